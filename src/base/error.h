@@ -1,0 +1,61 @@
+// The error state shared by the database engine, the index engine, form
+// input and the table view, the table of error texts, and the halt.
+//
+// A failing operation records the number (and usually a text naming the
+// operation) and then, while HaltOnError is on, ends the program through
+// ErrorHalt; otherwise it returns with the state set. Numbers: DOS 1..17,
+// run-time I/O 100..162, run-time 200..209, the toolkit's own 210..223, 254.
+#ifndef KORVELT_BASE_ERROR_H_
+#define KORVELT_BASE_ERROR_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvelt::base {
+
+inline constexpr int16_t kErrNotDbase = 210;
+inline constexpr int16_t kErrFieldType = 211;
+inline constexpr int16_t kErrRange = 212;
+inline constexpr int16_t kErrUnexpectedEof = 213;
+inline constexpr int16_t kErrInUse = 214;
+inline constexpr int16_t kErrNoDatabase = 215;
+inline constexpr int16_t kErrInvalidSize = 216;
+inline constexpr int16_t kErrMemory = 217;
+inline constexpr int16_t kErrPointer = 218;
+inline constexpr int16_t kErrDupHandle = 219;
+inline constexpr int16_t kErrParameter = 220;
+inline constexpr int16_t kErrIndexNotOpen = 221;
+inline constexpr int16_t kErrIndexCorrupt = 222;
+inline constexpr int16_t kErrIndexVersion = 223;
+inline constexpr int16_t kErrInternal = 254;
+
+// The table text of an error number; "Undefined error" for any number not
+// in the table.
+const char* ErrorTableText(int number);
+
+// Records number and text (cut to 255 characters), then the halt check.
+void Fail(int16_t number, std::string_view text);
+// Records only the number, then the halt check.
+void FailCode(int16_t number);
+// The halt check: ErrorHalt when HaltOnError is on and ErrorCode is not 0.
+void HaltCheck();
+
+// Sets ErrorText, cut to 255 characters.
+void SetErrorText(std::string_view text);
+
+// Does nothing when ErrorCode is 0. Otherwise: the exit chain runs (the
+// terminal is given back and every workarea is closed), then standard output
+// gets the bell and a line end, "Program halted.", "Error # " + the number
+// right-aligned in 3 + " (" + table text + ")", and ErrorText, each on its
+// own line; the program ends with ErrorCode as its exit code. The report is
+// the one recorded when ErrorHalt was called, whatever the exit chain does.
+void ErrorHalt();
+
+// The four report lines, without the line ends' output (for the halt and
+// for tests): "\a\nProgram halted.\nError # 212 (Request beyond range)\n...\n"
+std::string HaltReport(int16_t number, std::string_view text);
+
+}  // namespace korvelt::base
+
+#endif  // KORVELT_BASE_ERROR_H_

@@ -1,0 +1,37 @@
+// The exit-procedure chain and the end of the program. Units that must tidy
+// up (close files, give the terminal back) add a procedure; the chain runs
+// newest first at the normal end, at a halt on error, and when SIGHUP or
+// SIGTERM arrives. A signal only sets a flag: the chain runs from the next
+// key wait, never inside the handler.
+#ifndef KORVELT_PLATFORM_EXIT_H_
+#define KORVELT_PLATFORM_EXIT_H_
+
+namespace korvelt::platform {
+
+using ExitProc = void (*)();
+
+// Adds proc to the chain; a proc already on it is not added twice.
+void AddExitProc(ExitProc proc);
+// Runs the chain, newest first, each procedure at most once: a procedure
+// that itself ends the program does not run the ones before it again.
+void RunExitProcs();
+// Empties the chain without running it (test set-up).
+void ClearExitProcs();
+
+// Runs the chain, flushes standard output and ends the process with code.
+[[noreturn]] void Halt(int code);
+
+// SIGHUP and SIGTERM set the pending flag; nothing else happens in the
+// handler.
+void InstallSignalHandlers();
+// 0, or the number of a signal that arrived and has not been acted on.
+int PendingSignal();
+// When a signal is pending: Halt(128 + signal number).
+void ServicePendingSignal();
+// The file descriptor that becomes readable when a signal arrives (for a
+// back end that waits with poll()).
+int SignalWakeFd();
+
+}  // namespace korvelt::platform
+
+#endif  // KORVELT_PLATFORM_EXIT_H_

@@ -1,0 +1,40 @@
+#include "platform/keyboard.h"
+
+#include "platform/exit.h"
+#include "platform/machine.h"
+
+namespace korvelt::platform {
+
+using internal::M;
+
+uint8_t ReadKey() {
+  internal::Machine& m = M();
+  while (m.keys.empty()) {
+    ServicePendingSignal();
+    ++m.key_waits;
+    m.backend->Present();
+    m.backend->Poll(true);
+    ServicePendingSignal();
+  }
+  const uint8_t key = m.keys.front();
+  m.keys.pop_front();
+  return key;
+}
+
+bool KeyPressed() {
+  internal::Machine& m = M();
+  if (m.keys.empty()) m.backend->Poll(false);
+  return !m.keys.empty();
+}
+
+int PeekKey() {
+  return KeyPressed() ? M().keys.front() : -1;
+}
+
+void FlushKeys() {
+  internal::Machine& m = M();
+  m.backend->Poll(false);
+  m.keys.clear();
+}
+
+}  // namespace korvelt::platform

@@ -1,0 +1,60 @@
+// The PC keyboard protocol. ReadKey gives one byte; an extended key gives 0
+// and then its scan code on the next ReadKey. A type-ahead queue sits behind
+// it, fed by the active back end.
+#ifndef KORVELT_PLATFORM_KEYBOARD_H_
+#define KORVELT_PLATFORM_KEYBOARD_H_
+
+#include <cstdint>
+
+namespace korvelt::platform {
+
+// Waits for a key. Before waiting, the back end brings the terminal up to
+// date with video memory (one screen update per key wait). A pending SIGHUP
+// or SIGTERM is acted on here: the exit chain runs and the program ends.
+uint8_t ReadKey();
+
+// True when a key is waiting. Never blocks.
+bool KeyPressed();
+
+// The next waiting byte without taking it, or -1 when none is waiting.
+int PeekKey();
+
+// Drops every waiting key.
+void FlushKeys();
+
+// Plain keys.
+inline constexpr uint8_t kKeyBackspace = 8;
+inline constexpr uint8_t kKeyTab = 9;
+inline constexpr uint8_t kKeyEnter = 13;
+inline constexpr uint8_t kKeyEsc = 27;
+inline constexpr uint8_t CtrlKey(char letter) {  // CtrlKey('A') == 1
+  return static_cast<uint8_t>(letter - 'A' + 1);
+}
+
+// Scan codes, delivered after a 0 byte.
+namespace scan {
+inline constexpr uint8_t kShiftTab = 15;
+inline constexpr uint8_t kF1 = 59;   // F1..F10 = 59..68
+inline constexpr uint8_t kF10 = 68;
+inline constexpr uint8_t kHome = 71;
+inline constexpr uint8_t kUp = 72;
+inline constexpr uint8_t kPgUp = 73;
+inline constexpr uint8_t kLeft = 75;
+inline constexpr uint8_t kRight = 77;
+inline constexpr uint8_t kEnd = 79;
+inline constexpr uint8_t kDown = 80;
+inline constexpr uint8_t kPgDn = 81;
+inline constexpr uint8_t kIns = 82;
+inline constexpr uint8_t kDel = 83;
+inline constexpr uint8_t kShiftF1 = 84;  // Shift-F1..F10 = 84..93
+inline constexpr uint8_t kCtrlF1 = 94;   // Ctrl-F1..F10 = 94..103
+inline constexpr uint8_t kAltF1 = 104;
+inline constexpr uint8_t kCtrlLeft = 115;
+inline constexpr uint8_t kCtrlRight = 116;
+inline constexpr uint8_t kCtrlEnd = 117;
+inline constexpr uint8_t F(int n) { return static_cast<uint8_t>(kF1 + n - 1); }
+}  // namespace scan
+
+}  // namespace korvelt::platform
+
+#endif  // KORVELT_PLATFORM_KEYBOARD_H_

@@ -1,0 +1,55 @@
+// Video memory of the PC text screen: 80 x 25 cells of (code page 437
+// character, attribute), plus the hardware cursor (position and BIOS-style
+// shape). Everything the rest of the system draws lands here; a back end
+// (terminal or headless) shows it to the operator at the next key wait.
+#ifndef KORVELT_PLATFORM_VIDEO_H_
+#define KORVELT_PLATFORM_VIDEO_H_
+
+#include <cstdint>
+
+namespace korvelt::platform {
+
+inline constexpr int kScreenCols = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenCells = kScreenCols * kScreenRows;
+
+// One screen cell exactly as the PC adapter stores it: character byte, then
+// attribute byte (foreground + 16 x background, PC colour order).
+struct Cell {
+  uint8_t ch;
+  uint8_t attr;
+};
+static_assert(sizeof(Cell) == 2, "a cell is two bytes, as in screen memory");
+
+// The 2,000 cells, row-major, row 0 at the top. Valid for the whole run.
+Cell* VideoMemory();
+
+// Cell at column col0 (0..79) and row row0 (0..24). REQUIRES: in range.
+inline Cell& VideoCell(int col0, int row0) {
+  return VideoMemory()[row0 * kScreenCols + col0];
+}
+
+// BIOS video mode: 7 on a monochrome display (a terminal without colour),
+// 3 otherwise.
+uint8_t VideoMode();
+
+// Hardware cursor position, 0-based absolute screen coordinates.
+// Console output (console.h) moves it; so may anyone else.
+void SetCursorPos(int col0, int row0);
+int CursorCol();
+int CursorRow();
+
+// BIOS cursor shape: high byte = start scan line, low byte = end scan line;
+// bit 13 (0x2000) set hides the cursor. Start value 0x0607 on a colour
+// display, 0x0C0D on monochrome. Back ends show a visible shape of three or
+// more scan lines as a block (insert) and a thinner one as an underline
+// (overwrite).
+inline constexpr uint16_t kCursorHidden = 0x2020;
+void SetCursorShape(uint16_t shape);
+uint16_t CursorShape();
+bool CursorVisible();
+bool CursorIsBlock();
+
+}  // namespace korvelt::platform
+
+#endif  // KORVELT_PLATFORM_VIDEO_H_
