@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/colour_map.h"
 #include "platform/cp437.h"
 #include "platform/exit.h"
 #include "platform/keyboard.h"
@@ -23,10 +24,6 @@
 namespace korvelt::platform {
 
 namespace {
-
-// PC colour number (0..7) -> curses/ANSI colour number.
-constexpr short kPcToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
-                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // A string capability of the terminal, or nullptr when it has none.
 const char* Capability(const char* name) {
@@ -231,27 +228,14 @@ short TerminalBackend::PairFor(short fg, short bg) {
 }
 
 attr_t TerminalBackend::AttributesFor(uint8_t attr, short* pair) {
-  *pair = 0;
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  attr_t a = (attr & 0x80) ? A_BLINK : A_NORMAL;
-  if (!colour_) {
-    // The monochrome adapter's rules.
-    if ((attr & 0x77) == 0) return a | A_INVIS;
-    if (bg == 7 && (fg & 7) == 0) return a | A_REVERSE;
-    if ((fg & 7) == 1) a |= A_UNDERLINE;
-    if (fg & 8) a |= A_BOLD;
-    return a;
-  }
-  short cfg = kPcToAnsi[fg & 7];
-  if (fg & 8) {
-    if (many_colours_) {
-      cfg = static_cast<short>(cfg + 8);
-    } else {
-      a |= A_BOLD;
-    }
-  }
-  *pair = PairFor(cfg, kPcToAnsi[bg]);
+  const internal::TermStyle st = internal::MapAttribute(attr, colour_, many_colours_);
+  attr_t a = A_NORMAL;
+  if (st.bold) a |= A_BOLD;
+  if (st.blink) a |= A_BLINK;
+  if (st.reverse) a |= A_REVERSE;
+  if (st.underline) a |= A_UNDERLINE;
+  if (st.invisible) a |= A_INVIS;
+  *pair = colour_ ? PairFor(st.fg, st.bg) : 0;
   return a;
 }
 

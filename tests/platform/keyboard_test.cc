@@ -1,0 +1,109 @@
+#include "platform/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+
+namespace korvelt::platform {
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartHeadless(); }
+};
+
+std::vector<int> ReadAll(size_t n) {
+  std::vector<int> got;
+  for (size_t i = 0; i < n; ++i) got.push_back(ReadKey());
+  return got;
+}
+
+TEST_F(KeyboardTest, ScriptNamesGiveThePcCodes) {
+  struct Case {
+    const char* script;
+    std::vector<int> bytes;
+  } cases[] = {
+      {"a", {'a'}},
+      {"{Enter}", {13}},
+      {"{Esc}", {27}},
+      {"{BS}", {8}},
+      {"{Tab}", {9}},
+      {"{Ctrl-A}", {1}},
+      {"{Ctrl-Z}", {26}},
+      {"{F1}", {0, 59}},
+      {"{F10}", {0, 68}},
+      {"{Shift-F1}", {0, 84}},
+      {"{Ctrl-F10}", {0, 103}},
+      {"{Alt-F1}", {0, 104}},
+      {"{Home}", {0, 71}},
+      {"{Up}", {0, 72}},
+      {"{PgUp}", {0, 73}},
+      {"{Left}", {0, 75}},
+      {"{Right}", {0, 77}},
+      {"{End}", {0, 79}},
+      {"{Down}", {0, 80}},
+      {"{PgDn}", {0, 81}},
+      {"{Ins}", {0, 82}},
+      {"{Del}", {0, 83}},
+      {"{Ctrl-Left}", {0, 115}},
+      {"{Ctrl-Right}", {0, 116}},
+      {"{Ctrl-End}", {0, 117}},
+      {"{Shift-Tab}", {0, 15}},
+      {"{{}", {'{'}},
+  };
+  for (const Case& c : cases) {
+    StartHeadless();
+    PushScript(c.script);
+    EXPECT_EQ(ReadAll(c.bytes.size()), c.bytes) << c.script;
+    EXPECT_EQ(PendingKeyCount(), 0u) << c.script;
+  }
+}
+
+TEST_F(KeyboardTest, ScriptKeysArriveOneWholeKeyPerWait) {
+  PushScript("x{F1}y");
+  EXPECT_FALSE(KeyPressed()) << "a script key is typed only when the program waits";
+  EXPECT_EQ(PeekKey(), -1);
+  const unsigned long waits = KeyWaitCount();
+  EXPECT_EQ(ReadKey(), 'x');
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_TRUE(KeyPressed()) << "the scan code follows the 0 at once";
+  EXPECT_EQ(PeekKey(), 59);
+  EXPECT_EQ(ReadKey(), 59);
+  EXPECT_EQ(ReadKey(), 'y');
+  EXPECT_EQ(KeyWaitCount(), waits + 3);
+}
+
+TEST_F(KeyboardTest, TypeAheadIsSeenAtOnceAndFlushed) {
+  PushKeys("ab");
+  PushExtended(80);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(PeekKey(), 'a');
+  EXPECT_EQ(PeekKey(), 'a') << "peeking does not take the key";
+  EXPECT_EQ(ReadKey(), 'a');
+  FlushKeys();
+  EXPECT_FALSE(KeyPressed());
+  PushKey(200);
+  EXPECT_EQ(ReadKey(), 200);
+}
+
+TEST_F(KeyboardTest, UnknownScriptNameAborts) {
+  EXPECT_DEATH(PushScript("{Bogus}"), "unknown key \\{Bogus\\}");
+  EXPECT_DEATH(PushScript("{F11}"), "unknown key");
+  EXPECT_DEATH(PushScript("{Enter"), "unknown key");
+}
+
+TEST_F(KeyboardTest, ExhaustedScriptEndsTheProcessInsteadOfHanging) {
+  EXPECT_EXIT(ReadKey(), ::testing::ExitedWithCode(125), "key script exhausted");
+}
+
+TEST_F(KeyboardTest, ExhaustedHandlerMayTypeMoreKeys) {
+  SetScriptExhaustedHandler([] { PushScript("q"); });
+  EXPECT_EQ(ReadKey(), 'q');
+}
+
+}  // namespace
+}  // namespace korvelt::platform
