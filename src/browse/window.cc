@@ -1,0 +1,62 @@
+#include "browse/window.h"
+
+#include "base/base.h"
+#include "platform/video.h"
+
+namespace korvelt::browse {
+
+namespace {
+
+struct WindowUnit {
+  BrowseWindow window;
+  BrowseColours colours{};
+};
+
+WindowUnit& Unit() {
+  static WindowUnit unit;
+  return unit;
+}
+
+bool Blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
+void StartBrowse() {
+  Unit() = WindowUnit{};
+  if (platform::VideoMode() == 7) {
+    Unit().colours = BrowseColours{0x08, 0x07, 0x70, 0x0E};
+  } else {
+    Unit().colours = BrowseColours{0x40, 0x4E, 0x70, 0x0E};
+  }
+}
+
+void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_view title) {
+  if (base::Shared().RowColMode) {
+    // (row 1, column 1, row 2, column 2) from 0 -> columns and rows from 1.
+    const int r1 = x1, c1 = y1, r2 = x2, c2 = y2 > 79 ? 79 : y2;
+    x1 = c1 + 1;
+    y1 = r1 + 1;
+    x2 = c2 + 1;
+    y2 = r2 + 1;
+  }
+  if (y2 < y1 + 4 || x1 == x2) return;
+  BrowseWindow& w = Unit().window;
+  w.x1 = x1 < 1 ? 1 : x1;
+  w.y1 = y1 < 1 ? 1 : y1;
+  w.x2 = x2 > 80 ? 80 : x2;
+  w.y2 = y2;
+  w.frame = frame;
+  w.title = std::string(title.substr(0, 80));
+}
+
+const BrowseWindow& CurrentBrowseWindow() { return Unit().window; }
+
+InnerArea BrowseInnerArea() {
+  const BrowseWindow& w = Unit().window;
+  if (w.frame == 0) return InnerArea{w.x1, w.y1 + (Blank(w.title) ? 0 : 1), w.x2, w.y2};
+  return InnerArea{w.x1 + 1, w.y1 + 1, w.x2 - 1, w.y2 - 1};
+}
+
+const BrowseColours& Colours() { return Unit().colours; }
+
+}  // namespace korvelt::browse

@@ -1,0 +1,49 @@
+// The browse window: the box the table view is drawn in, kept from one
+// BROWSE call to the next, and the table view's own fixed colours, chosen
+// once at start-up from the video mode.
+#ifndef KORVELT_BROWSE_WINDOW_H_
+#define KORVELT_BROWSE_WINDOW_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvelt::browse {
+
+struct BrowseWindow {
+  // Box, absolute 1-based columns and rows, inclusive.
+  int x1 = 1, y1 = 1, x2 = 80, y2 = 25;
+  uint8_t frame = 0;  // 0 none, 1 single line, 2 double line
+  std::string title;  // at most 80 characters
+};
+
+struct BrowseColours {
+  uint8_t deleted_cell;         // a cell of a record marked deleted
+  uint8_t deleted_cursor_cell;  // the cursor cell on such a record
+  uint8_t heading;              // heading row and status line
+  uint8_t legend;               // legend row and prompt-line messages
+};
+
+// The inner area of the box: the box itself without a frame, else the box
+// less one cell on every side; without a frame and with a title that is not
+// blank, one row lower.
+struct InnerArea {
+  int x1, y1, x2, y2;
+};
+
+// Start-up: the whole screen, no frame, no title; colours for the video
+// mode (7 monochrome).
+void StartBrowse();
+
+// Sets the box. Ignored when Y2 < Y1 + 4 or X1 == X2. X1 and Y1 below 1
+// become 1; X2 above 80 becomes 80. In RowColMode the numbers are read as
+// row 1, column 1, row 2, column 2, counted from 0 (column 2 at most 79).
+void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_view title);
+
+const BrowseWindow& CurrentBrowseWindow();
+InnerArea BrowseInnerArea();
+const BrowseColours& Colours();
+
+}  // namespace korvelt::browse
+
+#endif  // KORVELT_BROWSE_WINDOW_H_
