@@ -154,6 +154,13 @@ int RenameFile(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int CopyFileMode(int from_fd, int to_fd) {
+  struct stat st{};
+  if (fstat(from_fd, &st) != 0) return ErrorFromErrno(errno, FileOp::kSize);
+  if (fchmod(to_fd, st.st_mode & 07777) != 0) return ErrorFromErrno(errno, FileOp::kWrite);
+  return 0;
+}
+
 bool FileReadable(const std::string& name) {
   const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

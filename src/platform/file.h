@@ -41,6 +41,9 @@ int RemoveFile(const std::string& name);
 // Atomic replace of `to` by `from` (same directory); the directory entry is
 // made durable before returning.
 int RenameFile(const std::string& from, const std::string& to);
+// Gives to_fd the permission bits of from_fd (a file rebuilt beside
+// another keeps its access rights). 0 or an error number.
+int CopyFileMode(int from_fd, int to_fd);
 // True when the file can be opened for reading; it is closed again.
 bool FileReadable(const std::string& name);
 
