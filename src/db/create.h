@@ -1,0 +1,34 @@
+// Creating a new, empty dBASE III data file.
+#ifndef KORVELT_DB_CREATE_H_
+#define KORVELT_DB_CREATE_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "db/workarea.h"
+
+namespace korvelt::db {
+
+// Writes file_name (used as given, first 64 characters; an existing file is
+// replaced) as a dBASE III file with `count` fields and no records: the
+// header followed by the end byte 0x1A, 32 * (count + 1) + 2 bytes, dated
+// today. Version 0x83 when a field is of type M, else 0x03.
+//
+// The caller's definitions are changed in place: names (cut to 10) and type
+// letters upper-cased, Len forced to 1 for L, 8 for D and 10 for M, Dec
+// forced to 0 for every type but N. scratch is work space (its contents on
+// entry do not matter; it is not opened as a workarea). The file is not
+// opened: USE it afterwards.
+//
+// Errors: a type letter outside C D L M N: 211 (empty text), before any
+// file is created; more than 128 fields: 220 "Too many fields. (CREATEDBF)",
+// also before; the file cannot be created or written: the error number and
+// "Unable to write to " + name + ". (CREATEDBF)"; no memory for the record
+// buffer or the field list: 217 "Not enough memory for record buffer.
+// (CREATEDBF)" / "... field list. (CREATEDBF)" (the half-made file is then
+// removed). Halt check at the end.
+void CREATEDBF(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldDef* fields);
+
+}  // namespace korvelt::db
+
+#endif  // KORVELT_DB_CREATE_H_

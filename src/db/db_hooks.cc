@@ -1,0 +1,82 @@
+#include "db/db_hooks.h"
+
+#include "base/error.h"
+#include "db/navigate.h"
+#include "db/record_buffer.h"
+#include "db/record_file.h"
+#include "db/workarea.h"
+
+namespace korvelt::db {
+
+namespace {
+
+using base::Shared;
+
+// ReadRecord, then RecordToBuffer when it succeeded.
+void ReadAndShow(WorkArea& a, int32_t n) {
+  ReadRecord(a, n);
+  if (Shared().ErrorCode == 0) RecordToBuffer(a);
+}
+
+std::string DbfName() { return DBF(); }
+
+}  // namespace
+
+void NextPhysical() {
+  WorkArea& a = CurrentWorkArea();
+  if (!a.InUse) {
+    Shared().ErrorCode = base::kErrNoDatabase;
+    return;
+  }
+  a.EofFlag = false;
+  a.BofFlag = false;
+  if (a.RecNo + int64_t{1} <= a.RecCount) {
+    ReadAndShow(a, a.RecNo + 1);
+  } else {
+    a.EofFlag = true;
+  }
+}
+
+bool RawEof() { return CurrentWorkArea().EofFlag; }
+
+void TopPhysical() {
+  WorkArea& a = CurrentWorkArea();
+  if (!a.InUse) {
+    Shared().ErrorCode = base::kErrNoDatabase;
+    return;
+  }
+  ReadAndShow(a, 1);
+}
+
+void GoPhysical(int32_t& n) {
+  Shared().ErrorCode = 0;
+  WorkArea& a = CurrentWorkArea();
+  if (!a.InUse) {
+    base::FailCode(base::kErrNoDatabase);
+    return;
+  }
+  if (n > a.RecCount) {
+    a.RecNo = a.RecCount + 1;
+    a.EofFlag = true;
+    ClearRecord();
+  } else if (n >= 1) {
+    ReadAndShow(a, n);
+  } else {
+    base::FailCode(base::kErrRange);
+  }
+}
+
+void FillDbfHooks(base::DbfHookTable& t) {
+  t.NextPhysical = NextPhysical;
+  t.RawEof = RawEof;
+  t.TopPhysical = TopPhysical;
+  t.RecNo = RecNo;
+  t.ErrorHalt = base::ErrorHalt;
+  t.GoPhysical = GoPhysical;
+  t.DBF = DbfName;
+  t.RecVisible = RecVisible;
+  t.RecCount = RecCount;
+  t.DiskActivityTick = DiskActivityTick;
+}
+
+}  // namespace korvelt::db

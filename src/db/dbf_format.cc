@@ -1,0 +1,107 @@
+#include "db/dbf_format.h"
+
+#include <cstdio>
+
+namespace korvelt::db {
+
+std::string LastUpdateText(uint8_t month, uint8_t day, uint8_t year_byte) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u/%02u/%02u", static_cast<unsigned>(month),
+                static_cast<unsigned>(day), static_cast<unsigned>(year_byte % 100));
+  return text;
+}
+
+HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out) {
+  HeaderSummary h;
+  if (got < 1) return HeaderCheck::kNotDbase;
+  const uint8_t version = bytes[0];
+  if (version == kVersionDbase2) {
+    h.dbase2 = true;
+    if (got < kDbase2HeaderLen) return HeaderCheck::kNotDbase2;
+    h.last_update = LastUpdateText(bytes[3], bytes[4], bytes[5]);
+    h.rec_count = static_cast<int16_t>(GetU16(bytes + 1));  // widened with sign
+    h.header_len = static_cast<uint16_t>(kDbase2HeaderLen);
+    h.rec_len = GetU16(bytes + 6);
+    h.first_descriptor = kDbase2FirstDescriptor;
+    h.descriptor_size = kDbase2DescriptorSize;
+    h.name_at = 0;
+    h.type_at = 11;
+    h.len_at = 12;
+    h.dec_at = 15;
+    if (h.rec_len == 0 || h.rec_count < 0) return HeaderCheck::kNotDbase2;
+  } else if (version == kVersionDbase3 || version == kVersionDbase3Memo) {
+    h.has_memo = version == kVersionDbase3Memo;
+    if (got < kHeaderPrefix) return HeaderCheck::kNotDbase;
+    h.last_update = LastUpdateText(bytes[2], bytes[3], bytes[1]);
+    h.rec_count = static_cast<int32_t>(GetU32(bytes + 4));
+    h.header_len = GetU16(bytes + 8);
+    if (got < h.header_len) return HeaderCheck::kNotDbase;
+    h.rec_len = GetU16(bytes + 10);
+    h.first_descriptor = 32;
+    h.descriptor_size = kDescriptorSize;
+    h.name_at = 0;
+    h.type_at = 11;
+    h.len_at = 16;
+    h.dec_at = 17;
+    if (h.rec_len == 0 || h.rec_count < 0) return HeaderCheck::kNotDbase;
+  } else {
+    return HeaderCheck::kNotDbase;
+  }
+  *out = h;
+  return HeaderCheck::kOk;
+}
+
+bool CountFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count,
+                 long* bad_type) {
+  *count = 0;
+  *bad_type = -1;
+  // Everything looked at lies within the bytes read and before record 1.
+  const size_t limit = got < h.header_len ? got : h.header_len;
+  size_t pos = h.first_descriptor;
+  size_t sum = 0;
+  for (;;) {
+    if (pos >= limit) return false;  // no terminator where it can be
+    if (bytes[pos] == kTerminator) break;
+    if (pos + h.descriptor_size > limit) return false;
+    const uint8_t* d = bytes + pos;
+    if (!ValidFieldType(static_cast<char>(d[h.type_at]))) {
+      *bad_type = static_cast<long>(*count);
+      return true;
+    }
+    const uint8_t len = d[h.len_at];
+    if (len == 0) return false;
+    if (d[h.type_at] == 'D' && len < 8) return false;
+    sum += len;
+    ++*count;
+    pos += h.descriptor_size;
+  }
+  return 1 + sum <= h.rec_len;
+}
+
+RawField DescriptorAt(const uint8_t* bytes, const HeaderSummary& h, size_t i) {
+  const uint8_t* d = bytes + h.first_descriptor + i * h.descriptor_size;
+  RawField f;
+  for (size_t k = 0; k < 11 && d[h.name_at + k] != 0; ++k) f.name += static_cast<char>(d[h.name_at + k]);
+  if (f.name.size() > kFieldNameMax) f.name.resize(kFieldNameMax);
+  f.type = static_cast<char>(d[h.type_at]);
+  f.len = d[h.len_at];
+  f.dec = d[h.dec_at];
+  return f;
+}
+
+void StampHeader(uint8_t* header32, bool dbase2, platform::Date today, int32_t rec_count) {
+  const uint8_t year = static_cast<uint8_t>(today.year - 1900);
+  if (dbase2) {
+    header32[5] = year;
+    header32[3] = static_cast<uint8_t>(today.month);
+    header32[4] = static_cast<uint8_t>(today.day);
+    PutU16(header32 + 1, static_cast<uint16_t>(rec_count));
+  } else {
+    header32[1] = year;
+    header32[2] = static_cast<uint8_t>(today.month);
+    header32[3] = static_cast<uint8_t>(today.day);
+    PutU32(header32 + 4, static_cast<uint32_t>(rec_count));
+  }
+}
+
+}  // namespace korvelt::db

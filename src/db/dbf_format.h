@@ -1,0 +1,155 @@
+// The bytes of a dBASE data file, written down once.
+//
+// dBASE III header (version 0x03, or 0x83 with memo fields), 32 bytes:
+//
+//   off size  meaning
+//    0   1    version: 0x03 or 0x83 (0x02 selects the dBASE II layout below)
+//    1   1    year of last update - 1900 (kept to 8 bits)
+//    2   1    month of last update
+//    3   1    day of last update
+//    4   4    record count, little-endian, held as signed 32-bit
+//    8   2    header length = offset of record 1
+//   10   2    record length, deletion flag included
+//   12  20    left as read; zeros when created
+//
+// Field descriptors from offset 32, 32 bytes each:
+//
+//    0  11    name, upper-case ASCII, ended by the first 0x00
+//   11   1    type letter C D L M N
+//   12   4    data address: ignored, written as zeros
+//   16   1    length (width in the record)
+//   17   1    decimals (N only; 0 for the other types)
+//   18  14    zeros
+//
+// then 0x0D where the next descriptor would begin. A created header is
+// 32 * (n + 1) + 1 bytes long, so the 0x0D is its last byte.
+//
+// dBASE II header (version 0x02), read and updated, never created; the
+// records start at offset 521 whatever the field count:
+//
+//    0   1    version 2
+//    1   2    record count (16-bit, widened with sign)
+//    3   1    month     4  1  day     5  1  year - 1900
+//    6   2    record length, deletion flag included
+//    8  16n   descriptors: name 0..10, type 11, length 12,
+//             data address 13..14 (ignored), decimals 15
+//  8+16n 1    0x0D
+//
+// Records: record n at header length + (n - 1) * record length; byte 0 is
+// the deletion flag ('*' deleted, anything else present), the fields follow
+// without gaps in descriptor order. After the last record: one byte 0x1A.
+//
+// Field text in the record:
+//   C  characters, left-aligned, blank-padded
+//   D  YYYYMMDD, eight blanks when empty
+//   L  T t Y y are true; written as T or F
+//   N  number right-aligned with the field's decimals
+//   M  memo block number, right-aligned (the memo file is never touched)
+#ifndef KORVELT_DB_DBF_FORMAT_H_
+#define KORVELT_DB_DBF_FORMAT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.h"
+
+namespace korvelt::db {
+
+inline constexpr uint8_t kVersionDbase2 = 0x02;
+inline constexpr uint8_t kVersionDbase3 = 0x03;
+inline constexpr uint8_t kVersionDbase3Memo = 0x83;
+
+inline constexpr size_t kHeaderPrefix = 32;     // bytes kept and rewritten
+inline constexpr size_t kMaxFields = 128;
+inline constexpr size_t kMaxHeaderRead = 32 + kMaxFields * 32 + 1;  // 4,129
+inline constexpr size_t kDescriptorSize = 32;
+inline constexpr size_t kDbase2HeaderLen = 521;
+inline constexpr size_t kDbase2DescriptorSize = 16;
+inline constexpr size_t kDbase2FirstDescriptor = 8;
+
+inline constexpr uint8_t kTerminator = 0x0D;
+inline constexpr uint8_t kEndOfFile = 0x1A;
+inline constexpr uint8_t kDeletedFlag = '*';
+inline constexpr uint8_t kPresentFlag = ' ';
+
+inline constexpr size_t kFieldNameMax = 10;
+
+inline uint16_t GetU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+inline uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline void PutU16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// What the fixed part of a header says, before the descriptors are walked.
+struct HeaderSummary {
+  bool dbase2 = false;
+  bool has_memo = false;
+  int32_t rec_count = 0;
+  uint16_t header_len = 0;
+  uint16_t rec_len = 0;
+  size_t first_descriptor = 0;
+  size_t descriptor_size = 0;
+  size_t name_at = 0, type_at = 0, len_at = 0, dec_at = 0;  // in a descriptor
+  std::string last_update;  // "MM/DD/YY"
+};
+
+// One descriptor as found in the file (name cut to 10 characters).
+struct RawField {
+  std::string name;
+  char type = 0;
+  uint8_t len = 0;
+  uint8_t dec = 0;
+};
+
+enum class HeaderCheck {
+  kOk,
+  kNotDbase,       // 210, " is not a dBASE file" (dBASE III branch)
+  kNotDbase2,      // 210, " is not a dBASE database." (dBASE II branch)
+};
+
+// Reads the fixed part of a header from the first `got` bytes of a file.
+// Refuses (kNotDbase / kNotDbase2) a version other than 2, 3, 0x83, fewer
+// bytes than the header length, a record length of 0, and a record count
+// below 0 (records would lie over the header).
+HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out);
+
+// Walks the descriptors. REQUIRES: SummarizeHeader returned kOk for the same
+// bytes. Counts the descriptors before the 0x0D; returns false when there is
+// no 0x0D among the first min(got, header room) bytes, when a descriptor has
+// length 0 or a D field is shorter than 8, when the record is shorter than
+// the deletion flag plus the field lengths, or when the descriptors run into
+// the records. On a type letter outside C D L M N: *bad_type gets the
+// field's index and the function returns true with *count the fields before
+// it (the caller reports 211).
+bool CountFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count,
+                 long* bad_type);
+
+// The i-th descriptor (0-based). REQUIRES: i < the count from CountFields.
+RawField DescriptorAt(const uint8_t* bytes, const HeaderSummary& h, size_t i);
+
+inline bool ValidFieldType(char t) {
+  return t == 'C' || t == 'D' || t == 'L' || t == 'M' || t == 'N';
+}
+
+// "MM/DD/YY" from month, day and a year byte (years since 1900, taken
+// modulo 100).
+std::string LastUpdateText(uint8_t month, uint8_t day, uint8_t year_byte);
+
+// Writes date and record count into a kept 32-byte header prefix, in the
+// layout of its version (dBASE II: the low 16 bits of the count).
+void StampHeader(uint8_t* header32, bool dbase2, platform::Date today, int32_t rec_count);
+
+}  // namespace korvelt::db
+
+#endif  // KORVELT_DB_DBF_FORMAT_H_

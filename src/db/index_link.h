@@ -1,0 +1,22 @@
+// How the engine reaches the index engine: only through IndexHooks, and
+// only after IndexActive answered true for the current workarea.
+#ifndef KORVELT_DB_INDEX_LINK_H_
+#define KORVELT_DB_INDEX_LINK_H_
+
+#include "base/base.h"
+
+namespace korvelt::db {
+
+// The index engine is present and has an index open in the current
+// workarea. Asks IndexActive anew at each call.
+inline bool IndexInUse() {
+  const base::SharedState& s = base::Shared();
+  return s.IndexPresent && s.IndexHooks.IndexActive != nullptr && s.IndexHooks.IndexActive();
+}
+
+// The slots. REQUIRES: IndexInUse() answered true at this step.
+inline const base::IndexHookTable& Index() { return base::Shared().IndexHooks; }
+
+}  // namespace korvelt::db
+
+#endif  // KORVELT_DB_INDEX_LINK_H_

@@ -1,0 +1,251 @@
+#include "db/record_buffer.h"
+
+#include <cstring>
+
+#include "base/base.h"
+#include "base/error.h"
+#include "db/dbf_format.h"
+#include "db/field_codec.h"
+#include "db/index_link.h"
+#include "db/record_file.h"
+
+namespace korvelt::db {
+
+namespace {
+
+using base::Shared;
+
+WorkArea* InUse(const char* tag) {
+  WorkArea& a = CurrentWorkArea();
+  if (a.InUse) return &a;
+  base::Fail(base::kErrNoDatabase, std::string("No database in use. (") + tag + ")");
+  return nullptr;
+}
+
+// The field numbered n (1-based) of the current workarea, or nullptr after
+// the 215 / 220 error of the operation tag.
+const FieldDef* FieldAt(int n, const char* tag) {
+  WorkArea* a = InUse(tag);
+  if (!a) return nullptr;
+  if (n < 1 || n > a->FieldCount) {
+    base::Fail(base::kErrParameter, std::string("Invalid field number. (") + tag + ")");
+    return nullptr;
+  }
+  return &a->Fields[n - 1];
+}
+
+std::string_view WithoutLeadingBlanks(const uint8_t* p, size_t len) {
+  std::string_view s(reinterpret_cast<const char*>(p), len);
+  const size_t first = s.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+void PutLong(uint8_t* slot, int32_t v) { std::memcpy(slot, &v, sizeof v); }
+int32_t GetLong(const uint8_t* slot) {
+  int32_t v;
+  std::memcpy(&v, slot, sizeof v);
+  return v;
+}
+
+// Stores text in a length-prefixed slot that holds at most capacity
+// characters.
+void PutString(uint8_t* slot, std::string_view text, size_t capacity) {
+  const size_t n = text.size() < capacity ? text.size() : capacity;
+  slot[0] = static_cast<uint8_t>(n);
+  std::memcpy(slot + 1, text.data(), n);
+}
+
+// Copies the first `width` characters of text into the field, blank-padded.
+void PutField(uint8_t* field, size_t width, std::string_view text) {
+  const size_t n = text.size() < width ? text.size() : width;
+  std::memcpy(field, text.data(), n);
+  std::memset(field + n, ' ', width - n);
+}
+
+}  // namespace
+
+void RecordToBuffer(WorkArea& a) {
+  if (!a.UserBuf || !a.RecBuf) return;
+  const base::SharedState& s = Shared();
+  auto* u = static_cast<uint8_t*>(a.UserBuf);
+  u[0] = a.RecBuf[0] == kDeletedFlag ? 1 : 0;
+  size_t pos = 1;
+  for (int i = 0; i < a.FieldCount; ++i) {
+    const FieldDef& f = a.Fields[i];
+    const uint8_t* field = a.RecBuf + f.Offset;
+    uint8_t* slot = u + pos;
+    switch (f.Type) {
+      case 'C':
+        slot[0] = f.Len;
+        std::memcpy(slot + 1, field, f.Len);
+        break;
+      case 'D':
+        PutString(slot, DateToText(reinterpret_cast<const char*>(field), s.DateLayout, s.Century),
+                  f.Len + 2u);
+        break;
+      case 'L': {
+        const uint8_t c = field[0];
+        slot[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
+        break;
+      }
+      case 'N':
+        if (f.Dec > 0) {
+          double v = 0;
+          if (!ParseReal(WithoutLeadingBlanks(field, f.Len), &v) || !DoubleToReal(v, slot))
+            std::memset(slot, 0, kRealSize);
+          break;
+        }
+        [[fallthrough]];
+      default: {  // N without decimals, M
+        int32_t v = 0;
+        if (!ParseLong(WithoutLeadingBlanks(field, f.Len), &v)) v = 0;
+        PutLong(slot, v);
+        break;
+      }
+    }
+    pos += static_cast<size_t>(SlotSize(f));
+  }
+}
+
+void BufferToRecord(WorkArea& a) {
+  if (!a.UserBuf || !a.RecBuf) return;
+  const base::SharedState& s = Shared();
+  const auto* u = static_cast<const uint8_t*>(a.UserBuf);
+  a.RecBuf[0] = u[0] ? kDeletedFlag : kPresentFlag;
+  size_t pos = 1;
+  for (int i = 0; i < a.FieldCount; ++i) {
+    const FieldDef& f = a.Fields[i];
+    uint8_t* field = a.RecBuf + f.Offset;
+    const uint8_t* slot = u + pos;
+    switch (f.Type) {
+      case 'C': {
+        const size_t n = slot[0] < f.Len ? slot[0] : f.Len;
+        PutField(field, f.Len, std::string_view(reinterpret_cast<const char*>(slot + 1), n));
+        break;
+      }
+      case 'D': {
+        const size_t capacity = f.Len + 2u;
+        const size_t n = slot[0] < capacity ? slot[0] : capacity;
+        TextToDate(std::string_view(reinterpret_cast<const char*>(slot + 1), n), s.DateLayout, s.Century,
+                   base::CenturyStr(), reinterpret_cast<char*>(field));
+        break;
+      }
+      case 'L':
+        field[0] = slot[0] ? 'T' : 'F';
+        break;
+      case 'N':
+        if (f.Dec > 0) {
+          PutField(field, f.Len, FormatReal(RealToDouble(slot), f.Len, f.Dec));
+          break;
+        }
+        [[fallthrough]];
+      default:  // N without decimals, M
+        PutField(field, f.Len, FormatLong(GetLong(slot), f.Len));
+        break;
+    }
+    pos += static_cast<size_t>(SlotSize(f));
+  }
+}
+
+void ClearRecord() {
+  WorkArea* a = InUse("ClearRecord");
+  if (!a || !a->UserBuf) return;
+  const base::SharedState& s = Shared();
+  auto* u = static_cast<uint8_t*>(a->UserBuf);
+  u[0] = 0;
+  size_t pos = 1;
+  for (int i = 0; i < a->FieldCount; ++i) {
+    const FieldDef& f = a->Fields[i];
+    uint8_t* slot = u + pos;
+    switch (f.Type) {
+      case 'C':
+        slot[0] = f.Len;
+        std::memset(slot + 1, ' ', f.Len);
+        break;
+      case 'D':
+        PutString(slot, BlankDate(s.DateLayout, s.Century), f.Len + 2u);
+        break;
+      case 'L':
+        slot[0] = 0;
+        break;
+      case 'N':
+        if (f.Dec > 0) {
+          std::memset(slot, 0, kRealSize);
+          break;
+        }
+        [[fallthrough]];
+      default:
+        PutLong(slot, 0);
+        break;
+    }
+    pos += static_cast<size_t>(SlotSize(f));
+  }
+}
+
+void REPLACE() {
+  WorkArea* a = InUse("REPLACE");
+  if (!a) return;
+  if (a->RecNo < 1) {
+    base::Fail(base::kErrRange, "Database \"" + a->Name + "\" is empty. (REPLACE)");
+    return;
+  }
+  if (a->RecNo > a->RecCount) {
+    base::Fail(base::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)");
+    return;
+  }
+  BufferToRecord(*a);
+  WriteRecord(*a, a->RecNo);
+  RecordToBuffer(*a);
+  if (IndexInUse()) {
+    Index().ReplaceKeys();
+    Index().SaveKeys();
+  }
+  base::HaltCheck();
+}
+
+uint8_t FieldCount() {
+  WorkArea* a = InUse("FieldCount");
+  return a ? a->FieldCount : 0;
+}
+
+std::string Field(int n) {
+  const FieldDef* f = FieldAt(n, "Field");
+  return f ? f->Name : std::string();
+}
+
+uint8_t FieldNo(std::string_view name) {
+  WorkArea* a = InUse("FieldNo");
+  if (!a) return 0;
+  std::string key = base::TrimRight(name.substr(0, kFieldNameMax));
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (int i = 0; i < a->FieldCount; ++i)
+    if (a->Fields[i].Name == key) return static_cast<uint8_t>(i + 1);
+  return 0;
+}
+
+char FieldType(int n) {
+  const FieldDef* f = FieldAt(n, "FieldType");
+  return f ? f->Type : ' ';
+}
+
+uint8_t FieldLen(int n) {
+  const FieldDef* f = FieldAt(n, "FieldLen");
+  return f ? f->Len : 0;
+}
+
+uint8_t FieldDec(int n) {
+  const FieldDef* f = FieldAt(n, "FieldDec");
+  return f ? f->Dec : 0;
+}
+
+void* FieldAddress(int n) {
+  const FieldDef* f = FieldAt(n, "FieldAddress");
+  if (!f) return nullptr;
+  const WorkArea& a = CurrentWorkArea();
+  size_t pos = 1;
+  for (int i = 0; i < n - 1; ++i) pos += static_cast<size_t>(SlotSize(a.Fields[i]));
+  return static_cast<uint8_t*>(a.UserBuf) + pos;
+}
+
+}  // namespace korvelt::db

@@ -1,0 +1,136 @@
+// The ten workareas, their selection, USE and closing, and the engine's
+// start-up and exit.
+//
+// Every database operation works on the selected workarea
+// (base::Shared().CurrentArea, 1..10). Failures are recorded in the shared
+// error state and, while HaltOnError is on, end the program (base/error.h).
+#ifndef KORVELT_DB_WORKAREA_H_
+#define KORVELT_DB_WORKAREA_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "db/output_device.h"
+
+namespace korvelt::db {
+
+inline constexpr int kWorkAreas = 10;
+inline constexpr size_t kNameMax = 64;
+
+// A field of an open database, and the form in which CREATEDBF takes field
+// definitions.
+struct FieldDef {
+  std::string Name;   // up to 10 characters
+  char Type = 'C';    // C D L M N
+  uint8_t Len = 0;    // width in the file
+  uint8_t Dec = 0;    // decimals
+  uint16_t Offset = 0;  // position in the file record; the flag is 0
+};
+
+using RecordFilter = bool (*)();
+
+// Workarea State values.
+inline constexpr uint8_t kClosed = 0;
+inline constexpr uint8_t kOpenClean = 1;
+inline constexpr uint8_t kChangedInPlace = 2;
+inline constexpr uint8_t kAppended = 3;
+
+// Consecutive records read ahead for sequential navigation. Kept in step
+// with every write that goes through the file layer.
+struct ReadAhead {
+  uint8_t* data = nullptr;
+  int32_t capacity = 0;  // records
+  int32_t first = 0;     // number of the first record held; 0 = empty
+  int32_t count = 0;
+  int32_t last = 0;      // record read last; 0 = none
+};
+
+// One workarea. The engine owns RecBuf, Fields and the read-ahead; the
+// caller owns UserBuf and must keep it in place while the workarea is open.
+// Not to be copied: it owns memory and a file handle.
+struct WorkArea {
+  WorkArea() = default;
+  WorkArea(const WorkArea&) = delete;
+  WorkArea& operator=(const WorkArea&) = delete;
+
+  std::string Name;   // upper case, with extension, up to 64 characters
+  std::string Path;   // the name the file is opened and renamed by (case kept)
+  int File = -1;
+  uint8_t Header[32] = {};  // first 32 header bytes; 8 are written back
+  bool HasMemo = false;
+  bool Dbase2 = false;      // version byte 2: updated in that layout
+  uint16_t HeaderLen = 0;
+  uint16_t RecLen = 0;
+  uint8_t FieldCount = 0;
+  FieldDef* Fields = nullptr;
+  uint8_t State = kClosed;
+  std::string LastUpdate;   // "MM/DD/YY"
+  uint8_t* RecBuf = nullptr;  // RecLen bytes: the current record as in the file
+  int32_t RecCount = 0;
+  int32_t RecNo = 0;
+  bool EofFlag = false;
+  bool BofFlag = false;
+  bool InUse = false;
+  void* UserBuf = nullptr;
+  uint16_t UserBufSize = 0;
+  RecordFilter Filter = nullptr;
+  ReadAhead Ahead;
+};
+
+// The engine's unit-level state with its start-up values.
+struct DbState {
+  WorkArea WorkAreas[kWorkAreas];
+  // After each single write, force it to disk (per-record flush).
+  bool CommitWrites = false;
+  bool DiskSpinner = false;
+  uint8_t SpinnerCol = 80;  // 1-based screen position of the spinner
+  uint8_t SpinnerRow = 1;
+  uint8_t SpinnerStep = 0;  // 0..3
+  bool PackProgress = false;
+  OutputDeviceState Output;
+};
+
+DbState& Db();
+
+// The selected workarea. REQUIRES: CurrentArea is 1..10 (SELECT keeps it so).
+WorkArea& CurrentWorkArea();
+
+// Engine start-up: every workarea closed (handles and memory still held by
+// a previous run are released without writing), workarea 1 selected, the
+// switches at their start values, DbfHooks filled and DbfPresent set, the
+// output device opened, and the exit procedure (CLOSEALL, output device
+// closed) put on the exit chain. REQUIRES: base::StartBase() ran.
+void StartDb();
+
+// 1..10 selects that workarea; 0 the lowest one not in use. Otherwise
+// error 220 and the selection stays.
+void SELECT(int area);
+uint8_t CurrentArea();
+
+// Opens file_name in the current workarea, closing what it held first.
+// An empty name, a null buffer or a size of 0 only closes. A name without
+// '.' in its last path component gets ".DBF". size must equal the caller's
+// buffer size the file's fields call for (216 otherwise); the buffer is the
+// caller's and must stay in place while the workarea is open.
+void USE(std::string_view file_name, void* buffer, uint16_t size);
+
+// Closes every workarea (header count, date and end byte written where
+// needed) and selects workarea 1.
+void CLOSEALL();
+
+// Name of the current workarea's file, or "" when it is not in use.
+std::string DBF();
+// Last-update date of the current workarea ("MM/DD/YY"), or "".
+std::string LUpdate();
+
+// The caller's buffer size for a field list: 1, plus per field C: Len + 1,
+// D: Len + 3, L: 1, N with decimals: 6, N without and M: 4. Computed in
+// 16-bit signed arithmetic, as ever (so a size past 32,767 never matches).
+int16_t BufferSizeFor(const FieldDef* fields, int count);
+// Size of one field's slot in the caller's buffer.
+int SlotSize(const FieldDef& f);
+
+}  // namespace korvelt::db
+
+#endif  // KORVELT_DB_WORKAREA_H_

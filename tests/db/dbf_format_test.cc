@@ -1,0 +1,303 @@
+// Reading dBASE III and II headers, refusing damaged ones, and writing the
+// header back on commit and close, at byte level.
+#include <unistd.h>
+
+#include "db_test_util.h"
+
+namespace korvelt::db::testing {
+namespace {
+
+const std::vector<FieldSpec> kMixed = {
+    {"NAME", 'C', 10}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"PRICE", 'N', 8, 2}, {"QTY", 'N', 5}, {"NOTES", 'M', 10},
+};
+constexpr uint16_t kMixedBuffer = 1 + 11 + 11 + 1 + 6 + 4 + 4;
+
+using FormatTest = DbTest;
+
+TEST_F(FormatTest, Dbase3HeaderGivesFieldsPositionsCountsAndDate) {
+  WriteBytes("MIXED.DBF", Dbase3(kMixed, {" Ada       19901231T   12.50   42         7"}, -1, 0x83));
+  std::vector<uint8_t> buf(kMixedBuffer);
+  USE("mixed", buf.data(), kMixedBuffer);
+  ASSERT_EQ(Code(), 0) << Text();
+  WorkArea& a = Area();
+  EXPECT_TRUE(a.InUse);
+  EXPECT_TRUE(a.HasMemo);
+  EXPECT_FALSE(a.Dbase2);
+  EXPECT_EQ(DBF(), "MIXED.DBF");
+  EXPECT_EQ(LUpdate(), "03/15/24");  // year byte 124
+  EXPECT_EQ(a.HeaderLen, 32 * 7 + 1);
+  EXPECT_EQ(a.RecLen, 1 + 10 + 8 + 1 + 8 + 5 + 10);
+  EXPECT_EQ(a.RecCount, 1);
+  EXPECT_EQ(a.RecNo, 1);
+  ASSERT_EQ(a.FieldCount, 6);
+  const uint16_t offsets[] = {1, 11, 19, 20, 28, 33};
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(a.Fields[i].Name, kMixed[i].name);
+    EXPECT_EQ(a.Fields[i].Type, kMixed[i].type);
+    EXPECT_EQ(a.Fields[i].Len, kMixed[i].len);
+    EXPECT_EQ(a.Fields[i].Dec, kMixed[i].dec);
+    EXPECT_EQ(a.Fields[i].Offset, offsets[i]) << i;
+  }
+  EXPECT_EQ(Str(Bytes(a.RecBuf, a.RecBuf + a.RecLen), 0, 11), " Ada       ");
+}
+
+TEST_F(FormatTest, Dbase2FileOpensWithRecordsAt521) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 10; ++i) records.push_back(" R" + std::to_string(i) + "     7T");
+  Bytes file = Dbase2({{"CODE", 'C', 4}, {"NUM", 'N', 4}, {"FLAG", 'L', 1}}, records);
+  ASSERT_EQ(file[8 + 11], 'C');
+  ASSERT_EQ(file[24 + 11], 'N');
+  ASSERT_EQ(file[40 + 11], 'L');
+  ASSERT_EQ(file[56], 0x0D);
+  WriteBytes("OLD.DBF", file);
+  std::vector<uint8_t> buf(1 + 5 + 4 + 1);
+  USE("OLD.DBF", buf.data(), static_cast<uint16_t>(buf.size()));
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_TRUE(Area().Dbase2);
+  EXPECT_EQ(Area().HeaderLen, 521);
+  EXPECT_EQ(Area().RecLen, 10);
+  EXPECT_EQ(RecCount(), 10);
+  EXPECT_EQ(LUpdate(), "07/04/88");
+  GO(4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()) + 2, 4), "R3  ");
+  int32_t num;
+  std::memcpy(&num, buf.data() + 6, 4);
+  EXPECT_EQ(num, 7);
+  EXPECT_EQ(buf[10], 1);
+}
+
+TEST_F(FormatTest, FieldNamesAreReadUpToTheirZeroAndAtMostTenCharacters) {
+  Bytes file = Dbase3({{"ABCDEFGHIJ", 'C', 2}, {"KLMNOPQRSTU", 'C', 2}, {"AB", 'C', 2}}, {});
+  file[32 * 3 + 3] = 'Z';  // a byte after the name's zero is not part of it
+  WriteBytes("N.DBF", file);
+  std::vector<uint8_t> buf(10);
+  USE("N.DBF", buf.data(), 10);
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(Field(1), "ABCDEFGHIJ");
+  EXPECT_EQ(Field(2), "KLMNOPQRST");
+  EXPECT_EQ(Field(3), "AB");
+}
+
+TEST_F(FormatTest, HeaderWithPadAfterTheTerminatorOpens) {
+  // Some writers leave a byte between the 0x0D and record 1.
+  Bytes file = Dbase3({{"A", 'C', 3}}, {});
+  file.insert(file.begin() + 65, 0x00);
+  PutU16(&file[8], 66);
+  PutU32(&file[4], 1);
+  file.pop_back();
+  for (char c : std::string(" xyz")) file.push_back(static_cast<uint8_t>(c));
+  file.push_back(0x1A);
+  WriteBytes("PAD.DBF", file);
+  CBuffer buf({3});
+  USE("PAD.DBF", buf.data(), buf.size());
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(buf.get(0), "xyz");
+}
+
+struct Damage {
+  const char* what;
+  Bytes file;
+  int16_t code;
+  std::string text;
+};
+
+Bytes Edited(Bytes b, size_t at, std::initializer_list<uint8_t> bytes) {
+  for (uint8_t v : bytes) b.at(at++) = v;
+  return b;
+}
+
+std::vector<Damage> Damages() {
+  const Bytes good = Dbase3({{"A", 'C', 3}, {"B", 'N', 4}}, {" abc   1"});
+  std::vector<Damage> d;
+  const std::string not3 = "T.DBF is not a dBASE file";
+  d.push_back({"version byte 0x30", Edited(good, 0, {0x30}), 210, not3});
+  d.push_back({"empty file", Bytes{}, 210, not3});
+  d.push_back({"shorter than its header", Bytes(good.begin(), good.begin() + 90), 210, not3});
+  d.push_back({"header length past the end", Edited(good, 8, {0x00, 0x20}), 210, not3});
+  d.push_back({"record length 0", Edited(good, 10, {0, 0}), 210, not3});
+  d.push_back({"record length below the fields", Edited(good, 10, {7, 0}), 210, not3});
+  d.push_back({"field of length 0", Edited(good, 64 + 16, {0}), 210, not3});
+  d.push_back({"date field shorter than 8", Edited(good, 64 + 11, {'D'}), 210, not3});
+  d.push_back({"no terminator", Edited(good, 96, {'X'}), 210, not3});
+  d.push_back({"header length cuts the descriptors", Edited(good, 8, {40, 0}), 210, not3});
+  d.push_back({"negative record count", Edited(good, 4, {0xFF, 0xFF, 0xFF, 0xFF}), 210, not3});
+  d.push_back({"field type X", Edited(good, 64 + 11, {'X'}), 211, "Field: B (X) in T.DBF is not a valid field type."});
+  d.push_back({"lower-case field type", Edited(good, 32 + 11, {'c'}), 211, "Field: A (c) in T.DBF is not a valid field type."});
+  // 129 descriptors and no room for a terminator within 4,129 bytes.
+  Bytes wide(32 + 129 * 32 + 1, 0);
+  wide[0] = 3;
+  PutU16(&wide[8], 4129);
+  PutU16(&wide[10], 1 + 129);
+  for (int i = 1; i <= 129; ++i) {
+    wide[32 * i] = 'F';
+    wide[32 * i + 11] = 'C';
+    wide[32 * i + 16] = 1;
+  }
+  d.push_back({"more than 128 descriptors", wide, 210, not3});
+  const Bytes old = Dbase2({{"A", 'C', 3}}, {" abc"});
+  const std::string not2 = "T.DBF is not a dBASE database.";
+  d.push_back({"dBASE II shorter than 521", Bytes(old.begin(), old.begin() + 520), 210, not2});
+  d.push_back({"dBASE II record length 0", Edited(old, 6, {0, 0}), 210, not2});
+  // 32 descriptors fill the dBASE II header; the terminator's byte is not 0x0D.
+  Bytes full(521, 0);
+  full[0] = 2;
+  PutU16(&full[6], 33);
+  for (int i = 0; i < 32; ++i) {
+    full[8 + 16 * i] = 'F';
+    full[8 + 16 * i + 11] = 'C';
+    full[8 + 16 * i + 12] = 1;
+  }
+  full[520] = 'X';
+  d.push_back({"dBASE II no terminator", full, 210, not2});
+  d.push_back({"dBASE II count above 32767", Edited(old, 1, {0x00, 0x80}), 210, not2});
+  d.push_back({"dBASE II field type", Edited(old, 8 + 11, {'Z'}), 211, "Field: A (Z) in T.DBF is not a valid field type."});
+  return d;
+}
+
+TEST_F(FormatTest, DamagedHeadersAreRefusedBeforeAnyRecordIsRead) {
+  for (const Damage& d : Damages()) {
+    SCOPED_TRACE(d.what);
+    WriteBytes("T.DBF", d.file);
+    std::vector<uint8_t> buf(1 + 4 + 4);
+    ClearError();
+    USE("T", buf.data(), static_cast<uint16_t>(buf.size()));
+    EXPECT_EQ(Code(), d.code);
+    EXPECT_EQ(Text(), d.text);
+    EXPECT_FALSE(Area().InUse);
+    EXPECT_EQ(Area().File, -1) << "the file is closed again";
+    EXPECT_EQ(DBF(), "");
+  }
+}
+
+TEST_F(FormatTest, RefusalHaltsWithTheFourLineReport) {
+  WriteBytes("T.DBF", Edited(Dbase3({{"A", 'C', 3}}, {}), 0, {0x30}));
+  std::vector<uint8_t> buf(5);
+  EXPECT_EXIT(
+      {
+        base::Shared().HaltOnError = true;
+        dup2(2, 1);  // the report goes to standard output
+        USE("T", buf.data(), 5);
+      },
+      ::testing::ExitedWithCode(210),
+      "\a\nProgram halted.\nError # 210 \\(Not a dBASE data file\\)\nT.DBF is not a dBASE file\n");
+}
+
+TEST_F(FormatTest, NoMemoryForTheRecordBufferOrFieldList) {
+  WriteBytes("T.DBF", Dbase3({{"A", 'C', 3}}, {" abc"}));
+  CBuffer buf({3});
+  for (long after : {0L, 1L}) {
+    ClearError();
+    platform::FailAllocationsAfter(after);
+    USE("T", buf.data(), buf.size());
+    platform::FailAllocationsAfter(-1);
+    EXPECT_EQ(Code(), 217) << after;
+    EXPECT_EQ(Text(), "Not enough memory to open T.DBF");
+    EXPECT_FALSE(Area().InUse);
+  }
+  ClearError();
+  USE("T", buf.data(), buf.size());
+  EXPECT_EQ(Code(), 0);
+  EXPECT_EQ(buf.get(0), "abc");
+}
+
+TEST_F(FormatTest, ReadFailureOfTheHeaderNamesTheFile) {
+  WriteBytes("T.DBF", Dbase3({{"A", 'C', 3}}, {" abc"}));
+  CBuffer buf({3});
+  FailNth(platform::FileOp::kRead, 1, 100);
+  USE("T", buf.data(), buf.size());
+  EXPECT_EQ(Code(), 100);
+  EXPECT_EQ(Text(), "Error reading T.DBF");
+  EXPECT_FALSE(Area().InUse);
+}
+
+TEST_F(FormatTest, CloseAfterChangeInPlaceRewritesDateAndCountOnly) {
+  Bytes file = Dbase3({{"A", 'C', 3}}, {" abc", " def"});
+  file[1] = 89;  // last updated 1989
+  for (int i = 12; i < 32; ++i) file[i] = static_cast<uint8_t>(0xA0 + i);  // never rewritten
+  file.back() = 'Q';  // not an end byte: a change in place keeps it
+  WriteBytes("T.DBF", file);
+  CBuffer buf({3});
+  USE("T", buf.data(), buf.size());
+  EXPECT_EQ(LUpdate(), "03/15/89");
+  buf.set(0, "xyz");
+  REPLACE();
+  CLOSEALL();
+  ASSERT_EQ(Code(), 0) << Text();
+  Bytes after = ReadBytes("T.DBF");
+  Bytes expect = file;
+  expect[1] = 124;
+  expect[2] = 3;
+  expect[3] = 15;
+  expect[65 + 1] = 'x';
+  expect[65 + 2] = 'y';
+  expect[65 + 3] = 'z';
+  EXPECT_EQ(after, expect);
+}
+
+TEST_F(FormatTest, CloseAfterAppendWritesCountAndEndByte) {
+  Bytes file = Dbase3({{"A", 'C', 3}}, {" abc"});
+  file.pop_back();  // no end byte at all
+  WriteBytes("T.DBF", file);
+  CBuffer buf({3});
+  USE("T", buf.data(), buf.size());
+  buf.set(0, "new");
+  APPEND();
+  CLOSEALL();
+  Bytes after = ReadBytes("T.DBF");
+  ASSERT_EQ(after.size(), 65u + 4 + 4 + 1);
+  EXPECT_EQ(GetU32(&after[4]), 2u);
+  EXPECT_EQ(Str(after, 69, 4), " new");
+  EXPECT_EQ(after.back(), 0x1A);
+}
+
+TEST_F(FormatTest, CloseWithoutChangesWritesNothing) {
+  const Bytes file = Dbase3({{"A", 'C', 3}}, {" abc"});
+  WriteBytes("T.DBF", file);
+  CBuffer buf({3});
+  USE("T", buf.data(), buf.size());
+  SKIP(1);
+  GoTop();
+  CLOSEALL();
+  EXPECT_EQ(ReadBytes("T.DBF"), file);
+}
+
+TEST_F(FormatTest, Dbase2HeaderIsUpdatedInItsOwnLayout) {
+  const Bytes file = Dbase2({{"A", 'C', 3}}, {" abc"});
+  WriteBytes("OLD.DBF", file);
+  CBuffer buf({3});
+  USE("OLD", buf.data(), buf.size());
+  buf.set(0, "two");
+  APPEND();
+  CLOSEALL();
+  Bytes after = ReadBytes("OLD.DBF");
+  Bytes expect = file;
+  expect.pop_back();
+  for (char c : std::string(" two")) expect.push_back(static_cast<uint8_t>(c));
+  expect.push_back(0x1A);
+  expect[1] = 2;   // count, 16 bits
+  expect[2] = 0;
+  expect[3] = 3;   // month
+  expect[4] = 15;  // day
+  expect[5] = 124; // year
+  EXPECT_EQ(after, expect);
+}
+
+TEST_F(FormatTest, Dbase2RefusesTheAppendThatWouldOverflowItsCount) {
+  Bytes file = Dbase2({{"A", 'C', 1}}, {});
+  file.pop_back();
+  file.resize(521 + 32767 * 2, ' ');
+  PutU16(&file[1], 32767);
+  WriteBytes("OLD.DBF", file);
+  CBuffer buf({1});
+  USE("OLD", buf.data(), buf.size());
+  ASSERT_EQ(RecCount(), 32767);
+  APPEND();
+  EXPECT_EQ(Code(), 212);
+  EXPECT_EQ(Text(), "Invalid record number = 32768 (OLD.DBF)");
+  EXPECT_EQ(RecCount(), 32767);
+  CLOSEALL();
+  EXPECT_EQ(GetU16(&ReadBytes("OLD.DBF")[1]), 32767);
+}
+
+}  // namespace
+}  // namespace korvelt::db::testing
