@@ -1,0 +1,43 @@
+#include "screen/cells.h"
+
+#include "platform/console.h"
+#include "platform/video.h"
+
+namespace korvelt::screen {
+
+using platform::kScreenCells;
+
+void WriteCellsAt(int at, std::string_view text, uint8_t attr) {
+  platform::Cell* v = platform::VideoMemory();
+  for (char c : text) {
+    if (at >= 0 && at < kScreenCells) v[at] = platform::Cell{static_cast<uint8_t>(c), attr};
+    ++at;
+  }
+}
+
+void WriteText(std::string_view text, int row, int col, uint8_t attr) {
+  WriteCellsAt(CellIndex(row, col), text, attr);
+}
+
+void SetAttrsAt(int at, int count, uint8_t attr) {
+  platform::Cell* v = platform::VideoMemory();
+  for (int i = 0; i < count; ++i, ++at)
+    if (at >= 0 && at < kScreenCells) v[at].attr = attr;
+}
+
+void SetAttrs(int count, int row, int col, uint8_t attr) {
+  SetAttrsAt(CellIndex(row, col), count, attr);
+}
+
+int WindowCellIndex(int x, int y) {
+  const platform::WindowRect w = platform::CurrentWindow();
+  return CellIndex(w.y1 - 1 + y, w.x1 - 1 + x);
+}
+
+void PlaceCursorAt(int at) {
+  if (at < 0) at = 0;
+  if (at >= kScreenCells) at = kScreenCells - 1;
+  platform::SetCursorPos(at % platform::kScreenCols, at / platform::kScreenCols);
+}
+
+}  // namespace korvelt::screen

@@ -1,0 +1,37 @@
+// Screen primitives: characters and attributes written straight into video
+// memory, addressed by absolute 1-based (row, column). A run that passes
+// column 80 continues on the next row; cells past the end of the screen (or
+// before its start) are skipped, never written. These are the only writers
+// of cells for the window stack, the pick list, Say and the form fields.
+#ifndef KORVELT_SCREEN_CELLS_H_
+#define KORVELT_SCREEN_CELLS_H_
+
+#include <cstdint>
+#include <string_view>
+
+namespace korvelt::screen {
+
+// Cell index (0-based, row-major) of absolute row and column, both from 1.
+// May lie outside 0..1999; the writers below skip such cells.
+inline int CellIndex(int row, int col) { return (row - 1) * 80 + (col - 1); }
+
+// Writes the characters of text with attr into consecutive cells from
+// cell index `at`.
+void WriteCellsAt(int at, std::string_view text, uint8_t attr);
+// As above, from (row, column).
+void WriteText(std::string_view text, int row, int col, uint8_t attr);
+// Sets the attribute of count consecutive cells from cell index `at`; the
+// characters stay.
+void SetAttrsAt(int at, int count, uint8_t attr);
+void SetAttrs(int count, int row, int col, uint8_t attr);
+
+// Absolute cell index of a window-relative position (column x, row y, both
+// from 1, relative to the console window's top-left corner).
+int WindowCellIndex(int x, int y);
+
+// Puts the hardware cursor on cell index `at`, clamped to the screen.
+void PlaceCursorAt(int at);
+
+}  // namespace korvelt::screen
+
+#endif  // KORVELT_SCREEN_CELLS_H_

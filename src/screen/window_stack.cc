@@ -1,0 +1,218 @@
+#include "screen/window_stack.h"
+
+#include <algorithm>
+#include <string>
+
+#include "base/base.h"
+#include "base/error.h"
+#include "platform/console.h"
+#include "platform/memory.h"
+#include "screen/cells.h"
+#include "screen/message.h"
+#include "screen/say.h"
+
+namespace korvelt::screen {
+
+using platform::Cell;
+using platform::kScreenCols;
+using platform::kScreenRows;
+
+namespace {
+
+struct WindowNode {
+  uint8_t x1, y1, x2, y2;
+  Cell* cells;   // row by row, left to right; null when nothing is held
+  size_t size;   // bytes of cells; 0 when nothing is held
+  WindowNode* next;
+};
+
+struct WindowStackState {
+  WindowNode* top = nullptr;
+};
+
+WindowStackState& State() {
+  static WindowStackState state;
+  return state;
+}
+
+// Moves the cells of the rectangle between the screen and buf (row by row,
+// left to right). Cells off the screen are skipped.
+void CopyRect(int x1, int y1, int x2, int y2, Cell* buf, bool to_screen) {
+  const int width = x2 - x1 + 1;
+  Cell* video = platform::VideoMemory();
+  for (int y = y1; y <= y2; ++y) {
+    for (int x = x1; x <= x2; ++x) {
+      Cell& saved = buf[(y - y1) * width + (x - x1)];
+      if (x < 1 || x > kScreenCols || y < 1 || y > kScreenRows) continue;
+      Cell& cell = video[(y - 1) * kScreenCols + (x - 1)];
+      if (to_screen) {
+        cell = saved;
+      } else {
+        saved = cell;
+      }
+    }
+  }
+}
+
+Cell* AllocateRect(int x1, int y1, int x2, int y2, size_t* bytes) {
+  *bytes = 0;
+  if (x2 < x1 || y2 < y1) return nullptr;
+  const size_t cells = static_cast<size_t>(x2 - x1 + 1) * static_cast<size_t>(y2 - y1 + 1);
+  auto* buf = static_cast<Cell*>(platform::TryAllocate(cells * sizeof(Cell)));
+  if (!buf) return nullptr;
+  std::fill_n(buf, cells, Cell{' ', 7});
+  *bytes = cells * sizeof(Cell);
+  return buf;
+}
+
+}  // namespace
+
+void StartWindowStack() {
+  // Windows left by an earlier run are dropped, not restored.
+  WindowNode* node = State().top;
+  while (node) {
+    WindowNode* next = node->next;
+    platform::Release(node->cells);
+    platform::Delete(node);
+    node = next;
+  }
+  State() = WindowStackState{};
+}
+
+void PushWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
+  auto* node = platform::TryNew<WindowNode>();
+  if (!node) {
+    ErrorMessage(base::kErrMemory, "Insufficient Memory (PushWindow)");
+    return;
+  }
+  node->next = State().top;
+  if (x1 == 255 || y1 == 255 || x2 == 255 || y2 == 255) {
+    const platform::WindowRect w = platform::CurrentWindow();
+    x1 = static_cast<uint8_t>(w.x1);
+    y1 = static_cast<uint8_t>(w.y1);
+    x2 = static_cast<uint8_t>(w.x2);
+    y2 = static_cast<uint8_t>(w.y2);
+  }
+  node->x1 = x1;
+  node->y1 = y1;
+  node->x2 = x2;
+  node->y2 = y2;
+  node->cells = AllocateRect(x1, y1, x2, y2, &node->size);
+  if (!node->cells) {
+    platform::Delete(node);
+    return;
+  }
+  CopyRect(x1, y1, x2, y2, node->cells, false);
+  State().top = node;
+}
+
+void PopWindow() {
+  WindowNode* node = State().top;
+  if (!node) {
+    ErrorMessage(base::kErrPointer, "Empty Window Stack (PopWindow)");
+    return;
+  }
+  if (node->cells && node->size != 0) {
+    CopyRect(node->x1, node->y1, node->x2, node->y2, node->cells, true);
+    platform::Release(node->cells);
+    node->cells = nullptr;
+    node->size = 0;
+  }
+  State().top = node->next;
+  platform::Delete(node);
+}
+
+size_t WindowDepth() {
+  size_t n = 0;
+  for (const WindowNode* node = State().top; node; node = node->next) ++n;
+  return n;
+}
+
+void SaveScreen(ScreenImage& buffer) {
+  std::copy_n(platform::VideoMemory(), platform::kScreenCells, buffer.begin());
+}
+
+void RestoreScreen(const ScreenImage& buffer) {
+  std::copy(buffer.begin(), buffer.end(), platform::VideoMemory());
+}
+
+void DrawBox(int a1, int b1, int a2, int b2, uint8_t frame, std::string_view title) {
+  int x1, y1, x2, y2;
+  FromRowCol(a1, b1, &x1, &y1);
+  FromRowCol(a2, b2, &x2, &y2);
+  const uint8_t say = base::Shared().SayColor;
+  const int cursor_col = platform::CursorCol();
+  const int cursor_row = platform::CursorRow();
+
+  // Clear through a console window over the box, counted from the current
+  // window's origin; the part off the screen is left out.
+  const platform::WindowRect outer = platform::CurrentWindow();
+  const int cx1 = std::max(outer.x1 - 1 + x1, 1);
+  const int cy1 = std::max(outer.y1 - 1 + y1, 1);
+  const int cx2 = std::min(outer.x1 - 1 + x2, kScreenCols);
+  const int cy2 = std::min(outer.y1 - 1 + y2, kScreenRows);
+  platform::SetTextAttr(say);
+  if (cx1 <= cx2 && cy1 <= cy2) {
+    platform::Window(cx1, cy1, cx2, cy2);
+    platform::ClrScr();
+    platform::Window(outer.x1, outer.y1, outer.x2, outer.y2);
+  }
+
+  static constexpr char kFrames[2][6] = {
+      {'\xDA', '\xC4', '\xBF', '\xB3', '\xC0', '\xD9'},
+      {'\xC9', '\xCD', '\xBB', '\xBA', '\xC8', '\xBC'},
+  };
+  if ((frame == 1 || frame == 2) && x2 >= x1) {
+    const char* f = kFrames[frame - 1];
+    const std::string line(static_cast<size_t>(x2 - x1 + 1), f[1]);
+    // Each piece stays on its own row: nothing wraps past column 80.
+    auto put = [&](std::string_view s, int row, int col) {
+      if (row < 1 || row > kScreenRows) return;
+      for (size_t i = 0; i < s.size(); ++i) {
+        const int c = col + static_cast<int>(i);
+        if (c >= 1 && c <= kScreenCols) WriteText(s.substr(i, 1), row, c, say);
+      }
+    };
+    put(line, y1, x1);
+    put(line, y2, x1);
+    for (int y = y1; y <= y2; ++y) {
+      put(std::string_view(&f[3], 1), y, x1);
+      put(std::string_view(&f[3], 1), y, x2);
+    }
+    put(std::string_view(&f[0], 1), y1, x1);
+    put(std::string_view(&f[2], 1), y1, x2);
+    put(std::string_view(&f[4], 1), y2, x1);
+    put(std::string_view(&f[5], 1), y2, x2);
+  }
+  if (!title.empty()) {
+    const int room = std::max(x2 - x1, 0);
+    if (static_cast<int>(title.size()) > room) title = title.substr(0, static_cast<size_t>(room));
+    const int col = x1 + 1 + (x2 - x1 - static_cast<int>(title.size())) / 2;
+    if (y1 >= 1 && y1 <= kScreenRows) WriteText(title, y1, col, say);
+  }
+  platform::SetCursorPos(cursor_col, cursor_row);
+}
+
+SavedRect::~SavedRect() { platform::Release(cells_); }
+
+bool SavedRect::Save(int x1, int y1, int x2, int y2) {
+  platform::Release(cells_);
+  size_t bytes = 0;
+  cells_ = AllocateRect(x1, y1, x2, y2, &bytes);
+  if (!cells_) return false;
+  x1_ = x1;
+  y1_ = y1;
+  x2_ = x2;
+  y2_ = y2;
+  CopyRect(x1, y1, x2, y2, cells_, false);
+  return true;
+}
+
+void SavedRect::Restore() {
+  if (!cells_) return;
+  CopyRect(x1_, y1_, x2_, y2_, cells_, true);
+  platform::Release(cells_);
+  cells_ = nullptr;
+}
+
+}  // namespace korvelt::screen

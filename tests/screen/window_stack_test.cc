@@ -1,0 +1,171 @@
+#include "screen/window_stack.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "screen/headless_fixture.h"
+#include "screen/say.h"
+
+namespace korvelt::screen {
+namespace {
+
+using korvelt::testing::HeadlessTest;
+using platform::TextAt;
+
+class WindowStackTest : public HeadlessTest {
+ protected:
+  static ScreenImage Snapshot() {
+    ScreenImage image;
+    SaveScreen(image);
+    return image;
+  }
+  static void ExpectScreen(const ScreenImage& image) {
+    for (int i = 0; i < platform::kScreenCells; ++i) {
+      ASSERT_EQ(platform::VideoMemory()[i].ch, image[i].ch) << "cell " << i;
+      ASSERT_EQ(platform::VideoMemory()[i].attr, image[i].attr) << "cell " << i;
+    }
+  }
+  static void Scribble(uint8_t ch) {
+    for (int i = 0; i < platform::kScreenCells; ++i) platform::VideoMemory()[i] = {ch, 0x4F};
+  }
+};
+
+TEST_F(WindowStackTest, FullScreenPushAndPopRestoresEveryCell) {
+  FillPattern();
+  const ScreenImage before = Snapshot();
+  const int col = platform::CursorCol();
+  PushWindow(1, 1, 80, 25);
+  EXPECT_EQ(WindowDepth(), 1u);
+  ExpectScreen(before);  // pushing draws nothing
+  Scribble('#');
+  PopWindow();
+  ExpectScreen(before);
+  EXPECT_EQ(WindowDepth(), 0u);
+  EXPECT_EQ(platform::CursorCol(), col);
+}
+
+TEST_F(WindowStackTest, OverlappingWindowsComeBackInReverseOrder) {
+  FillPattern();
+  const ScreenImage before = Snapshot();
+  PushWindow(10, 5, 40, 15);
+  DrawBox(10, 5, 40, 15, 1, "one");
+  const ScreenImage after_first = Snapshot();
+  PushWindow(30, 10, 60, 20);
+  DrawBox(30, 10, 60, 20, 2, "two");
+  PopWindow();
+  ExpectScreen(after_first);
+  PopWindow();
+  ExpectScreen(before);
+}
+
+TEST_F(WindowStackTest, ConsoleWindowIsPushedFor255) {
+  FillPattern();
+  platform::Window(5, 3, 20, 8);
+  PushWindow(255, 1, 1, 1);
+  Scribble('#');
+  PopWindow();
+  for (int row = 0; row < 25; ++row)
+    for (int col = 0; col < 80; ++col) {
+      const bool inside = col >= 4 && col <= 19 && row >= 2 && row <= 7;
+      EXPECT_EQ(platform::CharAt(col, row) == '#', !inside) << col << "," << row;
+    }
+}
+
+TEST_F(WindowStackTest, EmptyStackShowsError218AndWaitsForOneWholeKey) {
+  FillPattern();
+  platform::SetTextAttr(0x1E);
+  platform::PushScript("{F5}x");
+  PopWindow();
+  EXPECT_EQ(platform::ScreenRowText(0),
+            "Error # 218 Empty Window Stack (PopWindow) Press any key...");
+  EXPECT_EQ(platform::AttrAt(79, 0), 0x1E);  // the row cleared in the console colour
+  EXPECT_EQ(platform::BellCount(), 1u);
+  EXPECT_EQ(platform::ReadKey(), 'x');  // both codes of F5 were taken
+  EXPECT_EQ(platform::CharAt(0, 1), 'a' + 80 % 26);  // the next row is as it was
+}
+
+TEST_F(WindowStackTest, NoMemoryForTheNodeShowsError217) {
+  platform::FailAllocationsAfter(0);
+  platform::PushScript("k");
+  PushWindow(1, 1, 10, 10);
+  platform::FailAllocationsAfter(-1);
+  EXPECT_EQ(WindowDepth(), 0u);
+  EXPECT_EQ(platform::ScreenRowText(0),
+            "Error # 217 Insufficient Memory (PushWindow) Press any key...");
+}
+
+TEST_F(WindowStackTest, NoMemoryForTheCellsPushesNothingAndSaysNothing) {
+  FillPattern();
+  const ScreenImage before = Snapshot();
+  PushWindow(1, 1, 5, 5);
+  platform::FailAllocationsAfter(1);  // the node, not its cells
+  PushWindow(1, 1, 80, 25);
+  platform::FailAllocationsAfter(-1);
+  ExpectScreen(before);
+  EXPECT_EQ(WindowDepth(), 1u);
+  Scribble('#');
+  PopWindow();  // the window pushed before comes back
+  EXPECT_EQ(platform::TextAt(0, 0, 5), "abcde");
+  EXPECT_EQ(platform::CharAt(5, 0), '#');
+}
+
+TEST_F(WindowStackTest, SaveAndRestoreScreenAreExact) {
+  FillPattern();
+  const ScreenImage before = Snapshot();
+  EXPECT_EQ(sizeof(before), 4000u);
+  Scribble(' ');
+  RestoreScreen(before);
+  ExpectScreen(before);
+}
+
+TEST_F(WindowStackTest, DrawBoxDoubleFrameWithCentredTitle) {
+  SetColors(14, 1, 0, 7);
+  const int col = platform::CursorCol(), row = platform::CursorRow();
+  DrawBox(1, 1, 20, 5, 2, "Test");
+  std::string seven;
+  for (int i = 0; i < 7; ++i) seven += "═";
+  EXPECT_EQ(platform::TextAt(0, 0, 20), "╔" + seven + "Test" + seven + "╗");
+  EXPECT_EQ(platform::TextAt(8, 0, 4), "Test");  // column 1 + 1 + (19 - 4) / 2 = 9
+  EXPECT_EQ(platform::TextAt(0, 2, 20), "║                  ║");
+  std::string eighteen;
+  for (int i = 0; i < 18; ++i) eighteen += "═";
+  EXPECT_EQ(platform::TextAt(0, 4, 20), "╚" + eighteen + "╝");
+  EXPECT_EQ(platform::AttrAt(5, 2), 30);
+  EXPECT_EQ(platform::AttrAt(0, 0), 30);
+  EXPECT_EQ(platform::CursorCol(), col);
+  EXPECT_EQ(platform::CursorRow(), row);
+}
+
+TEST_F(WindowStackTest, DrawBoxSingleFrameAndFrameZero) {
+  FillPattern();
+  DrawBox(3, 2, 8, 4, 1, "");
+  EXPECT_EQ(platform::TextAt(2, 1, 6), "┌────┐");
+  EXPECT_EQ(platform::TextAt(2, 2, 6), "│    │");
+  EXPECT_EQ(platform::TextAt(2, 3, 6), "└────┘");
+  EXPECT_EQ(platform::CharAt(1, 1), 'a' + (80 + 1) % 26);  // outside untouched
+  DrawBox(11, 2, 16, 4, 0, "A long title");
+  EXPECT_EQ(platform::TextAt(10, 1, 6), " A lon");  // cut to x2 - x1 = 5
+  EXPECT_EQ(platform::TextAt(10, 2, 6), "      ");
+  DrawBox(21, 2, 26, 4, 7, "");  // an unknown frame draws none
+  EXPECT_EQ(platform::TextAt(20, 1, 6), "      ");
+}
+
+TEST_F(WindowStackTest, DrawBoxInRowColModeAndInsideAConsoleWindow) {
+  base::Shared().RowColMode = true;
+  DrawBox(3, 59, 21, 78, 2, "");  // rows 4..22, columns 60..79
+  EXPECT_EQ(platform::TextAt(59, 3, 1), "╔");
+  EXPECT_EQ(platform::TextAt(78, 21, 1), "╝");
+  base::Shared().RowColMode = false;
+  FillPattern();
+  platform::Window(11, 6, 70, 20);
+  DrawBox(1, 1, 5, 3, 0, "");  // cleared at the window's origin
+  EXPECT_EQ(platform::TextAt(10, 5, 5), "     ");
+  EXPECT_EQ(platform::CharAt(15, 5), 'a' + (5 * 80 + 15) % 26);
+  EXPECT_EQ(platform::CurrentWindow().x1, 11);
+}
+
+}  // namespace
+}  // namespace korvelt::screen
