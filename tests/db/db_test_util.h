@@ -155,6 +155,7 @@ struct FaultPlan {
   int nth = 0;
   int code = 101;
   int seen = 0;
+  bool from_then_on = false;  // fail the nth and every later one
 };
 inline FaultPlan& Plan() {
   static FaultPlan plan;
@@ -163,10 +164,11 @@ inline FaultPlan& Plan() {
 inline int PlannedFault(platform::FileOp op) {
   FaultPlan& p = Plan();
   if (op != p.op || p.nth <= 0) return 0;
-  return ++p.seen == p.nth ? p.code : 0;
+  ++p.seen;
+  return p.seen == p.nth || (p.from_then_on && p.seen > p.nth) ? p.code : 0;
 }
-inline void FailNth(platform::FileOp op, int nth, int code) {
-  Plan() = FaultPlan{op, nth, code, 0};
+inline void FailNth(platform::FileOp op, int nth, int code, bool from_then_on = false) {
+  Plan() = FaultPlan{op, nth, code, 0, from_then_on};
   platform::SetFileFaultHook(PlannedFault);
 }
 

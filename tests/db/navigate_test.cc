@@ -1,0 +1,332 @@
+// Navigation: the state table, SKIP over hidden records, and every call
+// into the index engine through a test double that fills IndexHooks.
+#include <functional>
+
+#include "db_test_util.h"
+
+namespace korvelt::db::testing {
+namespace {
+
+// Five records "r1".."r5"; a '*' in `deleted` marks that record deleted.
+void MakeFive(const std::string& deleted) {
+  std::vector<std::string> r;
+  for (int i = 1; i <= 5; ++i) r.push_back(std::string(1, deleted[i - 1] == '*' ? '*' : ' ') + "r" + std::to_string(i));
+  WriteBytes("FIVE.DBF", Dbase3({{"NAME", 'C', 2}}, r));
+}
+
+bool RejectThree() { return CurrentWorkArea().RecBuf[1 + 1] != '3'; }
+
+struct NavCase {
+  const char* what;
+  std::string deleted;  // 5 characters; "" = an empty file
+  bool hide;
+  bool filter;
+  std::function<void()> moves;
+  int32_t recno;
+  bool eof;
+  bool bof;
+  std::string buffer;  // NAME slot afterwards; "  " = blanked
+};
+
+std::vector<NavCase> NavCases() {
+  return {
+      {"empty: GoTop changes nothing", "", false, false, [] { GoTop(); }, 0, true, true, "  "},
+      {"empty: GoBottom changes nothing", "", false, false, [] { GoBottom(); }, 0, true, true, "  "},
+      {"empty: SKIP 1", "", false, false, [] { SKIP(1); }, 0, true, true, "  "},
+      {"empty: GO 5", "", false, false, [] { GO(5); }, 0, true, true, "  "},
+      {"after USE: first record", "-----", false, false, [] {}, 1, false, false, "r1"},
+      {"GO 0 reads record 1", "-----", false, false, [] { GO(3); GO(0); }, 1, false, false, "r1"},
+      {"GO 9 reads the last", "-----", false, false, [] { GO(9); }, 5, false, false, "r5"},
+      {"SKIP 1 from the last: past the end", "-----", false, false, [] { GO(5); SKIP(1); }, 6, true, false, "  "},
+      {"SKIP 1 past the end does nothing", "-----", false, false, [] { GO(5); SKIP(1); SKIP(1); }, 6, true, false, "  "},
+      {"SKIP -1 from past the end", "-----", false, false, [] { GO(5); SKIP(1); SKIP(-1); }, 5, false, false, "r5"},
+      {"SKIP -1 from record 1: at the top", "-----", false, false, [] { SKIP(-1); }, 1, false, true, "r1"},
+      {"SKIP -1 at the top does nothing", "-----", false, false, [] { SKIP(-1); GO(1); SKIP(-1); SKIP(-1); }, 1, false, true, "r1"},
+      {"SKIP -3 from record 2", "-----", false, false, [] { GO(2); SKIP(-3); }, 1, false, true, "r1"},
+      {"SKIP 3 from record 4 hits the end", "-----", false, false, [] { GO(4); SKIP(3); }, 6, true, false, "  "},
+      {"SKIP 0 does nothing", "-----", false, false, [] { GO(3); SKIP(0); }, 3, false, false, "r3"},
+      {"SKIP 2", "-----", false, false, [] { SKIP(2); }, 3, false, false, "r3"},
+      {"GoBottom", "-----", false, false, [] { GoBottom(); }, 5, false, false, "r5"},
+      {"deleted but shown", "*-*--", false, false, [] { GoTop(); SKIP(1); }, 2, false, false, "r2"},
+      {"hidden: GoTop passes 1 and 2", "**---", true, false, [] { GoTop(); }, 3, false, false, "r3"},
+      {"hidden: SKIP -1 from 3 ends on 3 at the top", "**---", true, false, [] { GoTop(); SKIP(-1); }, 3, false, true, "r3"},
+      {"hidden: SKIP 2 from 1 passes 2 and 4", "-*-*-", true, false, [] { SKIP(2); }, 5, false, false, "r5"},
+      {"hidden: SKIP -2 from 5 passes 4", "---*-", true, false, [] { GO(5); SKIP(-2); }, 2, false, false, "r2"},
+      {"hidden: SKIP 1 from 4 passes 5 to the end", "----*", true, false, [] { GO(4); SKIP(1); }, 6, true, false, "  "},
+      {"hidden: GoBottom passes 5", "----*", true, false, [] { GoBottom(); }, 4, false, false, "r4"},
+      {"hidden: every record, GoBottom ends past the end", "*****", true, false, [] { GoBottom(); }, 6, true, false, "  "},
+      {"hidden: every record, GoTop ends past the end", "*****", true, false, [] { GoTop(); }, 6, true, false, "  "},
+      {"hidden: GO reaches a deleted record", "-*---", true, false, [] { GO(2); }, 2, false, false, "r2"},
+      {"filter: GoTop", "-----", false, true, [] { GO(3); GoTop(); }, 1, false, false, "r1"},
+      {"filter: SKIP 2 passes 3", "-----", false, true, [] { SKIP(2); }, 4, false, false, "r4"},
+      {"filter and hidden together", "-*---", true, true, [] { SKIP(1); }, 4, false, false, "r4"},
+  };
+}
+
+using NavigateTest = DbTest;
+
+TEST_F(NavigateTest, StateTableAndHiddenRecords) {
+  for (const NavCase& c : NavCases()) {
+    SCOPED_TRACE(c.what);
+    if (c.deleted.empty()) {
+      WriteBytes("FIVE.DBF", Dbase3({{"NAME", 'C', 2}}, {}));
+    } else {
+      MakeFive(c.deleted);
+    }
+    base::Shared().HideDeleted = false;
+    CBuffer b({2});
+    USE("FIVE", b.data(), b.size());
+    ASSERT_EQ(Code(), 0) << Text();
+    base::Shared().HideDeleted = c.hide;
+    Area().Filter = c.filter ? RejectThree : nullptr;
+    c.moves();
+    EXPECT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(RecNo(), c.recno);
+    EXPECT_EQ(Eof(), c.eof);
+    EXPECT_EQ(Bof(), c.bof);
+    EXPECT_EQ(b.get(0), c.buffer);
+    CLOSEALL();
+  }
+}
+
+TEST_F(NavigateTest, RecVisibleFollowsFlagSwitchAndFilter) {
+  MakeFive("--*--");
+  CBuffer b({2});
+  EXPECT_TRUE(RecVisible()) << "no database: visible";
+  USE("FIVE", b.data(), b.size());
+  GO(3);
+  EXPECT_TRUE(RecVisible());
+  base::Shared().HideDeleted = true;
+  EXPECT_FALSE(RecVisible());
+  GO(2);
+  EXPECT_TRUE(RecVisible());
+  Area().Filter = [] { return false; };
+  EXPECT_FALSE(RecVisible());
+}
+
+TEST_F(NavigateTest, OperationsWithoutADatabaseReport215WithTheirTag) {
+  const std::vector<std::pair<std::string, std::function<void()>>> ops = {
+      {"GoTop", [] { GoTop(); }},       {"GoBottom", [] { GoBottom(); }}, {"SKIP", [] { SKIP(1); }},
+      {"GO", [] { GO(1); }},            {"RecCount", [] { EXPECT_EQ(RecCount(), 0); }},
+      {"RecNo", [] { EXPECT_EQ(RecNo(), 0); }},
+  };
+  for (const auto& [tag, op] : ops) {
+    ClearError();
+    op();
+    EXPECT_EQ(Code(), 215) << tag;
+    EXPECT_EQ(Text(), "No database in use. (" + tag + ")");
+  }
+}
+
+TEST_F(NavigateTest, ReadErrorWhilePassingHiddenRecordsStopsTheMove) {
+  MakeFive("**---");
+  CBuffer b({2});
+  USE("FIVE", b.data(), b.size());
+  base::Shared().HideDeleted = true;
+  Area().Ahead.capacity = 0;  // one read per record
+  ForgetReadAhead(Area());
+  FailNth(platform::FileOp::kRead, 2, 100, true);  // record 1 reads, record 2 fails
+  GoTop();
+  EXPECT_EQ(Code(), 100);
+  EXPECT_EQ(Area().RecNo, 2);
+}
+
+// The index engine's double: an order of record numbers and a log of the
+// slots called (IndexActive is asked so often that it is not logged).
+struct FakeIndex {
+  bool active = true;
+  std::vector<int32_t> order;
+  size_t pos = 0;
+  bool eof = false;
+  bool bof = false;
+  std::vector<std::string> log;
+};
+FakeIndex& Fx() {
+  static FakeIndex fx;
+  return fx;
+}
+void Log(const char* slot) { Fx().log.push_back(slot); }
+
+void FillIndexHooks() {
+  base::IndexHookTable& t = base::Shared().IndexHooks;
+  t.IndexActive = [] { return Fx().active; };
+  t.SyncIndex = [] {
+    Log("SyncIndex");
+    FakeIndex& f = Fx();
+    f.eof = RecNo() > RecCount();
+    for (size_t i = 0; i < f.order.size(); ++i)
+      if (f.order[i] == CurrentWorkArea().RecNo) f.pos = i;
+  };
+  t.FindNextRec = [] {
+    Log("FindNextRec");
+    FakeIndex& f = Fx();
+    if (f.pos + 1 < f.order.size()) {
+      ++f.pos;
+      f.bof = false;
+    } else {
+      f.eof = true;
+    }
+    return f.order[f.pos];
+  };
+  t.FindPriorRec = [] {
+    Log("FindPriorRec");
+    FakeIndex& f = Fx();
+    if (f.pos > 0) {
+      --f.pos;
+      f.eof = false;
+    } else {
+      f.bof = true;
+    }
+    return f.order[f.pos];
+  };
+  t.FindFirstRec = [] {
+    Log("FindFirstRec");
+    Fx().pos = 0;
+    Fx().eof = Fx().bof = false;
+    return Fx().order.front();
+  };
+  t.FindLastRec = [] {
+    Log("FindLastRec");
+    Fx().pos = Fx().order.size() - 1;
+    Fx().eof = Fx().bof = false;
+    return Fx().order.back();
+  };
+  t.IndexEOF = [] { Log("IndexEOF"); return Fx().eof; };
+  t.IndexBOF = [] { Log("IndexBOF"); return Fx().bof; };
+  t.AppendKeys = [] { Log("AppendKeys"); };
+  t.IndexFileName = [](uint8_t&) { Log("IndexFileName"); return std::string(); };
+  t.SaveKeys = [] { Log("SaveKeys"); };
+  t.ReplaceKeys = [] { Log("ReplaceKeys"); };
+  t.IndexKeyMaker = [](uint8_t&) -> base::KeyMaker { Log("IndexKeyMaker"); return nullptr; };
+  t.SetIndexBOF = [] { Log("SetIndexBOF"); Fx().bof = true; };
+  t.CloseIndexes = [] { Log("CloseIndexes"); };
+  base::Shared().IndexPresent = true;
+}
+
+class IndexedTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    Fx() = FakeIndex{};
+    Fx().order = {3, 1, 5, 2, 4};
+    FillIndexHooks();
+    Fx().active = false;  // USE opens the file without an index
+    MakeFive("-----");
+    USE("FIVE", b.data(), b.size());
+    Fx().active = true;
+    Fx().log.clear();
+  }
+  std::vector<std::string> TakeLog() {
+    std::vector<std::string> l = std::move(Fx().log);
+    Fx().log.clear();
+    return l;
+  }
+  CBuffer b{{2}};
+};
+
+using Log_ = std::vector<std::string>;
+
+TEST_F(IndexedTest, NavigationFollowsTheIndexOrder) {
+  GoTop();
+  EXPECT_EQ(b.get(0), "r3");
+  EXPECT_EQ(TakeLog(), (Log_{"FindFirstRec", "SaveKeys"}));
+  SKIP(2);
+  EXPECT_EQ(b.get(0), "r5");
+  EXPECT_EQ(TakeLog(), (Log_{"FindNextRec", "FindNextRec", "SaveKeys"}));
+  GoBottom();
+  EXPECT_EQ(b.get(0), "r4");
+  EXPECT_EQ(TakeLog(), (Log_{"FindLastRec", "SaveKeys"}));
+  SKIP(1);  // the index returns the same number: the end
+  EXPECT_EQ(RecNo(), 6);
+  EXPECT_EQ(b.get(0), "  ");
+  EXPECT_EQ(TakeLog(), (Log_{"FindNextRec", "SyncIndex", "SaveKeys"}));
+  EXPECT_TRUE(Eof());
+  EXPECT_EQ(TakeLog(), (Log_{"IndexEOF"}));
+}
+
+TEST_F(IndexedTest, SkipBackOverTheTopGoesThroughGoTopAndSetsTheIndexBof) {
+  GoTop();
+  TakeLog();
+  SKIP(-1);
+  EXPECT_EQ(b.get(0), "r3");
+  EXPECT_EQ(TakeLog(), (Log_{"FindPriorRec", "FindFirstRec", "SaveKeys", "SetIndexBOF", "SaveKeys"}));
+  EXPECT_TRUE(Bof());
+  EXPECT_EQ(TakeLog(), (Log_{"IndexBOF"}));
+  EXPECT_TRUE(Area().BofFlag);
+}
+
+TEST_F(IndexedTest, HiddenRecordsArePassedInIndexOrder) {
+  CLOSEALL();
+  Fx().active = false;
+  MakeFive("**-*-");  // index order 3 1 5 2 4: visible 3 and 5
+  USE("FIVE", b.data(), b.size());
+  Fx().active = true;
+  base::Shared().HideDeleted = true;
+  GO(1);
+  TakeLog();
+  GoBottom();  // 4 hidden, prior is 2 (hidden), prior is 5
+  EXPECT_EQ(b.get(0), "r5");
+  EXPECT_EQ(TakeLog(), (Log_{"FindLastRec", "FindPriorRec", "IndexBOF", "IndexBOF", "FindPriorRec", "IndexBOF",
+                             "IndexBOF", "SaveKeys"}));
+  Fx().order = {1, 2, 4, 3, 5};
+  GoTop();  // 1, 2, 4 hidden
+  EXPECT_EQ(b.get(0), "r3");
+  EXPECT_EQ(TakeLog(), (Log_{"FindFirstRec", "FindNextRec", "IndexEOF", "FindNextRec", "IndexEOF", "FindNextRec",
+                             "IndexEOF", "SaveKeys"}));
+  Fx().order = {1, 2, 4};
+  GoTop();  // nothing visible: the index runs out
+  EXPECT_EQ(RecNo(), 6);
+  EXPECT_TRUE(Area().EofFlag);
+  const Log_ log = TakeLog();
+  EXPECT_EQ(log[log.size() - 2], "SyncIndex");
+}
+
+TEST_F(IndexedTest, GoReplaceAndAppendKeepTheIndexInStep) {
+  GO(4);
+  EXPECT_EQ(TakeLog(), (Log_{"SyncIndex", "SaveKeys"}));
+  b.set(0, "zz");
+  REPLACE();
+  EXPECT_EQ(TakeLog(), (Log_{"ReplaceKeys", "SaveKeys"}));
+  APPEND();
+  EXPECT_EQ(TakeLog(), (Log_{"AppendKeys", "SaveKeys"}));
+  DELETE();
+  RECALL();
+  PACK();
+  EXPECT_EQ(TakeLog(), Log_{}) << "DELETE, RECALL and PACK call no index slot";
+}
+
+TEST_F(IndexedTest, ClosingClosesTheIndexes) {
+  USE("", nullptr, 0);
+  EXPECT_EQ(TakeLog(), (Log_{"CloseIndexes"}));
+  USE("FIVE", b.data(), b.size());
+  TakeLog();
+  CLOSEALL();
+  EXPECT_EQ(TakeLog().size(), 10u) << "asked for each of the ten workareas";
+}
+
+TEST_F(IndexedTest, AnInactiveIndexIsNeverCalled) {
+  Fx().active = false;
+  GoTop();
+  SKIP(2);
+  GoBottom();
+  SKIP(1);
+  SKIP(-9);
+  GO(2);
+  b.set(0, "xx");
+  REPLACE();
+  APPEND();
+  Eof();
+  Bof();
+  USE("", nullptr, 0);
+  CLOSEALL();
+  EXPECT_EQ(TakeLog(), Log_{});
+  base::Shared().IndexPresent = false;
+  Fx().active = true;
+  USE("FIVE", b.data(), b.size());
+  SKIP(1);
+  EXPECT_EQ(b.get(0), "xx") << "no index engine: record-number order (record 2, replaced above)";
+  EXPECT_EQ(TakeLog(), Log_{});
+}
+
+}  // namespace
+}  // namespace korvelt::db::testing
