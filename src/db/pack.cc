@@ -232,7 +232,11 @@ void PACK() {
       err = platform::WriteAt(a.File, end, &eof, 1);
     }
     a.State = kAppended;
-    if (err != 0) base::Fail(static_cast<int16_t>(err), "Error packing " + a.Name);
+    if (err != 0) {
+      // Reported as is: reading record 1 below would clear the error.
+      base::Fail(static_cast<int16_t>(err), "Error packing " + a.Name);
+      return;
+    }
   } else {
     if (int err = packed.Finish(kept)) return fail(err);
     a.State = kAppended;

@@ -1,0 +1,334 @@
+// APPEND, DELETE, RECALL and PACK at byte level; PACK's questions,
+// progress, abort, faults at every step, and a kill at every instant.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "db_test_util.h"
+#include "platform/console.h"
+
+namespace korvelt::db::testing {
+namespace {
+
+const std::vector<FieldSpec> kName = {{"NAME", 'C', 2}};
+constexpr size_t kHeader = 65;
+
+// Five records "r1".."r5"; '*' in `deleted` marks one deleted.
+Bytes Five(const std::string& deleted, uint8_t end = 0x1A) {
+  std::vector<std::string> r;
+  for (int i = 1; i <= 5; ++i) r.push_back(std::string(1, deleted[i - 1] == '*' ? '*' : ' ') + "r" + std::to_string(i));
+  Bytes b = Dbase3(kName, r);
+  b.back() = end;
+  return b;
+}
+
+// Names of the records in a file, flag byte included, e.g. " r1", "*r2".
+std::vector<std::string> RecordsOf(const Bytes& file) {
+  const int32_t count = static_cast<int32_t>(GetU32(&file[4]));
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < count; ++i) out.push_back(Str(file, kHeader + 3 * i, 3));
+  return out;
+}
+
+class UpdateTest : public DbTest {
+ protected:
+  void Open(const Bytes& file) {
+    WriteBytes("FIVE.DBF", file);
+    USE("FIVE", b.data(), b.size());
+    ASSERT_EQ(Code(), 0) << Text();
+  }
+  CBuffer b{{2}};
+};
+
+TEST_F(UpdateTest, AppendWritesTheBufferAfterTheLastRecord) {
+  Open(Five("-----"));
+  b.bytes[0] = 1;
+  b.set(0, "n");
+  APPEND();
+  EXPECT_EQ(RecNo(), 6);
+  EXPECT_EQ(RecCount(), 6);
+  EXPECT_FALSE(Eof());
+  EXPECT_FALSE(Bof());
+  EXPECT_EQ(b.get(0), "n ") << "shows the stored value";
+  Bytes file = ReadBytes("FIVE.DBF");
+  EXPECT_EQ(Str(file, kHeader + 15, 3), "*n ");
+  CommitDbf();
+  file = ReadBytes("FIVE.DBF");
+  EXPECT_EQ(GetU32(&file[4]), 6u);
+  EXPECT_EQ(file.size(), kHeader + 18 + 1);
+  EXPECT_EQ(file.back(), 0x1A);
+}
+
+TEST_F(UpdateTest, AppendToAnEmptyFile) {
+  Open(Dbase3(kName, {}));
+  b.set(0, "ab");
+  APPEND();
+  EXPECT_EQ(RecNo(), 1);
+  CLOSEALL();
+  EXPECT_EQ(RecordsOf(ReadBytes("FIVE.DBF")), (std::vector<std::string>{" ab"}));
+}
+
+TEST_F(UpdateTest, DeleteAndRecallChangeOnlyTheFlagByte) {
+  const Bytes original = Five("-----");
+  Open(original);
+  GO(3);
+  DELETE();
+  EXPECT_TRUE(b.deleted());
+  EXPECT_EQ(RecNo(), 3) << "the position does not move";
+  Bytes file = ReadBytes("FIVE.DBF");
+  Bytes expect = original;
+  expect[kHeader + 6] = '*';
+  EXPECT_EQ(file, expect);
+  RECALL();
+  EXPECT_FALSE(b.deleted());
+  EXPECT_EQ(ReadBytes("FIVE.DBF"), original);
+}
+
+TEST_F(UpdateTest, DeletePastTheEndOrInAnEmptyFileChangesNothing) {
+  const Bytes original = Five("-----");
+  Open(original);
+  GoBottom();
+  SKIP(1);
+  DELETE();
+  RECALL();
+  EXPECT_EQ(Code(), 0);
+  EXPECT_EQ(ReadBytes("FIVE.DBF"), original);
+  EXPECT_EQ(Area().State, kOpenClean);
+  CLOSEALL();
+  Open(Dbase3(kName, {}));
+  DELETE();
+  EXPECT_EQ(Area().State, kOpenClean);
+}
+
+TEST_F(UpdateTest, NoDatabaseInUse) {
+  base::Shared().HaltOnError = true;
+  DELETE();  // records 215 and returns: no halt
+  EXPECT_EQ(Code(), 215);
+  RECALL();
+  EXPECT_EQ(Code(), 215);
+  base::Shared().HaltOnError = false;
+  ClearError();
+  APPEND();
+  EXPECT_EQ(Code(), 215);
+  EXPECT_EQ(Text(), "") << "no text";
+  PACK();
+  EXPECT_EQ(Code(), 215);
+  EXPECT_EQ(Text(), "No database in use. (PACK)");
+}
+
+TEST_F(UpdateTest, PackTwoAndFourOfFive) {
+  Open(Five("-*-*-"));
+  GO(5);
+  PACK();
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(RecCount(), 3);
+  EXPECT_EQ(RecNo(), 1);
+  EXPECT_EQ(b.get(0), "r1");
+  Bytes file = ReadBytes("FIVE.DBF");
+  Bytes expect = Five("-*-*-");
+  expect.resize(kHeader);
+  for (const char* r : {" r1", " r3", " r5"}) expect.insert(expect.end(), r, r + 3);
+  expect.push_back(0x1A);
+  PutU32(&expect[4], 3);
+  EXPECT_EQ(file, expect) << "written with count and date already";
+  EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+  SKIP(2);
+  EXPECT_EQ(b.get(0), "r5");
+  CLOSEALL();
+  EXPECT_EQ(ReadBytes("FIVE.DBF"), expect);
+}
+
+TEST_F(UpdateTest, PackWithNothingDeletedWritesOnlyTheEndByte) {
+  const Bytes original = Five("-----", 'Q');
+  Open(original);
+  PACK();
+  EXPECT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(RecCount(), 5);
+  Bytes expect = original;
+  expect.back() = 0x1A;
+  EXPECT_EQ(ReadBytes("FIVE.DBF"), expect);
+  EXPECT_EQ(Area().State, kAppended) << "the close writes count and date";
+}
+
+TEST_F(UpdateTest, PackWithEveryRecordDeleted) {
+  Open(Five("*****"));
+  PACK();
+  EXPECT_EQ(RecCount(), 0);
+  EXPECT_EQ(RecNo(), 0);
+  EXPECT_TRUE(Eof());
+  EXPECT_TRUE(Bof());
+  EXPECT_EQ(b.get(0), "  ");
+  EXPECT_FALSE(b.deleted());
+  Bytes file = ReadBytes("FIVE.DBF");
+  ASSERT_EQ(file.size(), kHeader + 1);
+  EXPECT_EQ(GetU32(&file[4]), 0u);
+  EXPECT_EQ(file.back(), 0x1A);
+}
+
+TEST_F(UpdateTest, PackKeepsThePermissionsOfTheFile) {
+  Open(Five("*----"));
+  std::filesystem::permissions("FIVE.DBF", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  PACK();
+  EXPECT_EQ(std::filesystem::status("FIVE.DBF").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(UpdateTest, PackConfirmationAndProgress) {
+  Open(Five("-*---"));
+  base::Shared().PackConfirm = true;
+  platform::PushScript("xn");
+  PACK();
+  EXPECT_EQ(RecCount(), 5) << "N: no change";
+  EXPECT_EQ(platform::ScreenRowText(1), "Pack FIVE.DBF? [y/n]");
+  ConfirmPackOff();
+  EXPECT_FALSE(base::Shared().PackConfirm);
+  PackProgressOn();
+  platform::StartHeadless();
+  PACK();
+  EXPECT_EQ(RecCount(), 4);
+  EXPECT_EQ(platform::ScreenRowText(1), "100% complete.");
+  EXPECT_EQ(platform::WhereY(), 3) << "a line end after the last progress text";
+}
+
+// Pushes Esc into the type-ahead when the nth record read of the file
+// happens, so PACK sees it before the next record.
+int esc_after_reads = 0;
+int EscAfterReads(platform::FileOp op) {
+  if (op == platform::FileOp::kRead && --esc_after_reads == 0) platform::PushKeys("\x1b");
+  return 0;
+}
+
+struct AbortCase {
+  const char* what;
+  std::string deleted;
+  int esc_after;  // records read before Esc is pressed
+  bool aborts;
+};
+
+TEST_F(UpdateTest, EscAbortsUntilARecordHasMoved) {
+  const AbortCase cases[] = {
+      {"before the first deleted record", "--*--", 1, true},
+      {"after the first deleted record, before a move", "*----", 1, true},
+      {"after a record moved: refused", "*----", 3, false},
+      {"nothing deleted: refused never, aborts", "-----", 4, true},
+  };
+  for (const AbortCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::StartHeadless();
+    const Bytes original = Five(c.deleted);
+    Open(original);
+    Area().Ahead.capacity = 0;  // one read per record, to time the key
+    ForgetReadAhead(Area());
+    esc_after_reads = c.esc_after;
+    platform::SetFileFaultHook(EscAfterReads);
+    platform::PushScript("Y");
+    PACK();
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(Code(), 0) << Text();
+    const std::string screen = platform::ScreenText();
+    if (c.aborts) {
+      EXPECT_NE(screen.find("Abort Pack? [y/n]"), std::string::npos);
+      EXPECT_EQ(ReadBytes("FIVE.DBF"), original);
+      EXPECT_EQ(RecCount(), 5);
+      EXPECT_EQ(RecNo(), 5) << "moved to the bottom";
+      EXPECT_EQ(platform::PendingKeyCount(), 0u);
+    } else {
+      EXPECT_EQ(screen.find("Abort Pack?"), std::string::npos);
+      EXPECT_EQ(RecCount(), 4);
+      EXPECT_EQ(RecordsOf(ReadBytes("FIVE.DBF")), (std::vector<std::string>{" r2", " r3", " r4", " r5"}));
+      platform::StartHeadless();  // the unused Y
+    }
+    EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+    CLOSEALL();
+  }
+}
+
+struct PackFault {
+  platform::FileOp op;
+  int nth;
+};
+
+TEST_F(UpdateTest, AFaultAtAnyStepLeavesTheOriginal) {
+  const PackFault faults[] = {
+      {platform::FileOp::kOpen, 1},   {platform::FileOp::kRead, 1},  {platform::FileOp::kRead, 2},
+      {platform::FileOp::kWrite, 1},  {platform::FileOp::kWrite, 2}, {platform::FileOp::kWrite, 3},
+      {platform::FileOp::kSync, 1},   {platform::FileOp::kRename, 1},
+  };
+  const Bytes original = Five("-*-*-");
+  for (const PackFault& f : faults) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(f.op)) + "/" + std::to_string(f.nth));
+    Open(original);
+    ForgetReadAhead(Area());
+    ClearError();
+    // A failed read of a read-ahead block is tried again for the one
+    // record, so read faults stay on.
+    FailNth(f.op, f.nth, 101, f.op == platform::FileOp::kRead);
+    PACK();
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_NE(Code(), 0);
+    EXPECT_TRUE(Text() == "Error packing FIVE.DBF" || Text() == "(FIVE.DBF)") << Text();
+    EXPECT_EQ(RecCount(), 5);
+    EXPECT_EQ(ReadBytes("FIVE.DBF"), original);
+    EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+    ClearError();
+    GO(4);
+    EXPECT_EQ(b.get(0), "r4") << "the workarea still works";
+    CLOSEALL();
+  }
+}
+
+TEST_F(UpdateTest, FaultWhileCuttingTheFileIsAnErrorPacking) {
+  Open(Five("-----"));
+  FailNth(platform::FileOp::kTruncate, 1, 101);
+  PACK();
+  EXPECT_EQ(Code(), 101);
+  EXPECT_EQ(Text(), "Error packing FIVE.DBF");
+}
+
+// Kills the process at the nth file operation.
+int kill_at = 0;
+int KillAt(platform::FileOp) {
+  if (--kill_at == 0) raise(SIGKILL);
+  return 0;
+}
+
+TEST_F(UpdateTest, KilledAtAnyInstantPackLosesNoKeptRecord) {
+  const Bytes original = Five("-*-*-");
+  const std::vector<std::string> before = {" r1", "*r2", " r3", "*r4", " r5"};
+  const std::vector<std::string> after = {" r1", " r3", " r5"};
+  int finished = 0;
+  for (int k = 1; k < 60 && finished == 0; ++k) {
+    SCOPED_TRACE("killed at file operation " + std::to_string(k));
+    WriteBytes("FIVE.DBF", original);
+    std::filesystem::remove("FIVE.DBF.PCK~");
+    const pid_t child = fork();
+    if (child == 0) {
+      USE("FIVE", b.data(), b.size());
+      kill_at = k;
+      platform::SetFileFaultHook(KillAt);
+      PACK();
+      CommitDbf();
+      _exit(Code() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0);
+      finished = k;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    const Bytes file = ReadBytes("FIVE.DBF");
+    const std::vector<std::string> records = RecordsOf(file);
+    EXPECT_TRUE(records == before || records == after) << records.size();
+    EXPECT_EQ(file.size(), kHeader + 3 * records.size() + 1);
+    CBuffer check({2});
+    USE("FIVE", check.data(), check.size());
+    EXPECT_EQ(Code(), 0) << Text();
+    CLOSEALL();
+  }
+  EXPECT_GT(finished, 5) << "the pack runs to its end once no operation is killed";
+}
+
+}  // namespace
+}  // namespace korvelt::db::testing
