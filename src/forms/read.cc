@@ -1,0 +1,489 @@
+#include "forms/read.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/base.h"
+#include "forms/field_text.h"
+#include "forms/get_item.h"
+#include "forms/picture.h"
+#include "forms/range_check.h"
+#include "forms/validation.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "screen/cells.h"
+#include "screen/country.h"
+#include "screen/cursor.h"
+#include "screen/message.h"
+#include "screen/text.h"
+
+namespace korvelt::forms {
+
+using internal::GetItem;
+
+namespace {
+
+constexpr int kFirstKeyProc = 59;
+constexpr int kLastKeyProc = 113;
+constexpr int kLastReachable = 104;
+
+struct ReadState {
+  int8_t read_exit = 0;
+  uint8_t last_key = 0;
+  uint8_t current_get = 0;
+  std::string* edit_buffer = nullptr;
+  bool esc_allowed = false;
+  bool repaint = true;
+  GetProc key_procs[kLastKeyProc - kFirstKeyProc + 1] = {};
+};
+
+ReadState& State() {
+  static ReadState state;
+  return state;
+}
+
+// Key codes after translation.
+enum Code : uint8_t {
+  kCtrlA = 1,
+  kCtrlB = 2,
+  kCtrlC = 3,
+  kRight = 4,
+  kUp = 5,
+  kCtrlF = 6,
+  kDel = 7,
+  kBackspace = 8,
+  kCtrlJ = 10,
+  kHome = 11,
+  kEnter = 13,
+  kCtrlQ = 17,
+  kPgUp = 18,
+  kLeft = 19,
+  kCtrlT = 20,
+  kCtrlU = 21,
+  kIns = 22,
+  kCtrlW = 23,
+  kDown = 24,
+  kCtrlY = 25,
+  kNothing = 26,
+  kEsc = 27,
+  kEnd = 240,
+  kPgDn = 241,
+};
+
+struct Key {
+  uint8_t code;
+  bool extended;  // a function key 59..104, kept as its scan code
+};
+
+Key ReadTranslatedKey() {
+  const uint8_t first = platform::ReadKey();
+  if (first != 0) return {first == platform::kKeyTab ? uint8_t{kNothing} : first, false};
+  namespace scan = platform::scan;
+  const uint8_t code = platform::ReadKey();
+  switch (code) {
+    case scan::kUp: return {kUp, false};
+    case scan::kRight: return {kRight, false};
+    case scan::kDown: return {kDown, false};
+    case scan::kLeft: return {kLeft, false};
+    case scan::kIns: return {kIns, false};
+    case scan::kDel: return {kDel, false};
+    case scan::kHome: return {kHome, false};
+    case scan::kEnd: return {kEnd, false};
+    case scan::kPgUp: return {kPgUp, false};
+    case scan::kPgDn: return {kPgDn, false};
+    case scan::kCtrlEnd: return {kCtrlW, false};
+    case scan::kCtrlRight: return {kCtrlB, false};
+    case scan::kCtrlLeft: return {kNothing, false};
+    default: break;
+  }
+  if (code >= kFirstKeyProc && code <= kLastReachable) return {code, true};
+  return {kNothing, false};
+}
+
+bool IsWordChar(char ch) {
+  const auto c = static_cast<uint8_t>(ch);
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= 128 && c <= 154) || (c >= 160 && c <= 167);
+}
+
+// Editing one field: its text, the cursor as a position in the field
+// (0-based; -1 is before it, width behind it) and where to go next.
+class FieldEdit {
+ public:
+  FieldEdit(GetItem& item, int field, int count)
+      : item_(item), width_(item.width > 0 ? item.width : 0), field_(field), count_(count),
+        next_field_(field) {}
+
+  // Edits the field and returns the number of the field to edit next, or
+  // -1 when READ ends.
+  int Run() {
+    ReadState& s = State();
+    text_ = internal::EditText(item_);
+    internal::DrawEditText(item_, text_);
+    pos_ = 0;
+    if (item_.entry) CallProcedure(item_.entry, false);
+    if (item_.function_letter == 'E') pos_ = EndPosition();
+    bool first_key = true;
+    uint8_t previous = kNothing;
+    bool time_ok = true;  // the time check runs after every key
+    for (;;) {
+      if (item_.has_picture())
+        while (pos_ < width_ - 1 && internal::IsLiteral(item_, pos_)) ++pos_;
+      screen::PlaceCursorAt(internal::FieldCell(item_, pos_));
+      Key key = ReadTranslatedKey();
+      s.last_key = key.code;
+      const int key_pos = pos_;
+      if (item_.kind == kReal && !key.extended) key.code = RealKey(key.code);
+      Handle(key, first_key);
+      first_key = false;
+      const char decimal = screen::DecimalChar();
+      if (item_.kind == kReal && !key.extended && key.code == static_cast<uint8_t>(decimal))
+        AfterDecimal();
+      if (!key.extended && key.code == kEnter && typed_ && width_ > 1 && IsWholeNumberKind())
+        AfterEnter(key_pos, previous);
+      if (item_.kind == kTime) time_ok = TimeCheck();
+      previous = key.code;
+      if (!Leaving()) continue;
+      if (skip_checks_ || Passes(time_ok)) break;
+      pos_ = 0;  // back to the first position, still in the field
+      next_field_ = field_;
+      pending_exit_.reset();
+    }
+    internal::StoreText(item_, text_);
+    internal::ShowActive(item_, internal::FieldText(item_));
+    if (pending_exit_) s.read_exit = *pending_exit_;
+    int next = next_field_;
+    if (next >= 1 && next <= count_) next += pos_ >= width_ ? 1 : -1;
+    return next < 1 || next > count_ ? -1 : next;
+  }
+
+ private:
+  bool Literal(int p) const { return internal::IsLiteral(item_, p); }
+  void Redraw() { internal::DrawEditText(item_, text_); }
+
+  bool IsWholeNumberKind() const {
+    const uint8_t k = item_.kind;
+    return k == kByte || k == kReal || k == kInteger || k == kShortInt || k == kLongInt;
+  }
+
+  bool Leaving() const {
+    return pos_ < 0 || pos_ >= width_ || next_field_ < 1 || next_field_ > count_ ||
+           next_field_ != field_;
+  }
+
+  // Behind the last non-blank character, back over literals, kept inside
+  // the field.
+  int EndPosition() const {
+    int p = static_cast<int>(screen::TrimRight(text_).size());
+    while (p > 0 && Literal(p)) --p;
+    if (p > width_ - 1) p = width_ - 1;
+    return p < 0 ? 0 : p;
+  }
+
+  // The decimal character and "-" of a real field where they make no sense
+  // count as no key.
+  uint8_t RealKey(uint8_t code) const {
+    const char decimal = screen::DecimalChar();
+    const size_t found = item_.picture_text().find(decimal);
+    const int decimal_at = found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
+    const int cursor = pos_ + 1;  // from 1
+    if (code == static_cast<uint8_t>(decimal)) {
+      if (decimal_at == 0 || cursor > decimal_at + 1) return kNothing;
+    } else if (code == '-') {
+      const size_t minus = text_.find('-');
+      const int minus_at = minus == std::string::npos ? 0 : static_cast<int>(minus) + 1;
+      if (decimal_at != 0 && cursor > decimal_at) return kNothing;
+      if (cursor != 1 && !(minus_at != 0 && minus_at >= cursor - 1)) return kNothing;
+    }
+    return code;
+  }
+
+  void Handle(Key key, bool first_key) {
+    ReadState& s = State();
+    if (key.extended) {
+      if (GetProc proc = s.key_procs[key.code - kFirstKeyProc]) CallProcedure(proc, true);
+      return;
+    }
+    switch (key.code) {
+      case kBackspace:
+        if (pos_ > 0) {
+          int p = pos_ - 1;
+          while (p > 0 && Literal(p)) --p;
+          pos_ = p;
+          DeleteAt(p);
+        }
+        break;
+      case kLeft:
+        --pos_;
+        while (pos_ >= 0 && Literal(pos_)) --pos_;
+        if (pos_ < 0 && field_ == 1) pending_exit_ = kReadBackward;
+        break;
+      case kRight:
+        ++pos_;
+        while (pos_ < width_ && Literal(pos_)) ++pos_;
+        break;
+      case kUp:
+        pos_ = -1;
+        if (field_ == 1) pending_exit_ = kReadBackward;
+        break;
+      case kDown:
+      case kEnter:
+      case kCtrlJ: pos_ = width_; break;
+      case kHome: pos_ = 0; break;
+      case kEnd: pos_ = EndPosition(); break;
+      case kPgUp:
+        // Field 2, left backwards: the move on makes it field 1.
+        next_field_ = 2;
+        pos_ = -1;
+        break;
+      case kCtrlC:
+        next_field_ = count_ - 1;
+        pos_ = width_;
+        break;
+      case kCtrlW:
+      case kPgDn:
+        pending_exit_ = kReadSave;
+        next_field_ = -1;
+        break;
+      case kCtrlQ:
+        pending_exit_ = kReadQuit;
+        next_field_ = -1;
+        skip_checks_ = true;
+        break;
+      case kEsc:
+        if (s.esc_allowed) {
+          pending_exit_ = kReadEsc;
+          next_field_ = -1;
+          skip_checks_ = true;
+        }
+        break;
+      case kDel: DeleteAt(pos_); break;
+      case kCtrlY:
+        for (int i = pos_; i < width_; ++i)
+          if (i >= 0 && !Literal(i)) text_[i] = ' ';
+        Redraw();
+        break;
+      case kCtrlT: DeleteWordOrBlanks(); break;
+      case kIns:
+        screen::SetOverwrite(!screen::Overwrite());
+        screen::SetCursor(screen::ModeShape());
+        break;
+      case kCtrlU:
+        text_ = internal::EditText(item_);
+        Redraw();
+        pos_ = 0;
+        break;
+      case kCtrlF:
+        if (!item_.has_picture()) NextWord();
+        break;
+      case kCtrlA:
+        if (!item_.has_picture()) PreviousWord();
+        break;
+      case kCtrlB:
+      case kNothing: break;
+      default:
+        Type(static_cast<char>(key.code), first_key);
+        break;
+    }
+  }
+
+  void Type(char c, bool first_key) {
+    if (first_key && item_.function_letter == 'K') {
+      for (int i = 0; i < width_; ++i)
+        if (!Literal(i)) text_[i] = ' ';
+      Redraw();
+    }
+    const std::string_view picture = item_.picture_text();
+    const bool in_template = item_.has_picture() && pos_ < static_cast<int>(picture.size());
+    bool accepted = pos_ >= 0 && pos_ < width_ && KindAccepts(item_.kind, c);
+    if (accepted && in_template)
+      accepted = IsTemplateChar(picture[pos_]) && TemplateAccepts(picture[pos_], c);
+    if (!accepted) {
+      screen::Beep();
+      return;
+    }
+    typed_ = true;
+    if (in_template) c = TemplateCase(picture[pos_], c);
+    if (item_.function_letter == '!') c = screen::UpperChar(c);
+    if (screen::Overwrite()) {
+      text_[pos_] = c;
+    } else {
+      const int end = RunEnd(pos_);
+      for (int i = end - 1; i > pos_; --i) text_[i] = text_[i - 1];
+      text_[pos_] = c;
+    }
+    Redraw();
+    ++pos_;
+    while (pos_ < width_ && Literal(pos_)) ++pos_;
+  }
+
+  // The first literal after p, or the width.
+  int RunEnd(int p) const {
+    int end = p + 1;
+    while (end < width_ && !Literal(end)) ++end;
+    return end;
+  }
+
+  void DeleteAt(int p) {
+    if (p < 0 || p >= width_ || Literal(p)) return;
+    const int end = RunEnd(p);
+    for (int i = p; i < end - 1; ++i) text_[i] = text_[i + 1];
+    text_[end - 1] = ' ';
+    Redraw();
+  }
+
+  void DeleteWordOrBlanks() {
+    if (pos_ < 0 || pos_ >= width_) return;
+    const bool blanks = text_[pos_] == ' ';
+    if (!blanks && !IsWordChar(text_[pos_])) return;
+    for (;;) {
+      const char here = text_[pos_];
+      if (blanks ? here != ' ' : !IsWordChar(here)) return;
+      const std::string before = text_;
+      DeleteAt(pos_);
+      if (text_ == before) return;
+    }
+  }
+
+  void NextWord() {
+    int i = pos_;
+    while (i < width_ && text_[i] != ' ') ++i;
+    while (i < width_ && text_[i] == ' ') ++i;
+    pos_ = i < width_ ? i : EndPosition();
+  }
+
+  void PreviousWord() {
+    int i = pos_ - 1;
+    while (i >= 0 && text_[i] == ' ') --i;
+    while (i > 0 && text_[i - 1] != ' ') --i;
+    pos_ = i < 0 ? 0 : i;
+  }
+
+  // A number's text made again, right-aligned in the width with the
+  // field's decimals; "*" over the width when it does not fit.
+  std::string Renumber(std::string_view digits) const {
+    std::string t = screen::RealToStr(screen::StrToReal(digits), width_, item_.decimals);
+    if (static_cast<int>(t.size()) > width_) t.assign(static_cast<size_t>(width_), '*');
+    return t;
+  }
+
+  // The decimal character typed in a real field: the integer part is made
+  // again and the cursor goes to the decimals.
+  void AfterDecimal() {
+    const char decimal = screen::DecimalChar();
+    const std::string whole = screen::TrimLeft(screen::TrimRight(text_.substr(0, text_.find(decimal))));
+    std::string t = Renumber(whole);
+    const size_t at = t.find(decimal);
+    if (!whole.empty() && whole[0] == '-' && t.find('-') == std::string::npos && at != std::string::npos &&
+        at > 0)
+      t[at - 1] = '-';
+    text_ = t;
+    Redraw();
+    if (at != std::string::npos) pos_ = static_cast<int>(at);
+  }
+
+  // Enter after typing in a number field: only what stands left of the
+  // cursor counts, unless the cursor was moved there on purpose.
+  void AfterEnter(int key_pos, uint8_t previous) {
+    const bool moved = previous == kRight || previous == kBackspace || previous == kHome ||
+                       previous == kLeft || previous == kEnd;
+    std::string part = moved ? text_ : text_.substr(0, static_cast<size_t>(std::max(key_pos, 0)));
+    text_ = Renumber(screen::TrimLeft(screen::TrimRight(part)));
+    Redraw();
+  }
+
+  bool TimeCheck() {
+    const std::string before = text_;
+    const bool ok = TimeValid(text_);
+    if (text_ != before) Redraw();
+    return ok;
+  }
+
+  bool Passes(bool time_ok) {
+    if ((item_.kind == kDate && !DateValid(text_)) || (item_.kind == kTime && !time_ok)) {
+      screen::Beep();
+      return false;
+    }
+    if (!internal::InRange(item_, text_)) {
+      screen::Beep();
+      pos_ = 0;
+      internal::ShowRangeMessage(item_);
+      return false;
+    }
+    return true;
+  }
+
+  // A field or key procedure at the deeper GET level, with CurrentGet and
+  // EditBuffer set; whatever it leaves there is freed.
+  void CallProcedure(GetProc proc, bool key_procedure) {
+    ReadState& s = State();
+    const uint8_t saved_get = s.current_get;
+    std::string* saved_buffer = s.edit_buffer;
+    s.current_get = static_cast<uint8_t>(item_.number);
+    s.edit_buffer = &text_;
+    internal::RaiseLevel();
+    proc();
+    internal::LowerLevel();
+    text_ = internal::FitWidth(item_, text_);
+    if (key_procedure) internal::PutLiterals(item_, text_);
+    Redraw();
+    s.current_get = saved_get;
+    s.edit_buffer = saved_buffer;
+  }
+
+  GetItem& item_;
+  const int width_;
+  const int field_;
+  const int count_;
+  int next_field_;
+  std::string text_;
+  int pos_ = 0;
+  bool typed_ = false;
+  bool skip_checks_ = false;
+  std::optional<int8_t> pending_exit_;
+};
+
+}  // namespace
+
+void READ() {
+  ReadState& s = State();
+  s.last_key = 0;
+  s.read_exit = kReadForward;
+  const int count = internal::ListCount();
+  if (count == 0) return;
+  for (int i = 1; i <= count; ++i) {
+    const GetItem& item = *internal::ListItem(i);
+    internal::ShowActive(item, internal::FieldText(item));
+  }
+  const uint16_t shape = screen::ReadCursorShape();
+  screen::SetCursor(screen::ModeShape());
+  int field = 1;
+  while (field != -1) {
+    GetItem& item = *internal::ListItem(field);
+    platform::SetTextAttr(item.say_color);
+    field = FieldEdit(item, field, count).Run();
+  }
+  if (s.repaint)
+    for (int i = 1; i <= count; ++i) internal::Repaint(*internal::ListItem(i));
+  ClearGets();
+  platform::SetTextAttr(base::Shared().SayColor);
+  screen::SetCursor(shape);
+}
+
+void SetKeyProc(uint8_t key, GetProc proc) {
+  if (key < kFirstKeyProc || key > kLastKeyProc) return;
+  State().key_procs[key - kFirstKeyProc] = proc;
+}
+
+void AllowEsc() { State().esc_allowed = true; }
+bool EscAllowed() { return State().esc_allowed; }
+void RepaintOn() { State().repaint = true; }
+void RepaintOff() { State().repaint = false; }
+int8_t ReadExit() { return State().read_exit; }
+uint8_t LastKey() { return State().last_key; }
+uint8_t CurrentGet() { return State().current_get; }
+std::string* EditBuffer() { return State().edit_buffer; }
+
+void StartRead() { State() = ReadState{}; }
+
+}  // namespace korvelt::forms

@@ -1,0 +1,61 @@
+// Forms on the headless machine: every unit started, and a way to look at
+// the machine while READ waits for a key.
+#ifndef KORVELT_TESTS_FORMS_FORM_FIXTURE_H_
+#define KORVELT_TESTS_FORMS_FORM_FIXTURE_H_
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "forms/forms.h"
+#include "platform/headless.h"
+#include "screen/headless_fixture.h"
+
+namespace korvelt::testing {
+
+// Scripts typed in turns: when one runs dry the probe of the next turn
+// runs (at a key wait, with the screen as the operator sees it) and its
+// keys follow. With no turn left, Ctrl-Q then Esc are typed, so that a READ
+// or a pick list always ends.
+struct Turn {
+  std::function<void()> probe;
+  std::string keys;
+};
+
+inline std::deque<Turn>& Turns() {
+  static std::deque<Turn> turns;
+  return turns;
+}
+
+inline void NextTurn() {
+  if (Turns().empty()) {
+    platform::PushScript("{Ctrl-Q}{Esc}");
+    return;
+  }
+  Turn turn = Turns().front();
+  Turns().pop_front();
+  if (turn.probe) turn.probe();
+  platform::PushScript(turn.keys.empty() ? "{Ctrl-Q}" : turn.keys);
+}
+
+class FormTest : public HeadlessTest {
+ protected:
+  void SetUp() override { Restart(0); }
+
+  static void Restart(uint8_t country_layout) {
+    HeadlessTest::Restart(country_layout);
+    forms::StartForms();
+    Turns().clear();
+    platform::SetScriptExhaustedHandler(NextTurn);
+  }
+
+  // Keys, then at the key wait after them the probe, then more keys.
+  static void Type(const std::string& keys) { platform::PushScript(keys); }
+  static void Then(std::function<void()> probe, const std::string& keys) {
+    Turns().push_back({std::move(probe), keys});
+  }
+};
+
+}  // namespace korvelt::testing
+
+#endif  // KORVELT_TESTS_FORMS_FORM_FIXTURE_H_

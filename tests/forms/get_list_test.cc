@@ -1,0 +1,209 @@
+#include "forms/get_list.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "forms/form_fixture.h"
+#include "forms/get_item.h"
+#include "forms/picture.h"
+#include "forms/read.h"
+#include "forms/validation.h"
+#include "platform/console.h"
+#include "platform/memory.h"
+#include "screen/say.h"
+
+namespace korvelt::forms {
+namespace {
+
+using korvelt::testing::FormTest;
+using platform::TextAt;
+
+class GetListTest : public FormTest {};
+
+TEST_F(GetListTest, WidthsAndRangesByKind) {
+  struct Case {
+    uint8_t kind, width;
+    int want_width;
+    const char *low, *high;  // nullptr: no range
+  } cases[] = {
+      {kBoolean, 5, 1, nullptr, nullptr}, {kChar, 9, 1, nullptr, nullptr},
+      {kByte, 0, 3, "0", "255"},         {kByte, 2, 2, "0", "99"},
+      {kByte, 1, 1, nullptr, nullptr},   {kByte, 4, 4, "0", "255"},
+      {kWord, 0, 5, "0", "65535"},       {kWord, 1, 1, nullptr, nullptr},
+      {kWord, 3, 3, "0", "999"},         {kWord, 7, 7, "0", "65535"},
+      {kInteger, 0, 6, "-32768", "32767"}, {kInteger, 5, 5, "-9999", "32767"},
+      {kInteger, 4, 4, nullptr, nullptr}, {kShortInt, 0, 3, "-99", "127"},
+      {kShortInt, 2, 2, nullptr, nullptr}, {kShortInt, 4, 4, "-128", "127"},
+      {kLongInt, 0, 11, "-2147483648", "2147483647"},
+      {kLongInt, 10, 10, "-999999999", "2147483647"}, {kLongInt, 9, 9, nullptr, nullptr},
+      {kReal, 7, 7, nullptr, nullptr},   {kTime, 5, 5, nullptr, nullptr},
+      {kTime, 6, 8, nullptr, nullptr},   {kTime, 0, 8, nullptr, nullptr},
+  };
+  uint8_t b = 0;
+  uint16_t w = 0;
+  int16_t i = 0;
+  int8_t s = 0;
+  double r = 0;
+  int32_t l = 0;
+  std::string text;
+  for (const Case& c : cases) {
+    void* var = &b;
+    if (c.kind == kWord) var = &w;
+    if (c.kind == kInteger) var = &i;
+    if (c.kind == kShortInt) var = &s;
+    if (c.kind == kReal) var = &r;
+    if (c.kind == kLongInt) var = &l;
+    if (c.kind == kTime) var = &text;
+    SayGet(1, 1, "", var, c.kind, c.width, 0);
+    const internal::GetItem& item = *internal::LastItem();
+    EXPECT_EQ(item.width, c.want_width) << int(c.kind) << "/" << int(c.width);
+    EXPECT_EQ(item.range_on, c.low != nullptr) << int(c.kind) << "/" << int(c.width);
+    if (c.low) {
+      EXPECT_EQ(item.low, c.low);
+      EXPECT_EQ(item.high, c.high);
+    }
+    ClearGets();
+  }
+}
+
+TEST_F(GetListTest, DateWidthFollowsCenturyNotTheWidthArgument) {
+  std::string date = "12/31/99";
+  SayGet(1, 1, "", &date, kDate, 3, 0);
+  EXPECT_EQ(internal::LastItem()->width, 8);
+  EXPECT_EQ(internal::LastItem()->picture_text(), "99/99/99");
+  base::Shared().Century = true;
+  SayGet(1, 2, "", &date, kDate, 30, 0);
+  EXPECT_EQ(internal::LastItem()->width, 10);
+  EXPECT_EQ(internal::LastItem()->picture_text(), "99/99/9999");
+}
+
+TEST_F(GetListTest, StringWidthZeroTakesTheCurrentLength) {
+  std::string s = "abcd";
+  std::string empty;
+  SayGet(1, 1, "", &s, kString, 0, 0);
+  EXPECT_EQ(internal::LastItem()->width, 4);
+  SayGet(1, 2, "", &empty, kString, 0, 0);
+  EXPECT_EQ(internal::LastItem()->width, 0);
+  EXPECT_EQ(internal::LastItem()->end_column, internal::LastItem()->field_column - 1);
+}
+
+TEST_F(GetListTest, PassiveFieldInSayColourAndTheCursorBehind) {
+  screen::SetColors(14, 1, 4, 7);
+  std::string city = "Boston";
+  SayGet(3, 5, "City:", &city, kString, 10, 0);
+  EXPECT_EQ(TextAt(2, 4, 15), "City:Boston    ");
+  EXPECT_EQ(platform::AttrAt(2, 4), 30);
+  EXPECT_EQ(platform::AttrAt(7, 4), 30);
+  EXPECT_EQ(platform::AttrAt(16, 4), 30);
+  EXPECT_EQ(platform::AttrAt(17, 4), 7);
+  // End column 17: the cursor goes to column 19.
+  EXPECT_EQ(platform::WhereX(), 19);
+  EXPECT_EQ(platform::WhereY(), 5);
+}
+
+TEST_F(GetListTest, LeftDelimiterMovesTheFieldOneColumnRight) {
+  SetDelimiters("[", "]");
+  std::string s = "ab";
+  SayGet(1, 1, "Say", &s, kString, 2, 0);
+  EXPECT_EQ(internal::LastItem()->field_column, 5);
+  EXPECT_EQ(internal::LastItem()->end_column, 6);
+  EXPECT_EQ(TextAt(0, 0, 6), "Say ab");  // passive: no delimiters shown
+  EXPECT_EQ(GetDelimiters().left, "[");
+  SetDelimiters("", "");
+  SayGet(1, 2, "Say", &s, kString, 2, 0);
+  EXPECT_EQ(internal::LastItem()->field_column, 4);
+}
+
+TEST_F(GetListTest, The129thFieldSaysTooManyGets) {
+  uint8_t flags[129] = {};
+  for (int i = 0; i < 128; ++i) SayGet(1 + i % 40, 1 + i / 40, "", &flags[i], kBoolean, 1, 0);
+  EXPECT_EQ(GetCount(), 128);
+  SayGet(10, 20, "Last", &flags[128], kBoolean, 1, 0);
+  EXPECT_EQ(GetCount(), 128);
+  EXPECT_EQ(TextAt(9, 19, 13), "Too many GETs");
+  EXPECT_EQ(platform::WhereY(), 21);  // the line was ended
+  EXPECT_EQ(internal::ListItem(128)->variable, &flags[127]);
+}
+
+TEST_F(GetListTest, RefinementsOfAnEmptyListDoNothing) {
+  SetGetProc([] {});
+  Picture("999");
+  Range("1", "2");
+  EXPECT_EQ(GetCount(), 0);
+  uint8_t b = 0;
+  SayGet(1, 1, "", &b, kBoolean, 1, 0);
+  SetGetProc([] {});
+  EXPECT_NE(internal::LastItem()->entry, nullptr);
+}
+
+TEST_F(GetListTest, ClearGetsLeavesTheFieldsOnTheScreen) {
+  std::string s = "keep";
+  SayGet(1, 1, "A:", &s, kString, 4, 0);
+  ClearGets();
+  EXPECT_EQ(GetCount(), 0);
+  EXPECT_EQ(TextAt(0, 0, 6), "A:keep");
+}
+
+void NestedSayGets() {
+  // Level 2 holds a list; level 3 does not.
+  static std::string inner = "in";
+  SayGet(1, 10, "", &inner, kString, 2, 0);
+  EXPECT_EQ(internal::GetLevel(), 2);
+  EXPECT_EQ(GetCount(), 1);
+}
+
+TEST_F(GetListTest, ProceduresBuildAtTheDeeperLevelWhichIsFreedAfter) {
+  std::string outer = "out";
+  SayGet(1, 1, "", &outer, kString, 3, 0);
+  SetGetProc(NestedSayGets);
+  Type("{PgDn}");
+  READ();
+  EXPECT_EQ(internal::GetLevel(), 1);
+  EXPECT_EQ(GetCount(), 0);
+}
+
+TEST_F(GetListTest, BeyondTwoLevelsSaysTheNestingLimit) {
+  internal::RaiseLevel();
+  internal::RaiseLevel();
+  std::string s = "x";
+  SayGet(4, 7, "", &s, kString, 1, 0);
+  EXPECT_EQ(TextAt(3, 6, 29), "SayGet nesting limit exceeded");
+  EXPECT_EQ(GetCount(), 0);
+  internal::LowerLevel();
+  internal::LowerLevel();
+  EXPECT_EQ(internal::GetLevel(), 1);
+}
+
+TEST_F(GetListTest, NoMemoryIsFatal217) {
+  // Each allocation of a field in turn: record, caption, picture.
+  for (long n : {0L, 1L, 2L}) {
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          double r = 0;
+          platform::FailAllocationsAfter(n);
+          SayGet(1, 1, "Amount", &r, kReal, 8, 2);
+        },
+        ::testing::ExitedWithCode(217), "Error # 217 Insufficient Memory for GET")
+        << n;
+  }
+}
+
+TEST_F(GetListTest, NoMemoryWithoutHaltingMakesNoField) {
+  base::Shared().HaltOnError = false;
+  double r = 0;
+  for (long n : {0L, 1L, 2L}) {
+    platform::FailAllocationsAfter(n);
+    SayGet(1, 1, "Amount", &r, kReal, 8, 2);
+    platform::FailAllocationsAfter(-1);
+    EXPECT_EQ(GetCount(), 0) << n;
+  }
+  SayGet(1, 1, "Amount", &r, kReal, 8, 2);
+  EXPECT_EQ(GetCount(), 1);
+  EXPECT_EQ(internal::LastItem()->number, 1);
+}
+
+}  // namespace
+}  // namespace korvelt::forms
