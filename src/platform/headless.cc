@@ -34,7 +34,10 @@ class HeadlessBackend final : public internal::Backend {
     if (!wait) return;
     if (script_.empty()) {
       exhausted_();
-      if (script_.empty()) DefaultExhausted();
+      if (script_.empty()) {
+        if (!internal::M().keys.empty()) return;  // the handler typed ahead
+        DefaultExhausted();
+      }
     }
     for (uint8_t b : script_.front()) internal::M().keys.push_back(b);
     script_.pop_front();

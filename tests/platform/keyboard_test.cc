@@ -105,5 +105,12 @@ TEST_F(KeyboardTest, ExhaustedHandlerMayTypeMoreKeys) {
   EXPECT_EQ(ReadKey(), 'q');
 }
 
+TEST_F(KeyboardTest, ExhaustedHandlerMayQueueTypeAheadInstead) {
+  // The contract is a key queued, by script or by type-ahead.
+  SetScriptExhaustedHandler([] { PushExtended(scan::kF10); });
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), scan::kF10);
+}
+
 }  // namespace
 }  // namespace korvelt::platform
