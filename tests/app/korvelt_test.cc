@@ -1,0 +1,236 @@
+#include "app/korvelt.h"
+
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+namespace korvelt::app {
+namespace {
+
+TEST(Extension, FromTheFirstArgument) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* extension;
+  } cases[] = {
+      {{"korvelt"}, "DBF"},
+      {{"korvelt", "msg"}, "MSG"},
+      {{"korvelt", "x"}, "X"},
+      {{"korvelt", "abcd"}, "DBF"},
+      {{"korvelt", "a/b"}, "DBF"},  // never a path
+      {{"korvelt", "msg", "more"}, "MSG"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtensionFrom(static_cast<int>(c.args.size()), c.args.data()), c.extension)
+        << (c.args.size() > 1 ? c.args[1] : "(none)");
+  }
+}
+
+TEST(CommandKeys, MapToCommandLetters) {
+  namespace scan = platform::scan;
+  struct Case {
+    uint8_t key, scan_code;
+    char command;
+  } cases[] = {
+      {'n', 0, 'N'},          {'N', 0, 'N'},         {'q', 0, 'Q'},
+      {'h', 0, 'H'},          {'w', 0, 'W'},         {'c', 0, 'C'},
+      {0, scan::kDown, 'N'},  {0, scan::kUp, 'P'},   {0, scan::kF1, 'H'},
+      {0, scan::kPgDn, 0},    {0, scan::kHome, 0},   {0, scan::F(2), 0},
+      {0, 0, 0},              {'z', 0, 0},           {'1', 0, 0},
+      {' ', 0, 0},            {13, 0, 0},            {27, 0, 0},
+      {0x87, 0, 0},  // c with cedilla upper-cases to 0x80, no command
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CommandForKey(c.key, c.scan_code), c.command)
+        << "key " << int(c.key) << " scan " << int(c.scan_code);
+}
+
+TEST_F(AppTest, NewDatabaseIsCreatedWithOneBlankMessage) {
+  platform::SetFakeClock({2024, 3, 15}, 0);
+  EXPECT_EQ(Run("q"), 0);
+  const std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
+  ASSERT_EQ(f.size(), 865u + 481u + 1u);
+  EXPECT_EQ(f[0], 0x03);
+  EXPECT_EQ(f[1], 124);
+  EXPECT_EQ(f[2], 3);
+  EXPECT_EQ(f[3], 15);
+  EXPECT_EQ(HeaderCount(f), 1u);
+  EXPECT_EQ(f[8] | f[9] << 8, 865);
+  EXPECT_EQ(f[10] | f[11] << 8, 481);
+  EXPECT_EQ(f[864], 0x0D);
+  EXPECT_EQ(std::string(f.begin() + 865, f.begin() + 865 + 481), std::string(481, ' '));
+  EXPECT_EQ(f.back(), 0x1A);
+}
+
+TEST_F(AppTest, ArgumentChoosesTheDataFile) {
+  EXPECT_EQ(Run("q", "msg"), 0);
+  EXPECT_EQ(FileBytes("KORVELT.MSG").size(), 865u + 481u + 1u);
+  EXPECT_TRUE(FileBytes("KORVELT.DBF").empty());
+  EXPECT_EQ(App().data_file, "KORVELT.MSG");
+}
+
+TEST_F(AppTest, ExistingEmptyDatabaseGetsOneBlankMessage) {
+  MakeDatabase("KORVELT.DBF", {});
+  ASSERT_EQ(FileBytes("KORVELT.DBF").size(), 866u);
+  EXPECT_EQ(Run("q"), 0);
+  EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{""}));
+}
+
+TEST_F(AppTest, NavigationAndDeletionMarks) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"dq", {"*1", "2", "3"}},
+      {"ndq", {"1", "*2", "3"}},
+      {"NNNNDQ", {"1", "2", "*3"}},  // N on the last stays on the last
+      {"odq", {"1", "2", "*3"}},
+      {"otdq", {"*1", "2", "3"}},
+      {"ppdq", {"*1", "2", "3"}},  // P on the first stays on the first
+      {"opdq", {"1", "*2", "3"}},
+      {"{Down}{Down}d{Up}dq", {"1", "*2", "*3"}},
+      {"ddq", {"1", "2", "3"}},  // D twice unmarks
+      {"{PgDn}{Home}{F2}{End}x{Esc}{Enter}dq", {"*1", "2", "3"}},  // ignored keys
+  };
+  for (const Case& c : cases) {
+    MakeDatabase("KORVELT.DBF", {"1", "2", "3"});
+    EXPECT_EQ(Run(c.script), 0) << c.script;
+    EXPECT_EQ(Records("KORVELT.DBF"), c.records) << c.script;
+  }
+}
+
+TEST_F(AppTest, PurgeRemovesMarkedMessagesAndGoesToTheTop) {
+  MakeDatabase("KORVELT.DBF", {"1", "2", "3", "4", "5"});
+  // Mark 2 and 4, purge, then mark the current record: the first.
+  EXPECT_EQ(Run("ndnndcdq"), 0);
+  EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{"*1", "3", "5"}));
+  const std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
+  EXPECT_EQ(f.size(), 865u + 3 * 481u + 1u);
+  EXPECT_EQ(f.back(), 0x1A);
+}
+
+TEST_F(AppTest, PurgeOfEveryMessageLeavesAnEmptyFile) {
+  MakeDatabase("KORVELT.DBF", {"1", "2"});
+  EXPECT_EQ(Run("dndcnpdtoq"), 0);
+  EXPECT_TRUE(Records("KORVELT.DBF").empty());
+  EXPECT_EQ(FileBytes("KORVELT.DBF").size(), 866u);
+}
+
+// The screen as the operator sees it between keys.
+TEST_F(AppTest, MenuLinesInTheApplicationColours) {
+  platform::SetScriptExhaustedHandler([] {
+    EXPECT_EQ(platform::ScreenRowText(22), std::string("  ") + kMenuLine);
+    EXPECT_EQ(platform::ScreenRowText(23), std::string(33, ' ') + kHelpHint);
+    EXPECT_EQ(platform::AttrAt(2, 22), 0x1E) << "yellow on blue";
+    EXPECT_EQ(platform::AttrAt(40, 10), 0x1E) << "the cleared screen too";
+    EXPECT_FALSE(platform::CursorVisible());
+    platform::PushScript("q");
+  });
+  EXPECT_EQ(Run(""), 0);
+  EXPECT_TRUE(platform::CursorVisible()) << "Q shows the cursor again";
+}
+
+TEST_F(AppTest, QuitGivesTheConsoleBackAsItWasAfterTheBanner) {
+  platform::Write("shell line 1\r\nshell line 2");
+  const std::string before = platform::ScreenText();
+  const int x = platform::WhereX(), y = platform::WhereY();
+  EXPECT_EQ(Run("nq"), 0);
+  EXPECT_EQ(platform::ScreenText(), before);
+  EXPECT_EQ(platform::AttrAt(0, 0), 0x07);
+  EXPECT_EQ(platform::WhereX(), x);
+  EXPECT_EQ(platform::WhereY(), y);
+  EXPECT_EQ(platform::TextAttr(), 0x07);
+}
+
+// Nothing the operator changed waits for the end of the program to reach
+// the file: the header (count, date, end byte) is written before the next
+// key is read.
+TEST_F(AppTest, EveryChangeIsInTheFileBeforeTheNextKey) {
+  MakeDatabase("KORVELT.DBF", {"1", "2", "3"});
+  static int step;
+  step = 0;
+  platform::PushScript("nd");
+  platform::SetScriptExhaustedHandler([] {
+    const std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
+    if (step == 0) {
+      EXPECT_EQ(f[865 + 481], '*') << "record 2 marked on disk";
+      EXPECT_EQ(HeaderCount(f), 3u);
+      platform::PushScript("c");
+    } else if (step == 1) {
+      EXPECT_EQ(HeaderCount(f), 2u) << "the purge is in the header";
+      EXPECT_EQ(f.size(), 865u + 2 * 481u + 1u);
+      EXPECT_EQ(f.back(), 0x1A);
+      platform::PushScript("q");
+    }
+    ++step;
+  });
+  const char* argv[] = {"korvelt", nullptr};
+  EXPECT_EQ(RunKorvelt(1, argv, [](std::string*) { return true; }), 0);
+  EXPECT_EQ(step, 2);
+}
+
+TEST_F(AppTest, StartOnAnEmptyFileCommitsTheBlankMessageBeforeTheFirstKey) {
+  MakeDatabase("KORVELT.DBF", {});
+  platform::SetScriptExhaustedHandler([] {
+    const std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
+    EXPECT_EQ(HeaderCount(f), 1u);
+    EXPECT_EQ(f.size(), 865u + 481u + 1u);
+    EXPECT_EQ(f.back(), 0x1A);
+    platform::PushScript("q");
+  });
+  EXPECT_EQ(Run(""), 0);
+}
+
+TEST_F(AppTest, FileThatIsNotADbaseFileHaltsWithItsReport) {
+  {
+    std::ofstream junk("KORVELT.DBF", std::ios::binary);
+    junk << "This is a letter, not a database.\n";
+  }
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        Run("q");
+      },
+      ::testing::ExitedWithCode(210),
+      "Program halted\\.\nError # 210 \\(Not a dBASE data file\\)\n"
+      "KORVELT\\.DBF is not a dBASE file\n");
+}
+
+TEST_F(AppTest, DatabaseWithOtherFieldsIsRefused) {
+  base::StartBase();
+  db::StartDb();
+  db::FieldDef fields[1];
+  fields[0].Name = "MSG_NBR";
+  fields[0].Type = 'C';
+  fields[0].Len = 5;
+  db::WorkArea scratch;
+  db::CREATEDBF(scratch, "KORVELT.DBF", 1, fields);
+  platform::ClearExitProcs();
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        Run("q");
+      },
+      ::testing::ExitedWithCode(216),
+      "Error # 216 \\(Invalid size\\)\n"
+      "Database record/buffer size mismatch: KORVELT\\.DBF \\(USE\\)\n");
+}
+
+TEST_F(AppTest, FullDiskHaltsWhenCreating) {
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        platform::SetFileFaultHook(
+            [](platform::FileOp op) { return op == platform::FileOp::kWrite ? 101 : 0; });
+        Run("q");
+      },
+      ::testing::ExitedWithCode(101),
+      "Error # 101 \\(Disk write error\\)\nUnable to write to KORVELT\\.DBF\\. \\(CREATEDBF\\)\n");
+}
+
+}  // namespace
+}  // namespace korvelt::app
