@@ -1,0 +1,159 @@
+// CREATEDBF: the exact bytes of new files and every error of its table.
+#include <unistd.h>
+
+#include <tuple>
+
+#include "db_test_util.h"
+
+namespace korvelt::db::testing {
+namespace {
+
+using CreateTest = DbTest;
+
+TEST_F(CreateTest, MessageDatabaseIs866Bytes) {
+  std::vector<FieldDef> fields = MessageFields();
+  WorkArea scratch;
+  CREATEDBF(scratch, "KORVELT.DBF", 26, fields.data());
+  ASSERT_EQ(Code(), 0) << Text();
+  const Bytes file = ReadBytes("KORVELT.DBF");
+  ASSERT_EQ(file.size(), 866u);
+  Bytes expect(866, 0);
+  expect[0] = 0x03;
+  expect[1] = 124;  // 15 March 2024
+  expect[2] = 3;
+  expect[3] = 15;
+  PutU16(&expect[8], 865);
+  PutU16(&expect[10], 481);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    uint8_t* d = &expect[32 * (i + 1)];
+    std::memcpy(d, fields[i].Name.data(), fields[i].Name.size());
+    d[11] = 'C';
+    d[16] = fields[i].Len;
+  }
+  expect[864] = 0x0D;
+  expect[865] = 0x1A;
+  EXPECT_EQ(file, expect);
+  EXPECT_EQ(scratch.File, -1);
+  EXPECT_EQ(scratch.RecBuf, nullptr);
+  EXPECT_FALSE(scratch.InUse);
+  EXPECT_EQ(scratch.LastUpdate, "03/15/24");
+
+  std::vector<uint8_t> buf(507, 0xEE);
+  USE("KORVELT.DBF", buf.data(), 507);
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(RecCount(), 0);
+  EXPECT_TRUE(Eof());
+  EXPECT_TRUE(Bof());
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(buf[1], 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&buf[2]), 4), "    ");
+}
+
+TEST_F(CreateTest, DefinitionsAreForcedAndUpperCasedInPlace) {
+  std::vector<FieldDef> fields = {
+      {"when", 'd', 3, 2}, {"flag", 'l', 9, 1}, {"notes", 'm', 1, 4}, {"price", 'n', 9, 2}, {"averylongname", 'c', 5, 3},
+  };
+  WorkArea scratch;
+  CREATEDBF(scratch, "t.dbf", 5, fields.data());
+  ASSERT_EQ(Code(), 0) << Text();
+  const std::vector<std::tuple<std::string, char, int, int>> expect = {
+      {"WHEN", 'D', 8, 0}, {"FLAG", 'L', 1, 0}, {"NOTES", 'M', 10, 0}, {"PRICE", 'N', 9, 2}, {"AVERYLONGN", 'C', 5, 0},
+  };
+  const Bytes file = ReadBytes("t.dbf");  // the name is used as given
+  ASSERT_EQ(file.size(), 32u * 6 + 2);
+  EXPECT_EQ(file[0], 0x83) << "a memo field";
+  EXPECT_EQ(GetU16(&file[10]), 1 + 8 + 1 + 10 + 9 + 5);
+  for (size_t i = 0; i < expect.size(); ++i) {
+    const auto& [name, type, len, dec] = expect[i];
+    EXPECT_EQ(fields[i].Name, name);
+    EXPECT_EQ(fields[i].Type, type);
+    EXPECT_EQ(fields[i].Len, len);
+    EXPECT_EQ(fields[i].Dec, dec);
+    const uint8_t* d = &file[32 * (i + 1)];
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d)), name);
+    EXPECT_EQ(d[11], type);
+    EXPECT_EQ(d[16], len);
+    EXPECT_EQ(d[17], dec);
+  }
+}
+
+TEST_F(CreateTest, NoFieldsGivesA34ByteFile) {
+  WorkArea scratch;
+  CREATEDBF(scratch, "E.DBF", 0, nullptr);
+  ASSERT_EQ(Code(), 0) << Text();
+  const Bytes file = ReadBytes("E.DBF");
+  ASSERT_EQ(file.size(), 34u);
+  EXPECT_EQ(GetU16(&file[8]), 33);
+  EXPECT_EQ(GetU16(&file[10]), 1);
+  EXPECT_EQ(file[32], 0x0D);
+  EXPECT_EQ(file[33], 0x1A);
+}
+
+TEST_F(CreateTest, AnExistingFileIsReplaced) {
+  WriteBytes("X.DBF", Bytes(5000, 'z'));
+  std::vector<FieldDef> fields = {{"A", 'C', 1}};
+  WorkArea scratch;
+  CREATEDBF(scratch, "X.DBF", 1, fields.data());
+  EXPECT_EQ(ReadBytes("X.DBF").size(), 66u);
+}
+
+TEST_F(CreateTest, Errors) {
+  std::vector<FieldDef> bad = {{"A", 'C', 1}, {"B", 'X', 1}};
+  WorkArea scratch;
+  base::Shared().ErrorText = "stale";
+  CREATEDBF(scratch, "BAD.DBF", 2, bad.data());
+  EXPECT_EQ(Code(), 211);
+  EXPECT_EQ(Text(), "");
+  EXPECT_FALSE(std::filesystem::exists("BAD.DBF")) << "refused before any file is created";
+
+  std::vector<FieldDef> many(129, FieldDef{"F", 'C', 1});
+  CREATEDBF(scratch, "MANY.DBF", 129, many.data());
+  EXPECT_EQ(Code(), 220);
+  EXPECT_EQ(Text(), "Too many fields. (CREATEDBF)");
+  EXPECT_FALSE(std::filesystem::exists("MANY.DBF"));
+
+  std::vector<FieldDef> one = {{"A", 'C', 1}};
+  CREATEDBF(scratch, "no-such-dir/X.DBF", 1, one.data());
+  EXPECT_EQ(Code(), 2);
+  EXPECT_EQ(Text(), "Unable to write to no-such-dir/X.DBF. (CREATEDBF)");
+
+  FailNth(platform::FileOp::kWrite, 1, 101);
+  CREATEDBF(scratch, "W.DBF", 1, one.data());
+  EXPECT_EQ(Code(), 101);
+  EXPECT_EQ(Text(), "Unable to write to W.DBF. (CREATEDBF)");
+  platform::SetFileFaultHook(nullptr);
+
+  const std::pair<long, const char*> memory[] = {
+      {0, "Not enough memory for record buffer. (CREATEDBF)"},
+      {1, "Not enough memory for field list. (CREATEDBF)"},
+  };
+  for (const auto& [after, text] : memory) {
+    platform::FailAllocationsAfter(after);
+    CREATEDBF(scratch, "M.DBF", 1, one.data());
+    platform::FailAllocationsAfter(-1);
+    EXPECT_EQ(Code(), 217);
+    EXPECT_EQ(Text(), text);
+    EXPECT_FALSE(std::filesystem::exists("M.DBF")) << "the half-made file is removed";
+    EXPECT_EQ(scratch.File, -1);
+  }
+
+  FailNth(platform::FileOp::kClose, 1, 101);
+  CREATEDBF(scratch, "C.DBF", 1, one.data());
+  EXPECT_EQ(Code(), 101);
+  EXPECT_EQ(Text(), "(C.DBF)");
+}
+
+TEST_F(CreateTest, FailureHaltsWhenHaltOnErrorIsOn) {
+  std::vector<FieldDef> one = {{"A", 'C', 1}};
+  WorkArea scratch;
+  EXPECT_EXIT(
+      {
+        base::Shared().HaltOnError = true;
+        dup2(2, 1);
+        CREATEDBF(scratch, "no-such-dir/X.DBF", 1, one.data());
+      },
+      ::testing::ExitedWithCode(2), "Error #   2 \\(File not found\\)\nUnable to write to no-such-dir/X.DBF. \\(CREATEDBF\\)");
+}
+
+}  // namespace
+}  // namespace korvelt::db::testing
