@@ -20,7 +20,9 @@ e2e_tmux() { tmux -u -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server >/dev/null 2>&1 || true
-  [ -n "$E2E_DIR" ] && rm -rf "$E2E_DIR"
+  # The pane's processes may still be writing as the server goes down.
+  [ -n "$E2E_DIR" ] && { rm -rf "$E2E_DIR" 2>/dev/null || { sleep 0.5; rm -rf "$E2E_DIR"; }; }
+  return 0
 }
 
 e2e_fail() {
