@@ -1,0 +1,102 @@
+// libFuzzer target: arbitrary bytes as a data file. Opens it (header and
+// field list), and when it opens, moves through it, converts every record
+// into a caller's buffer of exactly the size its fields call for (ASan sees
+// any write past it), writes records back, and packs it.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "base/base.h"
+#include "base/error.h"
+#include "db/db.h"
+#include "platform/file.h"
+#include "platform/headless.h"
+
+using namespace korvelt;
+
+namespace {
+
+void StartOnce() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  char dir[] = "/tmp/korvelt-dbf-fuzz-XXXXXX";
+  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  platform::StartHeadless();
+}
+
+void WriteFile(const char* name, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(name, "wb");
+  if (!f) std::abort();
+  if (size) std::fwrite(data, 1, size, f);
+  std::fclose(f);
+}
+
+// The caller's buffer size the file asks for, or 0 when it does not open.
+uint16_t BufferSizeOf(const char* name) {
+  db::WorkArea probe;
+  probe.Name = probe.Path = name;
+  if (!db::OpenDbf(probe)) return 0;
+  const int16_t size = db::BufferSizeFor(probe.Fields, probe.FieldCount);
+  db::ReleaseWorkArea(probe);
+  return size > 0 ? static_cast<uint16_t>(size) : 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  StartOnce();
+  base::StartBase();
+  db::StartDb();
+  base::SharedState& s = base::Shared();
+  s.HaltOnError = false;
+  s.DateLayout = static_cast<uint8_t>(size % 7);
+  s.Century = (size / 7) % 2 == 1;
+
+  WriteFile("FUZZ.DBF", data, size);
+  const uint16_t buffer_size = BufferSizeOf("FUZZ.DBF");
+  std::vector<uint8_t> buffer(buffer_size ? buffer_size : 1);
+  db::USE("FUZZ", buffer.data(), buffer_size ? buffer_size : 7);
+  if (!db::CurrentWorkArea().InUse) {
+    db::CLOSEALL();
+    return 0;
+  }
+  db::WorkArea& a = db::CurrentWorkArea();
+  // Writes only where the records the header claims are in the file: a
+  // count far past the end would make the file enormous (sparse).
+  const bool fits = a.HeaderLen + static_cast<uint64_t>(a.RecCount) * a.RecLen <= size + 1;
+  const bool small = a.RecCount <= 64;
+
+  s.HideDeleted = small;
+  db::GoTop();
+  for (int i = 0; i < 70 && !db::Eof(); ++i) db::SKIP(1);
+  db::GoBottom();
+  for (int i = 0; i < 70 && !db::Bof(); ++i) db::SKIP(-1);
+  s.HideDeleted = false;
+  db::GO(a.RecCount / 2);
+  db::SKIP(-3);
+  db::SKIP(5);
+  for (int n = 1; n <= db::FieldCount() + 1; ++n) {
+    db::FieldType(n);
+    db::FieldAddress(n);
+  }
+  db::FieldNo(db::Field(1));
+  if (fits) {
+    db::GO(1);
+    db::REPLACE();
+    db::DELETE();
+    db::APPEND();
+    db::RECALL();
+    if (small) db::PACK();
+    db::CommitDbf();
+    db::GoTop();
+    db::ClearRecord();
+    db::REPLACE();
+  }
+  db::CLOSEALL();
+  return 0;
+}
