@@ -141,6 +141,15 @@ void TerminalBackend::DefineExtendedKeys() {
     const int key = key_defined(seq);
     if (key > 0) extended_[key] = code;
   }
+  // Cursor keys as a terminal sends them outside keypad mode (CSI rather
+  // than SS3). Some terminals send these whatever was asked; read as
+  // separate bytes they would be Esc, "[" and a letter.
+  const std::pair<const char*, int> normal_mode[] = {
+      {"\033[A", KEY_UP},   {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT},
+      {"\033[D", KEY_LEFT}, {"\033[H", KEY_HOME}, {"\033[F", KEY_END},
+  };
+  for (auto [seq, key] : normal_mode)
+    if (key_defined(seq) == 0) define_key(seq, key);
 }
 
 void TerminalBackend::Poll(bool wait) {

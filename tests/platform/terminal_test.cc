@@ -107,6 +107,12 @@ TEST_F(TerminalTest, EscapeSequencesBecomePcKeys) {
       {"\x1bOC", {0, 77}},
       {"\x1bOH", {0, 71}},
       {"\x1bOF", {0, 79}},
+      {"\x1b[A", {0, 72}},  // cursor keys outside keypad mode
+      {"\x1b[B", {0, 80}},
+      {"\x1b[D", {0, 75}},
+      {"\x1b[C", {0, 77}},
+      {"\x1b[H", {0, 71}},
+      {"\x1b[F", {0, 79}},
       {"\x1b[5~", {0, 73}},
       {"\x1b[6~", {0, 81}},
       {"\x1b[2~", {0, 82}},
