@@ -105,8 +105,8 @@ double StrToReal(std::string_view s) {
   if (!t.empty() && t[0] == '-') {
     t.erase(0, 1);
     while (!t.empty() && t[0] == ' ') t.erase(0, 1);
-    if (!t.empty() && t[0] == decimal) t.insert(0, "0");
-    t.insert(0, "-");
+    if (!t.empty() && t[0] == decimal) t = "0" + t;
+    t = "-" + t;
   }
   if (decimal == '.') {
     std::erase(t, ',');
@@ -115,7 +115,7 @@ double StrToReal(std::string_view s) {
     const size_t comma = t.find(',');
     if (comma != std::string::npos) t[comma] = '.';
   }
-  if (!t.empty() && t[0] == '.') t.insert(0, "0");
+  if (!t.empty() && t[0] == '.') t = "0" + t;
   CutAtBlank(t);
   size_t n = 0;
   while (n < t.size() && (IsDigit(t[n]) || t[n] == '.' || (n == 0 && t[n] == '-'))) ++n;

@@ -16,7 +16,7 @@ TimeParts& Last() {
 
 std::string TwoDigits(int64_t n) {
   std::string s = std::to_string(n);
-  if (s.size() < 2) s.insert(0, "0");
+  if (s.size() < 2) s = "0" + s;
   return s;
 }
 

@@ -35,21 +35,25 @@ WindowStackState& State() {
   return state;
 }
 
+bool OnScreen(int x1, int y1, int x2, int y2) {
+  return x1 >= 1 && y1 >= 1 && x2 <= kScreenCols && y2 <= kScreenRows;
+}
+
 // Moves the cells of the rectangle between the screen and buf (row by row,
-// left to right). Cells off the screen are skipped.
+// left to right), a row at a time. Cells off the screen are skipped.
 void CopyRect(int x1, int y1, int x2, int y2, Cell* buf, bool to_screen) {
   const int width = x2 - x1 + 1;
+  const int from_x = std::max(x1, 1);
+  const int to_x = std::min(x2, kScreenCols);
+  if (from_x > to_x) return;
   Cell* video = platform::VideoMemory();
-  for (int y = y1; y <= y2; ++y) {
-    for (int x = x1; x <= x2; ++x) {
-      Cell& saved = buf[(y - y1) * width + (x - x1)];
-      if (x < 1 || x > kScreenCols || y < 1 || y > kScreenRows) continue;
-      Cell& cell = video[(y - 1) * kScreenCols + (x - 1)];
-      if (to_screen) {
-        cell = saved;
-      } else {
-        saved = cell;
-      }
+  for (int y = std::max(y1, 1); y <= std::min(y2, kScreenRows); ++y) {
+    Cell* saved = buf + (y - y1) * width + (from_x - x1);
+    Cell* cells = video + (y - 1) * kScreenCols + (from_x - 1);
+    if (to_screen) {
+      std::copy_n(saved, to_x - from_x + 1, cells);
+    } else {
+      std::copy_n(cells, to_x - from_x + 1, saved);
     }
   }
 }
@@ -60,7 +64,7 @@ Cell* AllocateRect(int x1, int y1, int x2, int y2, size_t* bytes) {
   const size_t cells = static_cast<size_t>(x2 - x1 + 1) * static_cast<size_t>(y2 - y1 + 1);
   auto* buf = static_cast<Cell*>(platform::TryAllocate(cells * sizeof(Cell)));
   if (!buf) return nullptr;
-  std::fill_n(buf, cells, Cell{' ', 7});
+  if (!OnScreen(x1, y1, x2, y2)) std::fill_n(buf, cells, Cell{' ', 7});
   *bytes = cells * sizeof(Cell);
   return buf;
 }

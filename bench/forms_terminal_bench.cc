@@ -1,0 +1,145 @@
+// Terminal output written for one key in READ: the real curses back end on
+// a pseudo-terminal, the operator's keys typed one at a time into its
+// master side, every byte the program writes counted there. A typed key
+// must cost a handful of cells, not a screen. The first full paint is
+// reported beside it as the ceiling.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "base/base.h"
+#include "forms/forms.h"
+#include "platform/exit.h"
+#include "platform/terminal.h"
+#include "screen/screen.h"
+
+namespace {
+
+using namespace korvelt;
+using Clock = std::chrono::steady_clock;
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+};
+
+bool OpenPty(Pty* pty) {
+  pty->master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (pty->master < 0 || grantpt(pty->master) != 0 || unlockpt(pty->master) != 0) return false;
+  pty->slave = open(ptsname(pty->master), O_RDWR | O_NOCTTY);
+  if (pty->slave < 0) return false;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ioctl(pty->slave, TIOCSWINSZ, &size);
+  return true;
+}
+
+// Counts what the program writes, and when it last wrote.
+struct Drain {
+  std::atomic<long> bytes{0};
+  std::atomic<long> last_ns{0};
+  std::atomic<bool> stop{false};
+
+  void Run(int fd) {
+    char buffer[4096];
+    while (!stop) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      bytes += n;
+      last_ns = Clock::now().time_since_epoch().count();
+    }
+  }
+
+  // Waits until nothing has been written for quiet_ms; returns the count.
+  long Settle(int quiet_ms = 60) {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const long since = Clock::now().time_since_epoch().count() - last_ns;
+      if (since > quiet_ms * 1000000L) return bytes;
+    }
+  }
+};
+
+void BM_TerminalBytesPerKey(benchmark::State& state) {
+  Pty pty;
+  if (!OpenPty(&pty)) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  FILE* in = fdopen(dup(pty.slave), "r");
+  FILE* out = fdopen(dup(pty.slave), "w");
+  std::string error;
+  if (!platform::StartTerminal({in, out, "xterm-256color"}, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  base::StartBase();
+  screen::StartScreen();
+  forms::StartForms();
+
+  Drain drain;
+  std::thread reader([&] { drain.Run(pty.master); });
+  constexpr int kKeys = 20;
+  double typed_bytes = 0, cursor_bytes = 0, paint_bytes = 0;
+
+  for (auto _ : state) {
+    screen::SetColors(14, 1, 4, 7);
+    // A full screen to paint first: a frame and a text on every row.
+    screen::DrawBox(1, 1, 80, 25, 2, " Bytes per key ");
+    for (int row = 2; row <= 24; ++row)
+      screen::Say(3, row, "Row " + std::to_string(row) + " of the form, as a message screen has");
+    std::string text;
+    forms::SayGet(5, 5, "Name:", &text, forms::kString, 60, 0);
+    std::thread typist([&] {
+      const long start = drain.Settle();  // the first paint
+      paint_bytes = static_cast<double>(start);
+      long before = start;
+      long typed = 0, moved = 0;
+      for (int i = 0; i < kKeys; ++i) {
+        const char key = static_cast<char>('a' + i);
+        [[maybe_unused]] ssize_t w = write(pty.master, &key, 1);
+        const long now = drain.Settle(40);
+        typed += now - before;
+        before = now;
+      }
+      for (int i = 0; i < kKeys; ++i) {
+        const char* left = "\x1bOD";  // xterm's Left in keypad mode
+        [[maybe_unused]] ssize_t w = write(pty.master, left, 3);
+        const long now = drain.Settle(40);
+        moved += now - before;
+        before = now;
+      }
+      typed_bytes = static_cast<double>(typed) / kKeys;
+      cursor_bytes = static_cast<double>(moved) / kKeys;
+      const char save = 0x17;  // Ctrl-W ends READ
+      [[maybe_unused]] ssize_t w = write(pty.master, &save, 1);
+    });
+    forms::READ();
+    typist.join();
+  }
+  platform::EndTerminal();
+  drain.stop = true;
+  reader.join();
+  state.counters["bytes_per_typed_key"] = typed_bytes;
+  state.counters["bytes_per_cursor_key"] = cursor_bytes;
+  state.counters["bytes_first_paint"] = paint_bytes;
+  close(pty.slave);
+  close(pty.master);
+}
+
+BENCHMARK(BM_TerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,69 @@
+// A full-screen PushWindow/PopWindow pair, and beside it the floor: the
+// same 4,000 bytes copied out of and back into video memory with memcpy.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "base/base.h"
+#include "platform/headless.h"
+#include "platform/video.h"
+#include "screen/screen.h"
+
+namespace {
+
+using namespace korvelt;
+
+void Start() {
+  platform::StartHeadless();
+  base::StartBase();
+  screen::StartScreen();
+}
+
+void BM_PushPopFullScreen(benchmark::State& state) {
+  Start();
+  for (auto _ : state) {
+    screen::PushWindow(1, 1, 80, 25);
+    screen::PopWindow();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * 4000);
+}
+
+void BM_PushPopDialog(benchmark::State& state) {
+  Start();
+  for (auto _ : state) {
+    screen::PushWindow(20, 6, 61, 17);
+    screen::PopWindow();
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_SaveRestoreScreen(benchmark::State& state) {
+  Start();
+  screen::ScreenImage image;
+  for (auto _ : state) {
+    screen::SaveScreen(image);
+    screen::RestoreScreen(image);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * 4000);
+}
+
+void BM_MemcpyFloor(benchmark::State& state) {
+  Start();
+  static platform::Cell buffer[platform::kScreenCells];
+  for (auto _ : state) {
+    std::memcpy(buffer, platform::VideoMemory(), sizeof buffer);
+    benchmark::ClobberMemory();
+    std::memcpy(platform::VideoMemory(), buffer, sizeof buffer);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * 4000);
+}
+
+BENCHMARK(BM_PushPopFullScreen);
+BENCHMARK(BM_PushPopDialog);
+BENCHMARK(BM_SaveRestoreScreen);
+BENCHMARK(BM_MemcpyFloor);
+
+}  // namespace
