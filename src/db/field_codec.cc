@@ -113,12 +113,14 @@ std::string FormatReal(double value, int width, int decimals) {
   if (decimals < 0) decimals = 0;
   // The exact decimal expansion of a 6-byte real needs at most 167 digits
   // after the point; print them all, then round half away from zero.
+  // 39 integer digits at most (the largest real is about 1.7e38), the
+  // point, and at most 256 decimals.
+  if (decimals > 255) decimals = 255;
   const int precision = decimals + 1 > 170 ? decimals + 1 : 170;
-  const double magnitude = std::fabs(value);
-  const int size = std::snprintf(nullptr, 0, "%.*f", precision, magnitude);
-  std::string digits(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(digits.data(), digits.size(), "%.*f", precision, magnitude);
-  digits.resize(static_cast<size_t>(size));
+  char text[40 + 1 + 256 + 1];
+  const int size = std::snprintf(text, sizeof text, "%.*f", precision, std::fabs(value));
+  if (size < 0 || static_cast<size_t>(size) >= sizeof text) return std::string(static_cast<size_t>(width), '*');
+  const std::string digits(text, static_cast<size_t>(size));
   const size_t point = digits.find('.');
   const bool round_up = digits[point + 1 + static_cast<size_t>(decimals)] >= '5';
   std::string kept = digits.substr(0, point);

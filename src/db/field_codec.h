@@ -38,7 +38,8 @@ bool ParseLong(std::string_view text, int32_t* value);
 // value with `decimals` digits after the point (rounded half away from
 // zero on the exact binary value), right-aligned in `width` characters;
 // longer than width when it does not fit. A result that rounds to zero
-// carries no minus sign.
+// carries no minus sign. A value past the 6-byte real's range gives width
+// asterisks.
 std::string FormatReal(double value, int width, int decimals);
 // value right-aligned in width characters (longer when it does not fit).
 std::string FormatLong(int32_t value, int width);

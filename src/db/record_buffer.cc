@@ -40,6 +40,18 @@ std::string_view WithoutLeadingBlanks(const uint8_t* p, size_t len) {
   return first == std::string_view::npos ? std::string_view() : s.substr(first);
 }
 
+// Field copies are short and many: an inlined string instruction would cost
+// more than the copy itself, so they go in 8-byte words.
+inline void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
+    if (i < n) std::memcpy(to + n - 8, from + n - 8, 8);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
 void PutLong(uint8_t* slot, int32_t v) { std::memcpy(slot, &v, sizeof v); }
 int32_t GetLong(const uint8_t* slot) {
   int32_t v;
@@ -64,24 +76,44 @@ void PutField(uint8_t* field, size_t width, std::string_view text) {
 
 }  // namespace
 
+constexpr size_t kBlock = 32;
+
+void PlanBlockCopies(WorkArea& a) {
+  if (!a.Slots) return;
+  // limit: where the run of C slots that follows a field ends.
+  size_t limit = a.UserBufSize;
+  for (int i = a.FieldCount - 1; i >= 0; --i) {
+    FieldSlot& f = a.Slots[i];
+    f.blocks = 0;
+    if (f.type != 'C') {
+      limit = f.slot;
+      continue;
+    }
+    const size_t blocks = (f.len + kBlock - 1) / kBlock;
+    if (f.slot + 1 + blocks * kBlock <= limit) f.blocks = static_cast<uint8_t>(blocks);
+  }
+}
+
 void RecordToBuffer(WorkArea& a) {
-  if (!a.UserBuf || !a.RecBuf) return;
+  if (!a.UserBuf || !a.RecBuf || !a.Slots) return;
   const base::SharedState& s = Shared();
   auto* u = static_cast<uint8_t*>(a.UserBuf);
   u[0] = a.RecBuf[0] == kDeletedFlag ? 1 : 0;
-  size_t pos = 1;
-  for (int i = 0; i < a.FieldCount; ++i) {
-    const FieldDef& f = a.Fields[i];
-    const uint8_t* field = a.RecBuf + f.Offset;
-    uint8_t* slot = u + pos;
-    switch (f.Type) {
+  for (const FieldSlot* f = a.Slots; f != a.Slots + a.FieldCount; ++f) {
+    const uint8_t* field = a.RecBuf + f->offset;
+    uint8_t* slot = u + f->slot;
+    switch (f->type) {
       case 'C':
-        slot[0] = f.Len;
-        std::memcpy(slot + 1, field, f.Len);
+        slot[0] = f->len;
+        if (f->blocks) {
+          for (size_t k = 0; k < f->blocks; ++k) std::memcpy(slot + 1 + k * kBlock, field + k * kBlock, kBlock);
+        } else {
+          CopyBytes(slot + 1, field, f->len);
+        }
         break;
       case 'D':
         PutString(slot, DateToText(reinterpret_cast<const char*>(field), s.DateLayout, s.Century),
-                  f.Len + 2u);
+                  f->len + 2u);
         break;
       case 'L': {
         const uint8_t c = field[0];
@@ -89,42 +121,40 @@ void RecordToBuffer(WorkArea& a) {
         break;
       }
       case 'N':
-        if (f.Dec > 0) {
+        if (f->dec > 0) {
           double v = 0;
-          if (!ParseReal(WithoutLeadingBlanks(field, f.Len), &v) || !DoubleToReal(v, slot))
+          if (!ParseReal(WithoutLeadingBlanks(field, f->len), &v) || !DoubleToReal(v, slot))
             std::memset(slot, 0, kRealSize);
           break;
         }
         [[fallthrough]];
       default: {  // N without decimals, M
         int32_t v = 0;
-        if (!ParseLong(WithoutLeadingBlanks(field, f.Len), &v)) v = 0;
+        if (!ParseLong(WithoutLeadingBlanks(field, f->len), &v)) v = 0;
         PutLong(slot, v);
         break;
       }
     }
-    pos += static_cast<size_t>(SlotSize(f));
   }
 }
 
 void BufferToRecord(WorkArea& a) {
-  if (!a.UserBuf || !a.RecBuf) return;
+  if (!a.UserBuf || !a.RecBuf || !a.Slots) return;
   const base::SharedState& s = Shared();
   const auto* u = static_cast<const uint8_t*>(a.UserBuf);
   a.RecBuf[0] = u[0] ? kDeletedFlag : kPresentFlag;
-  size_t pos = 1;
-  for (int i = 0; i < a.FieldCount; ++i) {
-    const FieldDef& f = a.Fields[i];
-    uint8_t* field = a.RecBuf + f.Offset;
-    const uint8_t* slot = u + pos;
-    switch (f.Type) {
+  for (const FieldSlot* f = a.Slots; f != a.Slots + a.FieldCount; ++f) {
+    uint8_t* field = a.RecBuf + f->offset;
+    const uint8_t* slot = u + f->slot;
+    switch (f->type) {
       case 'C': {
-        const size_t n = slot[0] < f.Len ? slot[0] : f.Len;
-        PutField(field, f.Len, std::string_view(reinterpret_cast<const char*>(slot + 1), n));
+        const size_t n = slot[0] < f->len ? slot[0] : f->len;
+        CopyBytes(field, slot + 1, n);
+        std::memset(field + n, ' ', f->len - n);
         break;
       }
       case 'D': {
-        const size_t capacity = f.Len + 2u;
+        const size_t capacity = f->len + 2u;
         const size_t n = slot[0] < capacity ? slot[0] : capacity;
         TextToDate(std::string_view(reinterpret_cast<const char*>(slot + 1), n), s.DateLayout, s.Century,
                    base::CenturyStr(), reinterpret_cast<char*>(field));
@@ -134,42 +164,39 @@ void BufferToRecord(WorkArea& a) {
         field[0] = slot[0] ? 'T' : 'F';
         break;
       case 'N':
-        if (f.Dec > 0) {
-          PutField(field, f.Len, FormatReal(RealToDouble(slot), f.Len, f.Dec));
+        if (f->dec > 0) {
+          PutField(field, f->len, FormatReal(RealToDouble(slot), f->len, f->dec));
           break;
         }
         [[fallthrough]];
       default:  // N without decimals, M
-        PutField(field, f.Len, FormatLong(GetLong(slot), f.Len));
+        PutField(field, f->len, FormatLong(GetLong(slot), f->len));
         break;
     }
-    pos += static_cast<size_t>(SlotSize(f));
   }
 }
 
 void ClearRecord() {
   WorkArea* a = InUse("ClearRecord");
-  if (!a || !a->UserBuf) return;
+  if (!a || !a->UserBuf || !a->Slots) return;
   const base::SharedState& s = Shared();
   auto* u = static_cast<uint8_t*>(a->UserBuf);
   u[0] = 0;
-  size_t pos = 1;
-  for (int i = 0; i < a->FieldCount; ++i) {
-    const FieldDef& f = a->Fields[i];
-    uint8_t* slot = u + pos;
-    switch (f.Type) {
+  for (const FieldSlot* f = a->Slots; f != a->Slots + a->FieldCount; ++f) {
+    uint8_t* slot = u + f->slot;
+    switch (f->type) {
       case 'C':
-        slot[0] = f.Len;
-        std::memset(slot + 1, ' ', f.Len);
+        slot[0] = f->len;
+        std::memset(slot + 1, ' ', f->len);
         break;
       case 'D':
-        PutString(slot, BlankDate(s.DateLayout, s.Century), f.Len + 2u);
+        PutString(slot, BlankDate(s.DateLayout, s.Century), f->len + 2u);
         break;
       case 'L':
         slot[0] = 0;
         break;
       case 'N':
-        if (f.Dec > 0) {
+        if (f->dec > 0) {
           std::memset(slot, 0, kRealSize);
           break;
         }
@@ -178,7 +205,6 @@ void ClearRecord() {
         PutLong(slot, 0);
         break;
     }
-    pos += static_cast<size_t>(SlotSize(f));
   }
 }
 
@@ -243,9 +269,7 @@ void* FieldAddress(int n) {
   const FieldDef* f = FieldAt(n, "FieldAddress");
   if (!f) return nullptr;
   const WorkArea& a = CurrentWorkArea();
-  size_t pos = 1;
-  for (int i = 0; i < n - 1; ++i) pos += static_cast<size_t>(SlotSize(a.Fields[i]));
-  return static_cast<uint8_t*>(a.UserBuf) + pos;
+  return static_cast<uint8_t*>(a.UserBuf) + a.Slots[n - 1].slot;
 }
 
 }  // namespace korvelt::db

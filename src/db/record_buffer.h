@@ -33,6 +33,10 @@ void RecordToBuffer(WorkArea& area);
 // byte larger than its slot allows is taken as the slot's capacity.
 void BufferToRecord(WorkArea& area);
 
+// Works out which C fields may be copied in whole blocks into a caller's
+// buffer of UserBufSize bytes (FieldSlot::blocks). USE calls it.
+void PlanBlockCopies(WorkArea& area);
+
 // Blanks the caller's buffer of the current workarea: not deleted, C slots
 // full-width blanks, D slots the empty date of the layout, L false, numbers
 // 0. The record buffer and the file are not touched.

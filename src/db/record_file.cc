@@ -32,6 +32,8 @@ void FreeFields(WorkArea& a) {
     platform::Release(a.Fields);
   }
   a.Fields = nullptr;
+  platform::Release(a.Slots);
+  a.Slots = nullptr;
 }
 
 void FreeMemory(WorkArea& a) {
@@ -166,9 +168,9 @@ bool ReadHeader(WorkArea& a) {
   const HeaderCheck check = SummarizeHeader(bytes, got, &h);
   if (check != HeaderCheck::kOk) return refuse(check == HeaderCheck::kNotDbase2);
 
-  a.RecBuf = static_cast<uint8_t*>(platform::TryAllocate(h.rec_len));
+  a.RecBuf = static_cast<uint8_t*>(platform::TryAllocate(h.rec_len + kRecordSlack));
   if (!a.RecBuf) return out_of_memory();
-  std::memset(a.RecBuf, ' ', h.rec_len);
+  std::memset(a.RecBuf, ' ', h.rec_len + kRecordSlack);
   std::memcpy(a.Header, bytes, kHeaderPrefix);
 
   size_t count = 0;
@@ -185,15 +187,22 @@ bool ReadHeader(WorkArea& a) {
   a.Fields = NewFieldList(static_cast<int>(count));
   if (!a.Fields) return out_of_memory();
   a.FieldCount = static_cast<uint8_t>(count);
+  a.Slots = static_cast<FieldSlot*>(platform::TryAllocate(sizeof(FieldSlot) * (count ? count : 1)));
+  if (!a.Slots) return out_of_memory();
   uint16_t offset = 1;
+  int slot = 1;
   for (size_t i = 0; i < count; ++i) {
     const RawField f = DescriptorAt(bytes, h, i);
-    a.Fields[i].Name = f.name;
-    a.Fields[i].Type = f.type;
-    a.Fields[i].Len = f.len;
-    a.Fields[i].Dec = f.dec;
-    a.Fields[i].Offset = offset;
+    FieldDef& def = a.Fields[i];
+    def.Name = f.name;
+    def.Type = f.type;
+    def.Len = f.len;
+    def.Dec = f.dec;
+    def.Offset = offset;
+    // Slot positions past 65,535 only arise for buffers USE refuses.
+    a.Slots[i] = FieldSlot{offset, static_cast<uint16_t>(slot), f.len, f.dec, f.type, 0};
     offset = static_cast<uint16_t>(offset + f.len);
+    slot += SlotSize(def);
   }
   a.Dbase2 = h.dbase2;
   a.HasMemo = h.has_memo;
@@ -248,8 +257,9 @@ void ReadRecord(WorkArea& a, int32_t n) {
   if (Db().DiskSpinner) DiskActivityTick();
   a.EofFlag = false;
   a.BofFlag = false;
-  Shared().ErrorText.clear();
-  Shared().ErrorCode = 0;
+  base::SharedState& s = Shared();
+  if (!s.ErrorText.empty()) s.ErrorText.clear();
+  s.ErrorCode = 0;
   size_t got = 0;
   const int err = ReadFromFile(a, n, &got);
   a.RecNo = n;

@@ -53,16 +53,6 @@ DbState& Db() {
 
 WorkArea& CurrentWorkArea() { return Db().WorkAreas[Shared().CurrentArea - 1]; }
 
-int SlotSize(const FieldDef& f) {
-  switch (f.Type) {
-    case 'C': return f.Len + 1;
-    case 'D': return f.Len + 3;
-    case 'L': return 1;
-    case 'N': return f.Dec > 0 ? 6 : 4;
-    default: return 4;  // M
-  }
-}
-
 int16_t BufferSizeFor(const FieldDef* fields, int count) {
   int16_t size = 1;
   for (int i = 0; i < count; ++i) size = static_cast<int16_t>(size + SlotSize(fields[i]));
@@ -148,6 +138,7 @@ void USE(std::string_view file_name, void* buffer, uint16_t size) {
   a.UserBuf = buffer;
   a.UserBufSize = size;
   a.Filter = nullptr;
+  PlanBlockCopies(a);
   if (a.RecCount > 0) {
     GoTop();
   } else {

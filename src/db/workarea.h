@@ -30,6 +30,24 @@ struct FieldDef {
 
 using RecordFilter = bool (*)();
 
+// Where one field lies in the file record and in the caller's buffer: the
+// conversions walk these, built once with the field list.
+struct FieldSlot {
+  uint16_t offset;  // in the record (the flag is 0)
+  uint16_t slot;    // in the caller's buffer (the flag is 0)
+  uint8_t len;
+  uint8_t dec;
+  char type;
+  // C fields: the number of whole 32-byte blocks RecordToBuffer may copy
+  // (what lands past the slot is overwritten by the C slots after it);
+  // 0 = copy exactly. Set by USE.
+  uint8_t blocks;
+};
+
+// RecBuf is this much longer than RecLen, so a field can be read in whole
+// blocks.
+inline constexpr size_t kRecordSlack = 32;
+
 // Workarea State values.
 inline constexpr uint8_t kClosed = 0;
 inline constexpr uint8_t kOpenClean = 1;
@@ -64,6 +82,7 @@ struct WorkArea {
   uint16_t RecLen = 0;
   uint8_t FieldCount = 0;
   FieldDef* Fields = nullptr;
+  FieldSlot* Slots = nullptr;  // FieldCount entries, with Fields
   uint8_t State = kClosed;
   std::string LastUpdate;   // "MM/DD/YY"
   uint8_t* RecBuf = nullptr;  // RecLen bytes: the current record as in the file
@@ -129,7 +148,15 @@ std::string LUpdate();
 // 16-bit signed arithmetic, as ever (so a size past 32,767 never matches).
 int16_t BufferSizeFor(const FieldDef* fields, int count);
 // Size of one field's slot in the caller's buffer.
-int SlotSize(const FieldDef& f);
+inline int SlotSize(const FieldDef& f) {
+  switch (f.Type) {
+    case 'C': return f.Len + 1;
+    case 'D': return f.Len + 3;
+    case 'L': return 1;
+    case 'N': return f.Dec > 0 ? 6 : 4;
+    default: return 4;  // M
+  }
+}
 
 }  // namespace korvelt::db
 

@@ -330,3 +330,37 @@ TEST_F(BufferTest, FieldNoOnADatabaseWithoutFields) {
 
 }  // namespace
 }  // namespace korvelt::db::testing
+
+namespace korvelt::db::testing {
+namespace {
+
+TEST_F(BufferTest, MessageRecordFillsEverySlotExactly) {
+  std::vector<FieldDef> fields = MessageFields();
+  std::string record = " ";
+  for (size_t i = 0; i < fields.size(); ++i)
+    for (int k = 0; k < fields[i].Len; ++k) record += static_cast<char>('A' + (i + k) % 26);
+  std::vector<FieldSpec> specs;
+  for (const FieldDef& f : fields) specs.push_back({f.Name, 'C', f.Len});
+  WriteBytes("MSG.DBF", Dbase3(specs, {record, "*" + record.substr(1)}));
+  std::vector<uint8_t> expect = {0};
+  size_t at = 1;
+  for (const FieldDef& f : fields) {
+    expect.push_back(f.Len);
+    expect.insert(expect.end(), record.begin() + at, record.begin() + at + f.Len);
+    at += f.Len;
+  }
+  ASSERT_EQ(expect.size(), 507u);
+  std::vector<uint8_t> msg(507 + 16, 0xEE);  // 16 guard bytes after the buffer
+  USE("MSG", msg.data(), 507);
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(std::vector<uint8_t>(msg.begin(), msg.begin() + 507), expect);
+  EXPECT_EQ(std::vector<uint8_t>(msg.begin() + 507, msg.end()), std::vector<uint8_t>(16, 0xEE));
+  std::fill(msg.begin(), msg.begin() + 507, 0x55);
+  SKIP(1);
+  expect[0] = 1;
+  EXPECT_EQ(std::vector<uint8_t>(msg.begin(), msg.begin() + 507), expect);
+  EXPECT_EQ(std::vector<uint8_t>(msg.begin() + 507, msg.end()), std::vector<uint8_t>(16, 0xEE));
+}
+
+}  // namespace
+}  // namespace korvelt::db::testing
