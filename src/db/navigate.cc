@@ -33,6 +33,16 @@ bool Read(WorkArea& a, int32_t n) {
   return true;
 }
 
+// RecVisible for a workarea at hand (the moves below ask it per record).
+bool Visible(const WorkArea& a) {
+  bool visible = true;
+  if (a.InUse) {
+    if (a.RecBuf[0] == kDeletedFlag && Shared().HideDeleted) visible = false;
+    if (visible && a.Filter) visible = a.Filter();
+  }
+  return visible;
+}
+
 void PastTheEnd(WorkArea& a, bool with_index) {
   ClearRecord();
   a.RecNo = a.RecCount + 1;
@@ -42,22 +52,14 @@ void PastTheEnd(WorkArea& a, bool with_index) {
 
 }  // namespace
 
-bool RecVisible() {
-  const WorkArea& a = CurrentWorkArea();
-  bool visible = true;
-  if (a.InUse) {
-    if (a.RecBuf[0] == kDeletedFlag && Shared().HideDeleted) visible = false;
-    if (visible && a.Filter) visible = a.Filter();
-  }
-  return visible;
-}
+bool RecVisible() { return Visible(CurrentWorkArea()); }
 
 void GoTop() {
   WorkArea* a = InUse("GoTop");
   if (!a || a->RecCount == 0) return;
   int32_t n = IndexInUse() ? Index().FindFirstRec() : 1;
   if (!Read(*a, n)) return;
-  while (!RecVisible() && !a->EofFlag && Shared().ErrorCode == 0) {
+  while (!Visible(*a) && !a->EofFlag && Shared().ErrorCode == 0) {
     const bool with_index = IndexInUse();
     if (with_index) {
       n = Index().FindNextRec();
@@ -81,7 +83,7 @@ void GoBottom() {
   int32_t n = with_index ? Index().FindLastRec() : a->RecCount;
   if (!Read(*a, n)) return;
   bool at_top = false;
-  while (!RecVisible() && !at_top) {
+  while (!Visible(*a) && !at_top) {
     if (with_index) {
       n = Index().FindPriorRec();
       at_top = Index().IndexBOF();
@@ -127,7 +129,7 @@ void SKIP(int32_t count) {
         }
       }
       if (!Read(*a, cur)) return;
-      if (RecVisible()) ++moved;
+      if (Visible(*a)) ++moved;
     } else {
       if (with_index) {
         const int32_t prev = cur;
@@ -141,7 +143,7 @@ void SKIP(int32_t count) {
         }
       }
       if (!Read(*a, cur)) return;
-      if (RecVisible()) --moved;
+      if (Visible(*a)) --moved;
     }
   }
   if (hit_end && count > 0) PastTheEnd(*a, with_index);

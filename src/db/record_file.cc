@@ -81,7 +81,7 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
     *got = a.RecLen;
     return 0;
   }
-  const bool forward = n == 1 || (last > 0 && n == last + 1);
+  const bool forward = n == 1 || (last > 0 && n == int64_t{last} + 1);
   const bool backward = !forward && (n == a.RecCount || (last > 0 && n == last - 1));
   if (ra.capacity > 0 && (forward || backward)) {
     int32_t first = n;
