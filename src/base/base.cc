@@ -6,10 +6,7 @@
 
 namespace korvelt::base {
 
-SharedState& Shared() {
-  static SharedState state;
-  return state;
-}
+SharedState shared_state;
 
 void StartBase() {
   Shared() = SharedState{};

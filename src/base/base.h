@@ -78,8 +78,10 @@ struct SharedState {
   uint8_t GetColor = 112;
 };
 
-// The one instance, alive for the whole run.
-SharedState& Shared();
+// The one instance, alive for the whole run. Inline: the engine asks for it
+// on every record it reads.
+extern SharedState shared_state;
+inline SharedState& Shared() { return shared_state; }
 
 // Start-up: both tables cleared, every variable at its start value, then
 // ReadCountry.
