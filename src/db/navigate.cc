@@ -29,7 +29,7 @@ WorkArea* InUse(const char* tag) {
 bool Read(WorkArea& a, int32_t n) {
   ReadRecord(a, n);
   if (Shared().ErrorCode != 0) return false;
-  RecordToBuffer(a);
+  RecordToBuffer(a, RecordImage(a));
   return true;
 }
 

@@ -94,13 +94,15 @@ void PlanBlockCopies(WorkArea& a) {
   }
 }
 
-void RecordToBuffer(WorkArea& a) {
-  if (!a.UserBuf || !a.RecBuf || !a.Slots) return;
+void RecordToBuffer(WorkArea& a) { RecordToBuffer(a, a.RecBuf); }
+
+void RecordToBuffer(WorkArea& a, const uint8_t* image) {
+  if (!a.UserBuf || !image || !a.Slots) return;
   const base::SharedState& s = Shared();
   auto* u = static_cast<uint8_t*>(a.UserBuf);
-  u[0] = a.RecBuf[0] == kDeletedFlag ? 1 : 0;
+  u[0] = image[0] == kDeletedFlag ? 1 : 0;
   for (const FieldSlot* f = a.Slots; f != a.Slots + a.FieldCount; ++f) {
-    const uint8_t* field = a.RecBuf + f->offset;
+    const uint8_t* field = image + f->offset;
     uint8_t* slot = u + f->slot;
     switch (f->type) {
       case 'C':

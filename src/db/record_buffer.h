@@ -29,6 +29,9 @@ namespace korvelt::db {
 // Field bytes are copied unchanged; only dates, numbers and booleans are
 // converted. A workarea without a caller's buffer is left alone.
 void RecordToBuffer(WorkArea& area);
+// The same from a copy of RecBuf's bytes held elsewhere (RecordImage): the
+// sequential reads convert straight from the read-ahead block.
+void RecordToBuffer(WorkArea& area, const uint8_t* image);
 // Caller's buffer -> RecBuf (before each write of a whole record). A length
 // byte larger than its slot allows is taken as the slot's capacity.
 void BufferToRecord(WorkArea& area);

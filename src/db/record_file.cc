@@ -68,6 +68,14 @@ uint8_t* AheadRecord(WorkArea& a, int32_t n) {
   return a.Ahead.data + static_cast<size_t>(n - a.Ahead.first) * a.RecLen;
 }
 
+}  // namespace
+
+const uint8_t* RecordImage(WorkArea& a) {
+  return InAhead(a, a.RecNo) ? AheadRecord(a, a.RecNo) : a.RecBuf;
+}
+
+namespace {
+
 // Sequential reads (the record after or before the one read last, or the
 // first or last record) fill the read-ahead block; anything else reads the
 // one record. Returns the error number; *got is the count of bytes of

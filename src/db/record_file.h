@@ -25,6 +25,11 @@ bool OpenDbf(WorkArea& area);
 // both flags first; RecNo := n once the read was tried.
 void ReadRecord(WorkArea& area, int32_t n);
 
+// Where the bytes of the record ReadRecord read last can be read without a
+// copy: its place in the read-ahead block when it came from there, else
+// RecBuf. Valid until the next read or write. The bytes equal RecBuf's.
+const uint8_t* RecordImage(WorkArea& area);
+
 // Writes RecBuf as record n. n > RecCount appends: the record becomes
 // number RecCount + 1, RecCount and RecNo follow and State becomes 3
 // (CommitDbf follows when CommitWrites is on). Otherwise State becomes 2
