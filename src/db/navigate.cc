@@ -16,15 +16,6 @@ namespace {
 
 using base::Shared;
 
-// The current workarea when it is in use; otherwise 215 with the
-// operation's tag and nullptr.
-WorkArea* InUse(const char* tag) {
-  WorkArea& a = CurrentWorkArea();
-  if (a.InUse) return &a;
-  base::Fail(base::kErrNoDatabase, std::string("No database in use. (") + tag + ")");
-  return nullptr;
-}
-
 // Read record n: ReadRecord, then RecordToBuffer. True when it succeeded.
 bool Read(WorkArea& a, int32_t n) {
   ReadRecord(a, n);

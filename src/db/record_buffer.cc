@@ -15,13 +15,6 @@ namespace {
 
 using base::Shared;
 
-WorkArea* InUse(const char* tag) {
-  WorkArea& a = CurrentWorkArea();
-  if (a.InUse) return &a;
-  base::Fail(base::kErrNoDatabase, std::string("No database in use. (") + tag + ")");
-  return nullptr;
-}
-
 // The field numbered n (1-based) of the current workarea, or nullptr after
 // the 215 / 220 error of the operation tag.
 const FieldDef* FieldAt(int n, const char* tag) {

@@ -59,6 +59,13 @@ int16_t BufferSizeFor(const FieldDef* fields, int count) {
   return size;
 }
 
+WorkArea* InUse(const char* tag) {
+  WorkArea& a = CurrentWorkArea();
+  if (a.InUse) return &a;
+  base::Fail(base::kErrNoDatabase, std::string("No database in use. (") + tag + ")");
+  return nullptr;
+}
+
 void StartDb() {
   DbState& db = Db();
   for (WorkArea& a : db.WorkAreas) ReleaseWorkArea(a);

@@ -115,6 +115,10 @@ DbState& Db();
 // The selected workarea. REQUIRES: CurrentArea is 1..10 (SELECT keeps it so).
 WorkArea& CurrentWorkArea();
 
+// The current workarea when it is in use; otherwise error 215 "No database
+// in use. (" + tag + ")" (halt check) and nullptr.
+WorkArea* InUse(const char* tag);
+
 // Engine start-up: every workarea closed (handles and memory still held by
 // a previous run are released without writing), workarea 1 selected, the
 // switches at their start values, DbfHooks filled and DbfPresent set, the
