@@ -56,8 +56,13 @@ FieldDef* NewFieldList(int count) {
 void SetUpReadAhead(WorkArea& a) {
   const int32_t records = static_cast<int32_t>(kReadAheadBytes / a.RecLen);
   if (records < 2) return;  // records this long gain nothing from it
-  a.Ahead.data = static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(records) * a.RecLen));
-  if (a.Ahead.data) a.Ahead.capacity = records;  // without it every read goes to the file
+  // The slack lets the block copies of RecordToBuffer read from its last
+  // record as they do from RecBuf.
+  a.Ahead.data = static_cast<uint8_t*>(
+      platform::TryAllocate(static_cast<size_t>(records) * a.RecLen + kRecordSlack));
+  if (!a.Ahead.data) return;  // without it every read goes to the file
+  a.Ahead.capacity = records;
+  std::memset(a.Ahead.data + static_cast<size_t>(records) * a.RecLen, ' ', kRecordSlack);
 }
 
 bool InAhead(const WorkArea& a, int32_t n) {

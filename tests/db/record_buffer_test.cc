@@ -364,3 +364,40 @@ TEST_F(BufferTest, MessageRecordFillsEverySlotExactly) {
 
 }  // namespace
 }  // namespace korvelt::db::testing
+
+namespace korvelt::db::testing {
+namespace {
+
+// Many one-character fields: the caller's buffer (a length byte per field)
+// is nearly twice the record, so copies sized for the buffer must not read
+// past the record, wherever it lies: in RecBuf after a jump, or as the last
+// record of a read-ahead block on a scan. Under the sanitizers such a read
+// fails the test.
+TEST_F(DbTest, ManyNarrowFieldsAreCopiedWithoutReadingPastTheRecord) {
+  std::vector<FieldSpec> fields;
+  for (int i = 0; i < 40; ++i) fields.push_back({"F" + std::to_string(i), 'C', 1});
+  const int kCount = 10000;  // several read-ahead blocks
+  std::vector<std::string> records;
+  for (int n = 0; n < kCount; ++n) {
+    std::string rec = " ";
+    for (int i = 0; i < 40; ++i) rec += static_cast<char>('A' + (n + i) % 26);
+    records.push_back(rec);
+  }
+  WriteBytes("NARROW.DBF", Dbase3(fields, records));
+  std::vector<uint8_t> buf(1 + 40 * 2, 0);
+  USE("NARROW", buf.data(), static_cast<uint16_t>(buf.size()));
+  ASSERT_EQ(Code(), 0) << Text();
+  auto check = [&](int n) {
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_EQ(buf[1 + 2 * i], 1) << "record " << n << " field " << i;
+      ASSERT_EQ(buf[2 + 2 * i], static_cast<uint8_t>(records[n - 1][1 + i]))
+          << "record " << n << " field " << i;
+    }
+  };
+  for (int n = 1; !Eof(); ++n, SKIP(1)) check(n);
+  GO(kCount);  // a jump: converted from RecBuf
+  check(kCount);
+}
+
+}  // namespace
+}  // namespace korvelt::db::testing
