@@ -2,20 +2,7 @@
 // buffer through which the application reads and writes them, and the
 // creation of the message database.
 //
-//   #  field       width  offset      #  field       width  offset
-//   1  MSG_NBR        4      1       14  STATE          2    146
-//   2  PRECEDENCE     1      5       15  ZIP            5    148
-//   3  HANDLING       1      6       16  PHONE         13    153
-//   4  HANDL_EXT      5      7       17  TEXT_1        65    166
-//   5  STATION       10     12       18  TEXT_2        65    231
-//   6  ORIGIN        15     22       19  TEXT_3        65    296
-//   7  FILE_TIME      4     37       20  SIGN          25    361
-//   8  FILE_MONTH     3     41       21  SIGN_ADR1     25    386
-//   9  FILE_DAY       2     44       22  SIGN_ADR2     25    411
-//  10  ADDRESSEE     25     46       23  SIGN_CITY     25    436
-//  11  ADDR1         25     71       24  SIGN_ST        2    461
-//  12  ADDR2         25     96       25  SIGN_ZIP       5    463
-//  13  CITY          25    121       26  SIGN_PHN      13    468
+// The fields themselves are db/message_fields.h.
 //
 // All character fields; the file record is 481 bytes (deletion mark + 480).
 #ifndef KORVELT_APP_MESSAGE_H_
@@ -24,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "db/message_fields.h"
 
 namespace korvelt::app {
 
@@ -73,15 +62,11 @@ struct MessageRecord {
 };
 #pragma pack(pop)
 
-inline constexpr uint16_t kMessageBufferSize = 507;
+using db::kMessageBufferSize;
+using db::kMessageFieldCount;
+using db::kMessageFields;
+using db::MessageField;
 static_assert(sizeof(MessageRecord) == kMessageBufferSize);
-
-struct MessageField {
-  const char* name;
-  uint8_t width;
-};
-inline constexpr int kMessageFieldCount = 26;
-extern const MessageField kMessageFields[kMessageFieldCount];
 
 // Writes "Creating " + file_name + "..." on the console and creates the
 // message database: a dBASE III file of the 26 fields and no records.

@@ -45,6 +45,12 @@ std::string TrimRight(std::string_view s) {
   return std::string(s.substr(0, n));
 }
 
+std::string UpperAscii(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) c = UpperAscii(c);
+  return u;
+}
+
 std::string CenturyStr() {
   const int year = platform::Today().year;
   return std::to_string(year / 100);

@@ -93,8 +93,15 @@ void StartBase();
 void ReadCountry();
 uint8_t CountryLayoutFrom(std::string_view country_value);
 
-// S without its trailing blanks.
+// S without its trailing blanks (an all-blank S becomes empty). The one
+// TrimRight of the system: the text routines of the screen services use it.
 std::string TrimRight(std::string_view s);
+
+// ASCII upper case: a..z become A..Z, every other byte stays. For names
+// (files, fields) and key answers; the code page 437 letters of typed text
+// are the screen services' UpperChar.
+inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+std::string UpperAscii(std::string_view s);
 
 // The first two digits of the current year ("20" in 2026).
 std::string CenturyStr();

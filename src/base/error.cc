@@ -15,65 +15,63 @@ struct TableEntry {
 };
 
 constexpr TableEntry kTable[] = {
-    {1, "Invalid DOS function code"},
-    {2, "File not found"},
-    {3, "Path not found"},
-    {4, "Too many open files"},
-    {5, "File access denied"},
-    {6, "Invalid file handle"},
-    {8, "Not enough memory"},
-    {12, "Invalid file access code"},
-    {15, "Invalid drive number"},
-    {16, "Cannot remove current directory"},
-    {17, "Cannot rename across drives"},
-    {100, "Disk read error"},
-    {101, "Disk write error"},
-    {102, "File not assigned"},
-    {103, "File not open"},
-    {104, "File not open for input"},
-    {105, "File not open for output"},
-    {106, "Invalid numeric format"},
-    {150, "Disk write-protected"},
-    {151, "Unknown unit"},
-    {152, "Drive not ready"},
-    {153, "Unknown command"},
-    {154, "CRC error in data"},
-    {155, "Bad drive request structure length"},
-    {156, "Disk seek error"},
-    {157, "Unknown media type"},
-    {158, "Sector not found"},
-    {159, "Printer out of paper"},
-    {160, "Device write fault"},
-    {161, "Device read fault"},
-    {162, "Hardware failure"},
-    {200, "Division by zero error"},
-    {201, "Range check error"},
-    {202, "Stack overflow error"},
-    {203, "Heap overflow error"},
-    {204, "Invalid pointer operation"},
-    {205, "Floating point overflow"},
-    {206, "Floating point underflow"},
-    {207, "Invalid floating point operation"},
-    {208, "Overlay-manager not installed"},
-    {209, "Overlay file read error"},
-    {210, "Not a dBASE data file"},
-    {211, "Invalid field type encountered"},
-    {212, "Request beyond range"},
-    {213, "End of file found unexpectedly"},
-    {214, "Database already in use"},
-    {215, "No database in use"},
-    {216, "Invalid size"},
-    {217, "Insufficient memory"},
-    {218, "Invalid pointer specified"},
-    {219, "Cannot duplicate file handle"},
-    {220, "Invalid parameter"},
-    {221, "Index file not open"},
-    {222, "Corrupted index file"},
-    {223, "Index version mismatch"},
-    {254, "Varnok internal error"},
+    {platform::kErrInvalidFunction, "Invalid DOS function code"},
+    {platform::kErrFileNotFound, "File not found"},
+    {platform::kErrPathNotFound, "Path not found"},
+    {platform::kErrTooManyOpenFiles, "Too many open files"},
+    {platform::kErrAccessDenied, "File access denied"},
+    {platform::kErrInvalidHandle, "Invalid file handle"},
+    {platform::kErrNotEnoughMemory, "Not enough memory"},
+    {platform::kErrInvalidAccessCode, "Invalid file access code"},
+    {platform::kErrInvalidDrive, "Invalid drive number"},
+    {platform::kErrRemoveCurrentDir, "Cannot remove current directory"},
+    {platform::kErrRenameAcrossDrives, "Cannot rename across drives"},
+    {platform::kErrDiskRead, "Disk read error"},
+    {platform::kErrDiskWrite, "Disk write error"},
+    {platform::kErrFileNotAssigned, "File not assigned"},
+    {platform::kErrFileNotOpen, "File not open"},
+    {platform::kErrNotOpenForInput, "File not open for input"},
+    {platform::kErrNotOpenForOutput, "File not open for output"},
+    {platform::kErrInvalidNumber, "Invalid numeric format"},
+    {platform::kErrWriteProtected, "Disk write-protected"},
+    {platform::kErrUnknownUnit, "Unknown unit"},
+    {platform::kErrDriveNotReady, "Drive not ready"},
+    {platform::kErrUnknownCommand, "Unknown command"},
+    {platform::kErrCrc, "CRC error in data"},
+    {platform::kErrBadRequestLength, "Bad drive request structure length"},
+    {platform::kErrSeek, "Disk seek error"},
+    {platform::kErrUnknownMedia, "Unknown media type"},
+    {platform::kErrSectorNotFound, "Sector not found"},
+    {platform::kErrPaperOut, "Printer out of paper"},
+    {platform::kErrDeviceWrite, "Device write fault"},
+    {platform::kErrDeviceRead, "Device read fault"},
+    {platform::kErrHardware, "Hardware failure"},
+    {platform::kErrDivisionByZero, "Division by zero error"},
+    {platform::kErrRangeCheck, "Range check error"},
+    {platform::kErrStackOverflow, "Stack overflow error"},
+    {platform::kErrHeapOverflow, "Heap overflow error"},
+    {platform::kErrInvalidPointerOp, "Invalid pointer operation"},
+    {platform::kErrFloatOverflow, "Floating point overflow"},
+    {platform::kErrFloatUnderflow, "Floating point underflow"},
+    {platform::kErrFloatInvalid, "Invalid floating point operation"},
+    {platform::kErrOverlayManager, "Overlay-manager not installed"},
+    {platform::kErrOverlayRead, "Overlay file read error"},
+    {platform::kErrNotDbase, "Not a dBASE data file"},
+    {platform::kErrFieldType, "Invalid field type encountered"},
+    {platform::kErrRange, "Request beyond range"},
+    {platform::kErrUnexpectedEof, "End of file found unexpectedly"},
+    {platform::kErrInUse, "Database already in use"},
+    {platform::kErrNoDatabase, "No database in use"},
+    {platform::kErrInvalidSize, "Invalid size"},
+    {platform::kErrMemory, "Insufficient memory"},
+    {platform::kErrPointer, "Invalid pointer specified"},
+    {platform::kErrDupHandle, "Cannot duplicate file handle"},
+    {platform::kErrParameter, "Invalid parameter"},
+    {platform::kErrIndexNotOpen, "Index file not open"},
+    {platform::kErrIndexCorrupt, "Corrupted index file"},
+    {platform::kErrIndexVersion, "Index version mismatch"},
+    {platform::kErrInternal, "Varnok internal error"},
 };
-
-bool halting = false;
 
 }  // namespace
 
@@ -116,16 +114,13 @@ std::string HaltReport(int16_t number, std::string_view text) {
 
 void ErrorHalt() {
   // A failure while the exit chain of a halt runs (say, a close that cannot
-  // write its header) must not replace the report of the first failure.
-  if (halting || Shared().ErrorCode == 0) return;
-  halting = true;
+  // write its header) must not replace the report of the first failure:
+  // the chain goes on and the first halt ends the program.
+  if (platform::Halting() || Shared().ErrorCode == 0) return;
   const int16_t number = Shared().ErrorCode;
   const std::string report = HaltReport(number, Shared().ErrorText);
   Shared().ErrorText.clear();
-  platform::RunExitProcs();  // terminal back before the report is printed
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  std::fflush(stdout);
-  platform::Halt(number);
+  platform::Halt(number, report);
 }
 
 }  // namespace korvelt::base

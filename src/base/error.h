@@ -12,23 +12,27 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error_numbers.h"
+
 namespace korvelt::base {
 
-inline constexpr int16_t kErrNotDbase = 210;
-inline constexpr int16_t kErrFieldType = 211;
-inline constexpr int16_t kErrRange = 212;
-inline constexpr int16_t kErrUnexpectedEof = 213;
-inline constexpr int16_t kErrInUse = 214;
-inline constexpr int16_t kErrNoDatabase = 215;
-inline constexpr int16_t kErrInvalidSize = 216;
-inline constexpr int16_t kErrMemory = 217;
-inline constexpr int16_t kErrPointer = 218;
-inline constexpr int16_t kErrDupHandle = 219;
-inline constexpr int16_t kErrParameter = 220;
-inline constexpr int16_t kErrIndexNotOpen = 221;
-inline constexpr int16_t kErrIndexCorrupt = 222;
-inline constexpr int16_t kErrIndexVersion = 223;
-inline constexpr int16_t kErrInternal = 254;
+// The toolkit's numbers, named where every number is (platform/
+// error_numbers.h), for the units above the platform.
+using platform::kErrNotDbase;
+using platform::kErrFieldType;
+using platform::kErrRange;
+using platform::kErrUnexpectedEof;
+using platform::kErrInUse;
+using platform::kErrNoDatabase;
+using platform::kErrInvalidSize;
+using platform::kErrMemory;
+using platform::kErrPointer;
+using platform::kErrDupHandle;
+using platform::kErrParameter;
+using platform::kErrIndexNotOpen;
+using platform::kErrIndexCorrupt;
+using platform::kErrIndexVersion;
+using platform::kErrInternal;
 
 // The table text of an error number; "Undefined error" for any number not
 // in the table.
@@ -44,12 +48,13 @@ void HaltCheck();
 // Sets ErrorText, cut to 255 characters.
 void SetErrorText(std::string_view text);
 
-// Does nothing when ErrorCode is 0. Otherwise: the exit chain runs (the
-// terminal is given back and every workarea is closed), then standard output
-// gets the bell and a line end, "Program halted.", "Error # " + the number
-// right-aligned in 3 + " (" + table text + ")", and ErrorText, each on its
-// own line; the program ends with ErrorCode as its exit code. The report is
-// the one recorded when ErrorHalt was called, whatever the exit chain does.
+// Does nothing when ErrorCode is 0, or while the program is already ending
+// (a failure inside the exit chain of a halt: the first report stands).
+// Otherwise ends the program through platform::Halt: the exit chain runs
+// (the terminal is given back and every workarea is closed), then standard
+// output gets the bell and a line end, "Program halted.", "Error # " + the
+// number right-aligned in 3 + " (" + table text + ")", and ErrorText, each
+// on its own line; the exit code is ErrorCode. ErrorText is emptied.
 void ErrorHalt();
 
 // The four report lines, without the line ends' output (for the halt and

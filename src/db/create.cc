@@ -1,53 +1,71 @@
 #include "db/create.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
+#include "db/fault.h"
 #include "db/record_file.h"
 #include "platform/clock.h"
+#include "platform/error_numbers.h"
 #include "platform/file.h"
-#include "platform/memory.h"
 
 namespace korvelt::db {
 
 namespace {
 
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+// Writes the finished image beside `target` and renames it into place, so
+// the name holds a whole file or none. The name it is written under first.
+constexpr char kNewSuffix[] = ".NEW~";
+
+Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t size) {
+  const std::string unable = "Unable to write to " + name + ". (CREATEDBF)";
+  const std::string target = platform::ResolveLinks(name);
+  const std::string fresh = target + kNewSuffix;
+  switch (platform::KindOf(fresh)) {
+    case platform::PathKind::kMissing: break;
+    case platform::PathKind::kRegular:  // a leftover of a killed creation
+      if (int err = platform::RemoveFile(fresh)) return Failed(err, unable);
+      break;
+    default: return Failed(platform::kErrAccessDenied, unable);
+  }
+  int fd = -1;
+  if (int err = platform::OpenFile(fresh, platform::OpenMode::kCreateNew, &fd)) return Failed(err, unable);
+  FileHandle file(fd);
+  auto fail = [&](Fault fault) {
+    file = FileHandle{};
+    [[maybe_unused]] const int ignored = platform::RemoveFile(fresh);
+    return fault;
+  };
+  if (int err = platform::WriteAt(fd, 0, image, size)) return fail(Failed(err, unable));
+  if (int err = platform::SyncFile(fd)) return fail(Failed(err, unable));
+  if (int err = file.Close()) return fail(Failed(err, "(" + name + ")"));
+  if (int err = platform::RenameFile(fresh, target)) return fail(Failed(err, unable));
+  return {};
+}
 
 }  // namespace
 
 void CREATEDBF(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldDef* fields) {
   const std::string name(file_name.substr(0, kNameMax));
-  base::SharedState& s = base::Shared();
-  s.ErrorText.clear();
-  // The scratch record's contents do not matter: start it afresh without
-  // touching whatever it may point to.
-  scratch.~WorkArea();
-  new (&scratch) WorkArea();
+  base::Shared().ErrorText.clear();
+  scratch = WorkArea{};  // its contents on entry do not matter
   scratch.FieldCount = count;
-  if (count > kMaxFields) {
-    base::Fail(base::kErrParameter, "Too many fields. (CREATEDBF)");
-    return;
-  }
+  if (count > kMaxFields) return Report(Failed(platform::kErrParameter, "Too many fields. (CREATEDBF)"));
 
-  // The header image, then one zero byte where the end byte will go.
-  const size_t header_len = 32 * (size_t{count} + 1) + 1;
+  // The whole file: header image, then the end byte.
   uint8_t image[kMaxHeaderRead + 1] = {};
+  const size_t header_len = kDescriptorSize * (size_t{count} + 1) + 1;
   bool has_memo = false;
   size_t rec_len = 1;
   for (int i = 0; i < count; ++i) {
     FieldDef& f = fields[i];
     if (f.Name.size() > kFieldNameMax) f.Name.resize(kFieldNameMax);
-    for (char& c : f.Name) c = UpperChar(c);
-    f.Type = UpperChar(f.Type);
-    if (!ValidFieldType(f.Type)) {
-      base::FailCode(base::kErrFieldType);
-      return;
-    }
+    f.Name = base::UpperAscii(f.Name);
+    f.Type = base::UpperAscii(f.Type);
+    if (!ValidFieldType(f.Type)) return Report(CodeOnly(platform::kErrFieldType));
     if (f.Type == 'L') f.Len = 1;
     if (f.Type == 'D') f.Len = 8;
     if (f.Type == 'M') {
@@ -55,69 +73,47 @@ void CREATEDBF(WorkArea& scratch, std::string_view file_name, uint8_t count, Fie
       has_memo = true;
     }
     if (f.Type != 'N') f.Dec = 0;
-    uint8_t* d = image + 32 * (i + 1);
-    std::memcpy(d, f.Name.data(), f.Name.size());
-    d[11] = static_cast<uint8_t>(f.Type);
-    d[16] = f.Len;
-    d[17] = f.Dec;
+    // A field of no width makes a file that cannot be opened.
+    if (f.Len == 0)
+      return Report(Failed(platform::kErrFieldType,
+                           "Field: " + f.Name + " (" + std::string(1, f.Type) + ") has length 0. (CREATEDBF)"));
+    PutDescriptor(image, static_cast<size_t>(i), RawField{f.Name, f.Type, f.Len, f.Dec});
     rec_len += f.Len;
   }
-  image[0] = has_memo ? kVersionDbase3Memo : kVersionDbase3;
-  PutU16(image + 8, static_cast<uint16_t>(header_len));
-  PutU16(image + 10, static_cast<uint16_t>(rec_len));
-  image[32 * (size_t{count} + 1)] = kTerminator;
-
-  scratch.Name = name;
-  scratch.Path = name;
-  const std::string unable = "Unable to write to " + name + ". (CREATEDBF)";
-  int fd = -1;
-  if (int err = platform::OpenFile(name, platform::OpenMode::kCreate, &fd)) {
-    base::Fail(static_cast<int16_t>(err), unable);
-    return;
-  }
-  if (int err = platform::WriteAt(fd, 0, image, header_len + 1)) {
-    platform::CloseFile(fd);
-    base::Fail(static_cast<int16_t>(err), unable);
-    return;
-  }
-  scratch.File = fd;
-  scratch.State = kAppended;
-  scratch.RecCount = 0;
-  scratch.HasMemo = has_memo;
-  scratch.HeaderLen = static_cast<uint16_t>(header_len);
-  scratch.RecLen = static_cast<uint16_t>(rec_len);
-  std::memcpy(scratch.Header, image, kHeaderPrefix);
+  PutNewHeader(image, has_memo, count, static_cast<uint16_t>(rec_len));
   const platform::Date today = platform::Today();
-  scratch.LastUpdate = LastUpdateText(static_cast<uint8_t>(today.month), static_cast<uint8_t>(today.day),
-                                      static_cast<uint8_t>(today.year - 1900));
+  StampHeader(image, false, today, 0);
+  image[header_len] = kEndOfFile;
 
-  auto out_of_memory = [&](const char* text) {
-    platform::CloseFile(fd);
-    platform::RemoveFile(name);
-    ReleaseWorkArea(scratch);
-    base::Fail(base::kErrMemory, text);
-  };
-  scratch.RecBuf = static_cast<uint8_t*>(platform::TryAllocate(rec_len));
-  if (!scratch.RecBuf) {
-    scratch.File = -1;
-    return out_of_memory("Not enough memory for record buffer. (CREATEDBF)");
+  // The scratch workarea as the file's own would be, freed again below.
+  if (!scratch.RecBuf.Allocate(rec_len))
+    return Report(Failed(platform::kErrMemory, "Not enough memory for record buffer. (CREATEDBF)"));
+  std::memset(scratch.RecBuf.get(), ' ', rec_len);
+  if (!scratch.Fields.Allocate(count)) {
+    scratch.RecBuf.reset();
+    return Report(Failed(platform::kErrMemory, "Not enough memory for field list. (CREATEDBF)"));
   }
-  std::memset(scratch.RecBuf, ' ', rec_len);
-  void* list = platform::TryAllocate(sizeof(FieldDef) * (count ? count : 1));
-  if (!list) {
-    scratch.File = -1;
-    return out_of_memory("Not enough memory for field list. (CREATEDBF)");
-  }
-  scratch.Fields = static_cast<FieldDef*>(list);
   uint16_t offset = 1;
   for (int i = 0; i < count; ++i) {
-    new (&scratch.Fields[i]) FieldDef(fields[i]);
+    scratch.Fields[i] = fields[i];
     scratch.Fields[i].Offset = offset;
     offset = static_cast<uint16_t>(offset + fields[i].Len);
   }
+  scratch.Name = name;
+  scratch.Path = name;
+  scratch.HasMemo = has_memo;
+  scratch.HeaderLen = static_cast<uint16_t>(header_len);
+  scratch.RecLen = static_cast<uint16_t>(rec_len);
+  scratch.RecCount = 0;
+  std::memcpy(scratch.Header, image, kHeaderPrefix);
+  scratch.LastUpdate = LastUpdateText(static_cast<uint8_t>(today.month), static_cast<uint8_t>(today.day),
+                                      static_cast<uint8_t>(today.year - 1900));
 
-  CloseDbf(scratch);
-  base::HaltCheck();
+  const Fault fault = WriteInPlace(name, image, header_len + 1);
+  scratch.RecBuf.reset();
+  scratch.Fields.reset();
+  scratch.State = kClosed;
+  Conclude(fault);
 }
 
 }  // namespace korvelt::db

@@ -20,13 +20,20 @@ namespace korvelt::db {
 // entry do not matter; it is not opened as a workarea). The file is not
 // opened: USE it afterwards.
 //
-// Errors: a type letter outside C D L M N: 211 (empty text), before any
-// file is created; more than 128 fields: 220 "Too many fields. (CREATEDBF)",
-// also before; the file cannot be created or written: the error number and
-// "Unable to write to " + name + ". (CREATEDBF)"; no memory for the record
-// buffer or the field list: 217 "Not enough memory for record buffer.
-// (CREATEDBF)" / "... field list. (CREATEDBF)" (the half-made file is then
-// removed). Halt check at the end.
+// The file is written whole beside its name (name + ".NEW~", at the end of
+// any symbolic links), forced to disk and renamed into place: the name
+// holds the old file or the whole new one, never a part (a full disk leaves
+// what was there).
+//
+// Errors, each but the last two before anything is written: a type letter
+// outside C D L M N: 211 (empty text); a C or N field of length 0: 211
+// "Field: NAME (C) has length 0. (CREATEDBF)"; more than 128 fields: 220
+// "Too many fields. (CREATEDBF)"; no memory for the record buffer or the
+// field list: 217 "Not enough memory for record buffer. (CREATEDBF)" /
+// "... field list. (CREATEDBF)"; the file cannot be created, written,
+// forced to disk or renamed into place: the error number and "Unable to
+// write to " + name + ". (CREATEDBF)"; its close fails: the error number
+// and "(" + name + ")". Halt check at the end.
 void CREATEDBF(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldDef* fields);
 
 }  // namespace korvelt::db

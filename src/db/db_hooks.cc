@@ -1,10 +1,12 @@
 #include "db/db_hooks.h"
 
 #include "base/error.h"
+#include "db/fault.h"
 #include "db/navigate.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
 #include "db/workarea.h"
+#include "platform/error_numbers.h"
 
 namespace korvelt::db {
 
@@ -12,10 +14,11 @@ namespace {
 
 using base::Shared;
 
-// ReadRecord, then RecordToBuffer when it succeeded.
+// ReadRecord, then RecordToBuffer when it succeeded; the outcome recorded.
 void ReadAndShow(WorkArea& a, int32_t n) {
-  ReadRecord(a, n);
-  if (Shared().ErrorCode == 0) RecordToBuffer(a);
+  const Fault fault = ReadRecord(a, n);
+  if (!fault) RecordToBuffer(a, RecordImage(a));
+  Conclude(fault);
 }
 
 std::string DbfName() { return DBF(); }
@@ -25,7 +28,7 @@ std::string DbfName() { return DBF(); }
 void NextPhysical() {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) {
-    Shared().ErrorCode = base::kErrNoDatabase;
+    Shared().ErrorCode = platform::kErrNoDatabase;
     return;
   }
   a.EofFlag = false;
@@ -42,7 +45,7 @@ bool RawEof() { return CurrentWorkArea().EofFlag; }
 void TopPhysical() {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) {
-    Shared().ErrorCode = base::kErrNoDatabase;
+    Shared().ErrorCode = platform::kErrNoDatabase;
     return;
   }
   ReadAndShow(a, 1);
@@ -51,18 +54,15 @@ void TopPhysical() {
 void GoPhysical(int32_t& n) {
   Shared().ErrorCode = 0;
   WorkArea& a = CurrentWorkArea();
-  if (!a.InUse) {
-    base::FailCode(base::kErrNoDatabase);
-    return;
-  }
+  if (!a.InUse) return Conclude(CodeOnly(platform::kErrNoDatabase));
   if (n > a.RecCount) {
     a.RecNo = a.RecCount + 1;
     a.EofFlag = true;
-    ClearRecord();
+    ClearBuffer(a);
   } else if (n >= 1) {
     ReadAndShow(a, n);
   } else {
-    base::FailCode(base::kErrRange);
+    Conclude(CodeOnly(platform::kErrRange));
   }
 }
 

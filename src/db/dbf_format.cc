@@ -1,6 +1,7 @@
 #include "db/dbf_format.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace korvelt::db {
 
@@ -19,7 +20,7 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out
     h.dbase2 = true;
     if (got < kDbase2HeaderLen) return HeaderCheck::kNotDbase2;
     h.last_update = LastUpdateText(bytes[3], bytes[4], bytes[5]);
-    h.rec_count = static_cast<int16_t>(GetU16(bytes + 1));  // widened with sign
+    h.claimed_count = GetU16(bytes + 1);
     h.header_len = static_cast<uint16_t>(kDbase2HeaderLen);
     h.rec_len = GetU16(bytes + 6);
     h.first_descriptor = kDbase2FirstDescriptor;
@@ -28,12 +29,12 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out
     h.type_at = 11;
     h.len_at = 12;
     h.dec_at = 15;
-    if (h.rec_len == 0 || h.rec_count < 0) return HeaderCheck::kNotDbase2;
+    if (h.rec_len == 0) return HeaderCheck::kNotDbase2;
   } else if (version == kVersionDbase3 || version == kVersionDbase3Memo) {
     h.has_memo = version == kVersionDbase3Memo;
     if (got < kHeaderPrefix) return HeaderCheck::kNotDbase;
     h.last_update = LastUpdateText(bytes[2], bytes[3], bytes[1]);
-    h.rec_count = static_cast<int32_t>(GetU32(bytes + 4));
+    h.claimed_count = GetU32(bytes + 4);
     h.header_len = GetU16(bytes + 8);
     if (got < h.header_len) return HeaderCheck::kNotDbase;
     h.rec_len = GetU16(bytes + 10);
@@ -43,7 +44,7 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out
     h.type_at = 11;
     h.len_at = 16;
     h.dec_at = 17;
-    if (h.rec_len == 0 || h.rec_count < 0) return HeaderCheck::kNotDbase;
+    if (h.rec_len == 0) return HeaderCheck::kNotDbase;
   } else {
     return HeaderCheck::kNotDbase;
   }
@@ -87,6 +88,23 @@ RawField DescriptorAt(const uint8_t* bytes, const HeaderSummary& h, size_t i) {
   f.len = d[h.len_at];
   f.dec = d[h.dec_at];
   return f;
+}
+
+void PutNewHeader(uint8_t* image, bool has_memo, size_t field_count, uint16_t rec_len) {
+  image[0] = has_memo ? kVersionDbase3Memo : kVersionDbase3;
+  PutU16(image + 8, static_cast<uint16_t>(kDescriptorSize * (field_count + 1) + 1));
+  PutU16(image + 10, rec_len);
+  image[kDescriptorSize * (field_count + 1)] = kTerminator;
+}
+
+void PutDescriptor(uint8_t* image, size_t i, const RawField& field) {
+  uint8_t* d = image + kDescriptorSize * (i + 1);
+  std::memset(d, 0, kDescriptorSize);
+  const size_t n = field.name.size() < kFieldNameMax ? field.name.size() : kFieldNameMax;
+  std::memcpy(d, field.name.data(), n);
+  d[11] = static_cast<uint8_t>(field.type);
+  d[16] = field.len;
+  d[17] = field.dec;
 }
 
 void StampHeader(uint8_t* header32, bool dbase2, platform::Date today, int32_t rec_count) {

@@ -39,6 +39,12 @@
 // the deletion flag ('*' deleted, anything else present), the fields follow
 // without gaps in descriptor order. After the last record: one byte 0x1A.
 //
+// The count in the header is not trusted: a file holds the records that lie
+// wholly in it. A count past them is cut to them. Whole records past the
+// count are records a writer appended without updating the header, and
+// count too, unless the byte right after the counted records is the end
+// byte 0x1A: then what follows is not data.
+//
 // Field text in the record:
 //   C  characters, left-aligned, blank-padded
 //   D  YYYYMMDD, eight blanks when empty
@@ -49,6 +55,7 @@
 #define KORVELT_DB_DBF_FORMAT_H_
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -76,6 +83,12 @@ inline constexpr uint8_t kPresentFlag = ' ';
 
 inline constexpr size_t kFieldNameMax = 10;
 
+// The most records a file can hold here: RecCount + 1 (the position past
+// the end) must fit the signed 32-bit record number, and dBASE II widens
+// its 16-bit count with sign.
+inline constexpr int32_t kMaxRecordsDbase3 = INT32_MAX - 1;
+inline constexpr int32_t kMaxRecordsDbase2 = 32767;
+
 inline uint16_t GetU16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
@@ -95,7 +108,7 @@ inline void PutU32(uint8_t* p, uint32_t v) {
 struct HeaderSummary {
   bool dbase2 = false;
   bool has_memo = false;
-  int32_t rec_count = 0;
+  uint32_t claimed_count = 0;  // the record count the header gives
   uint16_t header_len = 0;
   uint16_t rec_len = 0;
   size_t first_descriptor = 0;
@@ -120,8 +133,8 @@ enum class HeaderCheck {
 
 // Reads the fixed part of a header from the first `got` bytes of a file.
 // Refuses (kNotDbase / kNotDbase2) a version other than 2, 3, 0x83, fewer
-// bytes than the header length, a record length of 0, and a record count
-// below 0 (records would lie over the header).
+// bytes than the header length, and a record length of 0. The count is
+// taken as it stands (unsigned); CountRecords says what it is worth.
 HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out);
 
 // Walks the descriptors. REQUIRES: SummarizeHeader returned kOk for the same
@@ -141,6 +154,28 @@ RawField DescriptorAt(const uint8_t* bytes, const HeaderSummary& h, size_t i);
 inline bool ValidFieldType(char t) {
   return t == 'C' || t == 'D' || t == 'L' || t == 'M' || t == 'N';
 }
+
+// Records lying wholly in a file of file_size bytes.
+inline uint64_t WholeRecords(uint64_t file_size, uint16_t header_len, uint16_t rec_len) {
+  return file_size > header_len && rec_len > 0 ? (file_size - header_len) / rec_len : 0;
+}
+
+// The record count of a file (the rule above). end_mark_after_claimed: the
+// byte right after the claimed records is 0x1A (only asked for when the
+// file holds more whole records than claimed).
+inline uint64_t CountRecords(uint32_t claimed, uint64_t whole, bool end_mark_after_claimed) {
+  if (claimed >= whole) return whole;
+  return end_mark_after_claimed ? claimed : whole;
+}
+
+// Writes the fixed part of a new dBASE III header into a zeroed image:
+// version (0x83 with a memo field, else 0x03), header length 32 * (n + 1)
+// + 1, record length, and the terminator 0x0D after the n descriptors.
+// Date and count stay zero (StampHeader fills them).
+void PutNewHeader(uint8_t* image, bool has_memo, size_t field_count, uint16_t rec_len);
+// Writes descriptor i (0-based) of a dBASE III header: name (at most 10
+// characters, the rest 0x00), type, length, decimals; the rest zeros.
+void PutDescriptor(uint8_t* image, size_t i, const RawField& field);
 
 // "MM/DD/YY" from month, day and a year byte (years since 1900, taken
 // modulo 100).

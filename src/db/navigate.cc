@@ -5,6 +5,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
+#include "db/fault.h"
 #include "db/index_link.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
@@ -16,55 +17,69 @@ namespace {
 
 using base::Shared;
 
-// Read record n: ReadRecord, then RecordToBuffer. True when it succeeded.
-bool Read(WorkArea& a, int32_t n) {
-  ReadRecord(a, n);
-  if (Shared().ErrorCode != 0) return false;
-  RecordToBuffer(a, RecordImage(a));
-  return true;
-}
+// The caller's buffer from the record just read.
+void Show(WorkArea& a) { RecordToBuffer(a, RecordImage(a)); }
 
-// RecVisible for a workarea at hand (the moves below ask it per record).
-bool Visible(const WorkArea& a) {
-  bool visible = true;
-  if (a.InUse) {
-    if (a.RecBuf[0] == kDeletedFlag && Shared().HideDeleted) visible = false;
-    if (visible && a.Filter) visible = a.Filter();
-  }
-  return visible;
+// Whether the record just read (RecBuf) is visible. The filter looks at the
+// caller's buffer, so the record is converted for it first; without a
+// filter only the deletion flag is looked at and nothing is converted.
+bool Visible(WorkArea& a) {
+  if (!a.InUse) return true;
+  if (a.RecBuf[0] == kDeletedFlag && Shared().HideDeleted) return false;
+  if (!a.Filter) return true;
+  Show(a);
+  return a.Filter();
 }
 
 void PastTheEnd(WorkArea& a, bool with_index) {
-  ClearRecord();
+  ClearBuffer(a);
   a.RecNo = a.RecCount + 1;
   a.EofFlag = true;
   if (with_index) Index().SyncIndex();
 }
 
+// GoTop's steps. Records passed over are read and tested, and only the one
+// the move ends on is converted into the caller's buffer.
+Fault Top(WorkArea& a) {
+  int32_t n = IndexInUse() ? Index().FindFirstRec() : 1;
+  if (Fault f = ReadRecord(a, n)) return f;
+  bool on_record = true;
+  Fault fault;
+  while (!Visible(a) && !a.EofFlag) {
+    const bool with_index = IndexInUse();
+    int64_t next;
+    if (with_index) {
+      next = Index().FindNextRec();
+      if (Index().IndexEOF()) next = int64_t{a.RecCount} + 1;
+    } else {
+      next = int64_t{n} + 1;
+    }
+    if (next <= a.RecCount) {
+      n = static_cast<int32_t>(next);
+      if ((fault = ReadRecord(a, n))) break;
+    } else {
+      PastTheEnd(a, with_index);
+      on_record = false;
+    }
+  }
+  if (on_record && !fault) Show(a);
+  if (IndexInUse()) Index().SaveKeys();
+  return fault;
+}
+
 }  // namespace
 
-bool RecVisible() { return Visible(CurrentWorkArea()); }
+bool RecVisible() {
+  WorkArea& a = CurrentWorkArea();
+  if (!a.InUse) return true;
+  if (a.RecBuf[0] == kDeletedFlag && Shared().HideDeleted) return false;
+  return a.Filter ? a.Filter() : true;
+}
 
 void GoTop() {
   WorkArea* a = InUse("GoTop");
   if (!a || a->RecCount == 0) return;
-  int32_t n = IndexInUse() ? Index().FindFirstRec() : 1;
-  if (!Read(*a, n)) return;
-  while (!Visible(*a) && !a->EofFlag && Shared().ErrorCode == 0) {
-    const bool with_index = IndexInUse();
-    if (with_index) {
-      n = Index().FindNextRec();
-      if (Index().IndexEOF()) n = a->RecCount + 1;
-    } else {
-      ++n;
-    }
-    if (n <= a->RecCount) {
-      Read(*a, n);
-    } else {
-      PastTheEnd(*a, with_index);
-    }
-  }
-  if (IndexInUse()) Index().SaveKeys();
+  Conclude(Top(*a));
 }
 
 void GoBottom() {
@@ -72,7 +87,11 @@ void GoBottom() {
   if (!a || a->RecCount == 0) return;
   const bool with_index = IndexInUse();
   int32_t n = with_index ? Index().FindLastRec() : a->RecCount;
-  if (!Read(*a, n)) return;
+  if (Fault f = ReadRecord(*a, n)) return Conclude(f);
+  // A record that cannot be read is passed over on the way back, and the
+  // first such failure is the one reported.
+  Fault first;
+  bool on_record = true;
   bool at_top = false;
   while (!Visible(*a) && !at_top) {
     if (with_index) {
@@ -83,14 +102,17 @@ void GoBottom() {
       --n;
     }
     if (n > 0 && !at_top) {
-      Read(*a, n);
+      KeepFirst(first, ReadRecord(*a, n));
       at_top = with_index ? Index().IndexBOF() : a->BofFlag;
     } else {
       at_top = true;
       PastTheEnd(*a, with_index);
+      on_record = false;
     }
   }
+  if (on_record) Show(*a);
   if (IndexInUse()) Index().SaveKeys();
+  Conclude(first);
 }
 
 void SKIP(int32_t count) {
@@ -112,38 +134,41 @@ void SKIP(int32_t count) {
         const int32_t prev = cur;
         cur = Index().FindNextRec();
         hit_end = cur == prev;
+      } else if (a->RecNo >= a->RecCount) {
+        hit_end = true;
+        cur = a->RecCount;
       } else {
         cur = a->RecNo + 1;
-        if (cur > a->RecCount) {
-          hit_end = true;
-          cur = a->RecCount;
-        }
       }
-      if (!Read(*a, cur)) return;
+      if (Fault f = ReadRecord(*a, cur)) return Conclude(f);
       if (Visible(*a)) ++moved;
     } else {
       if (with_index) {
         const int32_t prev = cur;
         cur = Index().FindPriorRec();
         hit_end = cur == prev;
+      } else if (a->RecNo <= 1) {
+        hit_end = true;
+        cur = 1;
       } else {
         cur = a->RecNo - 1;
-        if (cur <= 0) {
-          hit_end = true;
-          cur = 1;
-        }
       }
-      if (!Read(*a, cur)) return;
+      if (Fault f = ReadRecord(*a, cur)) return Conclude(f);
       if (Visible(*a)) --moved;
     }
   }
-  if (hit_end && count > 0) PastTheEnd(*a, with_index);
-  if (hit_end && count < 0) {
-    GoTop();
+  Fault fault;
+  if (hit_end && count > 0) {
+    PastTheEnd(*a, with_index);
+  } else if (hit_end && count < 0) {
+    fault = Top(*a);
     a->BofFlag = true;
     if (with_index) Index().SetIndexBOF();
+  } else {
+    Show(*a);
   }
   if (with_index) Index().SaveKeys();
+  Conclude(fault);
 }
 
 void GO(int32_t n) {
@@ -157,15 +182,15 @@ void GO(int32_t n) {
   a->EofFlag = false;
   if (n == 0) n = 1;
   if (n > a->RecCount) n = a->RecCount;
-  ReadRecord(*a, n);
-  if (Shared().ErrorCode == 0) {
-    RecordToBuffer(*a);
+  Fault fault = ReadRecord(*a, n);
+  if (!fault) {
+    Show(*a);
     if (IndexInUse()) {
       Index().SyncIndex();
       Index().SaveKeys();
     }
   }
-  base::HaltCheck();
+  Conclude(fault);
 }
 
 int32_t RecCount() {

@@ -2,7 +2,9 @@
 
 #include "base/base.h"
 #include "base/error.h"
+#include "db/fault.h"
 #include "db/workarea.h"
+#include "platform/error_numbers.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/exit.h"
@@ -18,11 +20,33 @@ using base::Shared;
 
 OutputDeviceState& Out() { return Db().Output; }
 
-[[noreturn]] void EndWith(int16_t code, std::string_view text) {
+// A write of one character that the printer refuses is tried this often
+// (a person's pace apart) before it is given up.
+constexpr int kPrinterTries = 10;
+
+// Ends the program with code and text whatever HaltOnError says. Returns
+// only while the program is ending already (the device is closed by the
+// exit chain of a halt).
+void EndWith(int16_t code, std::string_view text) {
   Shared().ErrorCode = code;
   base::SetErrorText(text);
   base::ErrorHalt();
-  platform::Halt(code);  // not reached: ErrorHalt ends the program
+}
+
+bool WaitForPrinter();
+
+// One character to the printer. False after an error (recorded).
+bool Print(char ch) {
+  for (int tries = 1;; ++tries) {
+    if (!WaitForPrinter()) return false;
+    if (platform::PrinterWrite(static_cast<uint8_t>(ch)) != platform::kErrDeviceWrite) return true;
+    if (tries == kPrinterTries) {
+      // Ready, yet every write fails: reported instead of trying for ever.
+      Report(Failed(platform::kErrDeviceWrite, "Output error, printer"));
+      return false;
+    }
+    platform::Delay(20);
+  }
 }
 
 // Copies the buffered characters to every destination switched on.
@@ -31,14 +55,15 @@ void CopyOut() {
   if (out.ConsoleEcho) platform::Write(out.Buffer);
   if (out.PrinterOutput) {
     for (char ch : out.Buffer) {
-      PrinterWait();
-      if (Shared().ErrorCode != 0) return;  // the buffer stays
-      while (platform::PrinterWrite(static_cast<uint8_t>(ch)) == 160) PrinterWait();
+      if (!Print(ch)) {
+        out.Buffer.clear();  // it cannot be printed
+        return;
+      }
     }
   }
   if (out.AltOutput) {
     uint64_t end = 0;
-    int err = out.AltFile >= 0 ? platform::FileSize(out.AltFile, &end) : 103;  // 103: file not open
+    int err = out.AltFile >= 0 ? platform::FileSize(out.AltFile, &end) : platform::kErrFileNotOpen;
     if (err == 0) err = platform::WriteAt(out.AltFile, end, out.Buffer.data(), out.Buffer.size());
     if (err != 0) EndWith(static_cast<int16_t>(err), "Output error, alternate file: " + out.AltFileName);
   }
@@ -58,9 +83,15 @@ uint8_t PrinterStatus() {
   return kPrinterNotSelectedOrPaperOut;
 }
 
-void PrinterWait() {
+void PrinterWait() { [[maybe_unused]] const bool ready = WaitForPrinter(); }
+
+namespace {
+
+// PrinterWait, saying whether the printer is ready (false: Esc was pressed
+// while the program is ending already).
+bool WaitForPrinter() {
   const uint8_t status = PrinterStatus();
-  if (status == kPrinterReady) return;
+  if (status == kPrinterReady) return true;
   const int x = platform::WhereX();
   const int y = platform::WhereY();
   platform::GotoXY(1, 1);
@@ -80,10 +111,16 @@ void PrinterWait() {
     platform::Delay(20);  // a person's pace; no need to spin the processor
   }
   platform::ClrEol();
-  if (key == platform::kKeyEsc) EndWith(160, "Program Aborted by User due to Printer Error.");
+  if (key == platform::kKeyEsc) {
+    EndWith(platform::kErrDeviceWrite, "Program Aborted by User due to Printer Error.");
+    return false;
+  }
   Shared().ErrorCode = 0;
   platform::GotoXY(x, y);
+  return true;
 }
+
+}  // namespace
 
 void OutputWrite(std::string_view text) {
   OutputDeviceState& out = Out();

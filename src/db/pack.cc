@@ -6,13 +6,13 @@
 // original in one step. A kill at any instant leaves either the original or
 // the complete packed file; an abort or an error leaves the original.
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
+#include "db/fault.h"
 #include "db/navigate.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
@@ -20,9 +20,9 @@
 #include "db/workarea.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/error_numbers.h"
 #include "platform/file.h"
 #include "platform/keyboard.h"
-#include "platform/memory.h"
 
 namespace korvelt::db {
 
@@ -30,7 +30,7 @@ namespace {
 
 using base::Shared;
 
-constexpr size_t kCopyBlock = 1 << 20;
+constexpr size_t kBlockBytes = 1 << 20;
 
 // Reads keys until Y or N (upper-cased); extended keys are passed over.
 char AskYesNo() {
@@ -40,9 +40,24 @@ char AskYesNo() {
       platform::ReadKey();
       continue;
     }
-    const char c = static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
+    const char c = base::UpperAscii(static_cast<char>(key));
     if (c == 'Y' || c == 'N') return c;
   }
+}
+
+// Takes a waiting key, if any; true when it was Esc and the operator then
+// answered Y to "Abort Pack? [y/n] ".
+bool AbortAsked() {
+  if (!platform::KeyPressed()) return false;
+  const uint8_t key = platform::ReadKey();
+  if (key == 0) {
+    platform::ReadKey();
+    return false;
+  }
+  if (key != platform::kKeyEsc) return false;
+  platform::WriteLn();
+  platform::Write("Abort Pack? [y/n] ");
+  return AskYesNo() == 'Y';
 }
 
 // The packed file while it is built. Removed again unless Finish succeeded.
@@ -53,115 +68,122 @@ class PackedFile {
   PackedFile& operator=(const PackedFile&) = delete;
   ~PackedFile() { Discard(); }
 
-  // Creates the file and copies the header and records 1 .. first_deleted-1
-  // of the original into it. 0 or an error number.
-  int Begin(int32_t first_deleted) {
-    size_t room = kCopyBlock;
-    if (room < a_.RecLen) room = a_.RecLen;
-    buffer_ = static_cast<uint8_t*>(platform::TryAllocate(room));
-    if (!buffer_) {
-      room = a_.RecLen > a_.HeaderLen ? a_.RecLen : a_.HeaderLen;
-      buffer_ = static_cast<uint8_t*>(platform::TryAllocate(room));
-      if (!buffer_) return base::kErrMemory;
+  // Creates the file beside the one the data file's name (through any
+  // symbolic links) ends at, with the original's owner, group and
+  // permissions, locked like the original, and puts the original's header
+  // and its records before the first deleted one in. Those records were
+  // read already: the kernel copies them, the program does not read them
+  // again.
+  Fault Begin(int32_t first_deleted) {
+    size_t room = kBlockBytes < a_.RecLen ? a_.RecLen : kBlockBytes;
+    if (!buffer_.Allocate(room)) {
+      room = a_.RecLen;
+      if (!buffer_.Allocate(room)) return Failed(platform::kErrMemory, Failing());
     }
     capacity_ = room;
-    path_ = a_.Path + kPackSuffix;
-    if (int err = platform::OpenFile(path_, platform::OpenMode::kCreate, &fd_)) {
-      path_.clear();
-      return err;
+    target_ = platform::ResolveLinks(a_.Path);
+    const std::string path = target_ + kPackSuffix;
+    // A leftover of a killed pack is this program's to remove (the data
+    // file's lock says no other pack runs); anything else of that name is
+    // not, and a file is never made through a link.
+    switch (platform::KindOf(path)) {
+      case platform::PathKind::kMissing: break;
+      case platform::PathKind::kRegular:
+        if (int err = platform::RemoveFile(path)) return Failed(err, Failing());
+        break;
+      default: return Failed(platform::kErrAccessDenied, Failing());
     }
-    platform::CopyFileMode(a_.File, fd_);  // best effort: same permissions as the original
+    int fd = -1;
+    if (int err = platform::OpenFile(path, platform::OpenMode::kCreateNew, &fd)) return Failed(err, Failing());
+    file_ = FileHandle(fd);
+    path_ = path;
+    if (int err = platform::LockFile(fd)) return Failed(err, Failing());
+    if (int err = platform::CopyFileAccess(a_.File.fd(), fd)) return Failed(err, Failing());
     const uint64_t prefix = a_.HeaderLen + static_cast<uint64_t>(first_deleted - 1) * a_.RecLen;
-    while (end_ < prefix) {
-      const size_t want = prefix - end_ < capacity_ ? static_cast<size_t>(prefix - end_) : capacity_;
-      size_t got = 0;
-      if (int err = platform::ReadAt(a_.File, end_, buffer_, want, &got)) return err;
-      if (got < want) return 100;  // the records just read are gone: disk read error
-      if (int err = platform::WriteAt(fd_, end_, buffer_, want)) return err;
-      end_ += want;
-    }
-    return 0;
+    uint64_t copied = 0;
+    if (int err = platform::CopyRange(a_.File.fd(), 0, fd, 0, prefix, &copied)) return Failed(err, Failing());
+    if (copied < prefix) return Failed(platform::kErrUnexpectedEof, Failing());
+    end_ = prefix;
+    return {};
   }
 
-  int Add(const uint8_t* record) {
+  Fault Add(const uint8_t* record) {
     if (used_ + a_.RecLen > capacity_)
-      if (int err = Flush()) return err;
-    std::memcpy(buffer_ + used_, record, a_.RecLen);
+      if (Fault f = Flush()) return f;
+    std::memcpy(buffer_.get() + used_, record, a_.RecLen);
     used_ += a_.RecLen;
-    return 0;
+    return {};
   }
 
   // End byte, header count and date, forced to disk, renamed over the
-  // original; the workarea's handle becomes the packed file's.
-  int Finish(int32_t kept) {
+  // original; the workarea's handle (and lock) becomes the packed file's.
+  Fault Finish(int32_t kept) {
     if (used_ + 1 > capacity_)
-      if (int err = Flush()) return err;
+      if (Fault f = Flush()) return f;
     buffer_[used_++] = kEndOfFile;
-    if (int err = Flush()) return err;
+    if (Fault f = Flush()) return f;
     uint8_t header[kHeaderPrefix];
     std::memcpy(header, a_.Header, sizeof header);
     StampHeader(header, a_.Dbase2, platform::Today(), kept);
-    if (int err = platform::WriteAt(fd_, 0, header, 8)) return err;
-    if (int err = platform::SyncFile(fd_)) return err;
-    if (int err = platform::RenameFile(path_, a_.Path)) return err;
-    platform::CloseFile(a_.File);  // the old file is gone from the directory either way
-    a_.File = fd_;
-    fd_ = -1;
+    const int fd = file_.fd();
+    if (int err = platform::WriteAt(fd, 0, header, 8)) return Failed(err, Failing());
+    if (int err = platform::SyncFile(fd)) return Failed(err, Failing());
+    // The name must still lead to the file this workarea has open.
+    platform::FileId there;
+    if (int err = platform::IdentityOfName(target_, &there)) return Failed(err, Failing());
+    if (!(there == a_.Id)) return Failed(platform::kErrAccessDenied, Failing());
+    platform::FileId id;
+    if (int err = platform::IdentityOf(fd, &id)) return Failed(err, Failing());
+    if (int err = platform::RenameFile(path_, target_)) return Failed(err, Failing());
     path_.clear();
+    a_.File = std::move(file_);  // the original's handle and lock go
+    a_.Id = id;
     std::memcpy(a_.Header, header, sizeof header);
     ForgetReadAhead(a_);
-    return 0;
+    buffer_.reset();
+    return {};
   }
 
   void Discard() {
-    if (fd_ >= 0) platform::CloseFile(fd_);
-    fd_ = -1;
-    if (!path_.empty()) platform::RemoveFile(path_);
+    file_ = FileHandle{};
+    if (!path_.empty()) [[maybe_unused]] const int ignored = platform::RemoveFile(path_);
     path_.clear();
-    platform::Release(buffer_);
-    buffer_ = nullptr;
+    buffer_.reset();
   }
 
  private:
-  int Flush() {
-    if (used_ == 0) return 0;
-    if (int err = platform::WriteAt(fd_, end_, buffer_, used_)) return err;
+  std::string Failing() const { return "Error packing " + a_.Name; }
+
+  Fault Flush() {
+    if (used_ == 0) return {};
+    if (int err = platform::WriteAt(file_.fd(), end_, buffer_.get(), used_)) return Failed(err, Failing());
     end_ += used_;
     used_ = 0;
-    return 0;
+    return {};
   }
 
   WorkArea& a_;
-  std::string path_;
-  int fd_ = -1;
-  uint8_t* buffer_ = nullptr;
+  std::string target_;  // the original, at the end of any links
+  std::string path_;    // the packed file while it exists
+  FileHandle file_;
+  OwnedArray<uint8_t> buffer_;
   size_t capacity_ = 0;
   size_t used_ = 0;
   uint64_t end_ = 0;
 };
 
-// ReadRecord without the halt check, so the packed file can be removed
-// before the program would end.
-bool ReadQuietly(WorkArea& a, int32_t n) {
-  base::SharedState& s = Shared();
-  const bool halt = s.HaltOnError;
-  s.HaltOnError = false;
-  ReadRecord(a, n);
-  s.HaltOnError = halt;
-  return s.ErrorCode == 0;
+// The percentage shown after `examined` of `total` records, rounded half up.
+long Percent(int32_t examined, int32_t total) {
+  return static_cast<long>((int64_t{examined} * 200 + total) / (int64_t{total} * 2));
 }
 
 }  // namespace
 
 void PACK() {
-  base::SharedState& s = Shared();
-  WorkArea& a = CurrentWorkArea();
-  if (!a.InUse) {
-    base::Fail(base::kErrNoDatabase, "No database in use. (PACK)");
-    return;
-  }
-  if (a.RecCount == 0) return;
-  if (s.PackConfirm) {
+  WorkArea* area = InUse("PACK");
+  if (!area || area->RecCount == 0) return;
+  WorkArea& a = *area;
+  if (Shared().PackConfirm) {
     platform::WriteLn();
     platform::Write("Pack " + a.Name + "? [y/n] ");
     if (AskYesNo() == 'N') return;
@@ -172,84 +194,99 @@ void PACK() {
     platform::Write("0% complete.\r");
   }
 
+  // The records are read a block at a time; the keyboard is looked at once
+  // per block and once per change of the percentage, which keeps Esc
+  // prompt without asking the keyboard for every record.
+  size_t per_block = kBlockBytes / a.RecLen;
+  if (per_block == 0) per_block = 1;
+  if (Db().PackBlockRecords > 0) per_block = static_cast<size_t>(Db().PackBlockRecords);
+  OwnedArray<uint8_t> block;
+  if (!block.Allocate(per_block * a.RecLen)) {
+    per_block = 1;
+    if (!block.Allocate(a.RecLen)) return Conclude(Failed(platform::kErrMemory, "Error packing " + a.Name));
+  }
+
   PackedFile packed(a);
   const int32_t total = a.RecCount;
   int32_t examined = 0;
   int32_t kept = 0;
-  int32_t target = 0;  // first free slot; 0 while none
-  bool moved = false;  // a kept record has gone to a new place
-  auto fail = [&](int err) {
+  bool packing = false;  // a deleted record was found: the packed file exists
+  long shown = 0;
+  auto fail = [&](Fault fault) {
     packed.Discard();
-    base::Fail(static_cast<int16_t>(err), "Error packing " + a.Name);
+    Conclude(fault);
+  };
+  auto abort = [&] {
+    packed.Discard();
+    GoBottom();
   };
 
   while (examined < total) {
-    if (platform::KeyPressed()) {
-      const uint8_t key = platform::ReadKey();
-      if (key == 0) {
-        platform::ReadKey();
-      } else if (key == platform::kKeyEsc && !moved) {
-        platform::WriteLn();
-        platform::Write("Abort Pack? [y/n] ");
-        if (AskYesNo() == 'Y') {
-          packed.Discard();
-          GoBottom();
-          return;
+    if (AbortAsked()) return abort();
+    const int32_t left = total - examined;
+    const int32_t n = static_cast<size_t>(left) < per_block ? left : static_cast<int32_t>(per_block);
+    const size_t bytes = static_cast<size_t>(n) * a.RecLen;
+    size_t got = 0;
+    if (Db().DiskSpinner) DiskActivityTick();
+    if (int err = platform::ReadAt(a.File.fd(), a.HeaderLen + static_cast<uint64_t>(examined) * a.RecLen,
+                                   block.get(), bytes, &got))
+      return fail(Failed(err, "(" + a.Name + ")"));
+    if (got < bytes) return fail(Failed(platform::kErrUnexpectedEof, "(" + a.Name + ")"));
+    for (int32_t r = 0; r < n; ++r) {
+      const uint8_t* record = block.get() + static_cast<size_t>(r) * a.RecLen;
+      ++examined;
+      if (progress) {
+        const long percent = Percent(examined, total);
+        if (percent != shown) {
+          shown = percent;
+          platform::Write(std::to_string(percent) + "% complete.\r");
+          if (AbortAsked()) return abort();
         }
       }
-    }
-    ++examined;
-    if (progress) {
-      const long percent = std::lround(static_cast<double>(examined) / total * 100.0);
-      platform::Write(std::to_string(percent) + "% complete.\r");
-    }
-    if (!ReadQuietly(a, examined)) {
-      packed.Discard();
-      base::HaltCheck();
-      return;
-    }
-    if (a.RecBuf[0] != kDeletedFlag) {
-      ++kept;
-      if (target != 0) {
-        if (int err = packed.Add(a.RecBuf)) return fail(err);
-        ++target;
-        moved = true;
+      if (record[0] != kDeletedFlag) {
+        ++kept;
+        if (packing)
+          if (Fault f = packed.Add(record)) return fail(f);
+      } else if (!packing) {
+        packing = true;
+        if (Fault f = packed.Begin(examined)) return fail(f);
       }
-    } else if (target == 0) {
-      target = examined;
-      if (int err = packed.Begin(examined)) return fail(err);
     }
   }
   if (progress) platform::WriteLn();
+  // The last word before the original is changed or replaced.
+  if (AbortAsked()) return abort();
 
-  if (target == 0) {
+  if (!packing) {
     // Nothing deleted: the records stay where they are; only the end byte
-    // goes after the last one.
+    // goes after the last one (anything past it is not data), and the
+    // commit or close writes count and date.
     const uint64_t end = a.HeaderLen + static_cast<uint64_t>(kept) * a.RecLen;
-    int err = platform::TruncateFile(a.File, end);
+    int err = platform::TruncateFile(a.File.fd(), end);
     if (err == 0) {
       const uint8_t eof = kEndOfFile;
-      err = platform::WriteAt(a.File, end, &eof, 1);
+      err = platform::WriteAt(a.File.fd(), end, &eof, 1);
     }
     a.State = kAppended;
-    if (err != 0) {
-      // Reported as is: reading record 1 below would clear the error.
-      base::Fail(static_cast<int16_t>(err), "Error packing " + a.Name);
-      return;
-    }
+    ForgetReadAhead(a);
+    if (err != 0) return Conclude(Failed(err, "Error packing " + a.Name));
   } else {
-    if (int err = packed.Finish(kept)) return fail(err);
-    a.State = kAppended;
+    if (Fault f = packed.Finish(kept)) return fail(f);
+    // Count, date and end byte are in the packed file and on disk: a
+    // commit now has nothing to do.
+    a.State = kOpenClean;
   }
   a.RecCount = kept;
   if (kept > 0) {
-    ReadRecord(a, 1);
-    if (s.ErrorCode == 0) RecordToBuffer(a);
+    Fault fault = ReadRecord(a, 1);
+    if (!fault) RecordToBuffer(a, RecordImage(a));
+    Conclude(fault);
   } else {
-    ClearRecord();
+    ClearBuffer(a);
     a.RecNo = 0;
     a.EofFlag = true;
     a.BofFlag = true;
+    Conclude({});
   }
 }
 

@@ -5,9 +5,11 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
+#include "db/fault.h"
 #include "db/field_codec.h"
 #include "db/index_link.h"
 #include "db/record_file.h"
+#include "platform/error_numbers.h"
 
 namespace korvelt::db {
 
@@ -21,16 +23,19 @@ const FieldDef* FieldAt(int n, const char* tag) {
   WorkArea* a = InUse(tag);
   if (!a) return nullptr;
   if (n < 1 || n > a->FieldCount) {
-    base::Fail(base::kErrParameter, std::string("Invalid field number. (") + tag + ")");
+    Report(Failed(platform::kErrParameter, std::string("Invalid field number. (") + tag + ")"));
     return nullptr;
   }
   return &a->Fields[n - 1];
 }
 
-std::string_view WithoutLeadingBlanks(const uint8_t* p, size_t len) {
+// A number field's text without the blanks on either side: numbers are
+// right-aligned here, but other programs write them left-aligned too.
+std::string_view NumberText(const uint8_t* p, size_t len) {
   std::string_view s(reinterpret_cast<const char*>(p), len);
   const size_t first = s.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string_view() : s.substr(first);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // Field copies are short and many: an inlined string instruction would cost
@@ -87,14 +92,14 @@ void PlanBlockCopies(WorkArea& a) {
   }
 }
 
-void RecordToBuffer(WorkArea& a) { RecordToBuffer(a, a.RecBuf); }
+void RecordToBuffer(WorkArea& a) { RecordToBuffer(a, a.RecBuf.get()); }
 
 void RecordToBuffer(WorkArea& a, const uint8_t* image) {
   if (!a.UserBuf || !image || !a.Slots) return;
   const base::SharedState& s = Shared();
   auto* u = static_cast<uint8_t*>(a.UserBuf);
   u[0] = image[0] == kDeletedFlag ? 1 : 0;
-  for (const FieldSlot* f = a.Slots; f != a.Slots + a.FieldCount; ++f) {
+  for (const FieldSlot* f = a.Slots.get(); f != a.Slots.get() + a.FieldCount; ++f) {
     const uint8_t* field = image + f->offset;
     uint8_t* slot = u + f->slot;
     switch (f->type) {
@@ -118,14 +123,14 @@ void RecordToBuffer(WorkArea& a, const uint8_t* image) {
       case 'N':
         if (f->dec > 0) {
           double v = 0;
-          if (!ParseReal(WithoutLeadingBlanks(field, f->len), &v) || !DoubleToReal(v, slot))
+          if (!ParseReal(NumberText(field, f->len), &v) || !DoubleToReal(v, slot))
             std::memset(slot, 0, kRealSize);
           break;
         }
         [[fallthrough]];
       default: {  // N without decimals, M
         int32_t v = 0;
-        if (!ParseLong(WithoutLeadingBlanks(field, f->len), &v)) v = 0;
+        if (!ParseLong(NumberText(field, f->len), &v)) v = 0;
         PutLong(slot, v);
         break;
       }
@@ -138,8 +143,8 @@ void BufferToRecord(WorkArea& a) {
   const base::SharedState& s = Shared();
   const auto* u = static_cast<const uint8_t*>(a.UserBuf);
   a.RecBuf[0] = u[0] ? kDeletedFlag : kPresentFlag;
-  for (const FieldSlot* f = a.Slots; f != a.Slots + a.FieldCount; ++f) {
-    uint8_t* field = a.RecBuf + f->offset;
+  for (const FieldSlot* f = a.Slots.get(); f != a.Slots.get() + a.FieldCount; ++f) {
+    uint8_t* field = a.RecBuf.get() + f->offset;
     const uint8_t* slot = u + f->slot;
     switch (f->type) {
       case 'C': {
@@ -173,11 +178,15 @@ void BufferToRecord(WorkArea& a) {
 
 void ClearRecord() {
   WorkArea* a = InUse("ClearRecord");
-  if (!a || !a->UserBuf || !a->Slots) return;
+  if (a) ClearBuffer(*a);
+}
+
+void ClearBuffer(WorkArea& a) {
+  if (!a.UserBuf || !a.Slots) return;
   const base::SharedState& s = Shared();
-  auto* u = static_cast<uint8_t*>(a->UserBuf);
+  auto* u = static_cast<uint8_t*>(a.UserBuf);
   u[0] = 0;
-  for (const FieldSlot* f = a->Slots; f != a->Slots + a->FieldCount; ++f) {
+  for (const FieldSlot* f = a.Slots.get(); f != a.Slots.get() + a.FieldCount; ++f) {
     uint8_t* slot = u + f->slot;
     switch (f->type) {
       case 'C':
@@ -206,22 +215,17 @@ void ClearRecord() {
 void REPLACE() {
   WorkArea* a = InUse("REPLACE");
   if (!a) return;
-  if (a->RecNo < 1) {
-    base::Fail(base::kErrRange, "Database \"" + a->Name + "\" is empty. (REPLACE)");
-    return;
-  }
-  if (a->RecNo > a->RecCount) {
-    base::Fail(base::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)");
-    return;
-  }
+  if (a->RecNo < 1) return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is empty. (REPLACE)"));
+  if (a->RecNo > a->RecCount)
+    return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)"));
   BufferToRecord(*a);
-  WriteRecord(*a, a->RecNo);
+  const Fault fault = WriteRecord(*a, a->RecNo);
   RecordToBuffer(*a);
   if (IndexInUse()) {
     Index().ReplaceKeys();
     Index().SaveKeys();
   }
-  base::HaltCheck();
+  Conclude(fault);
 }
 
 uint8_t FieldCount() {
@@ -237,11 +241,11 @@ std::string Field(int n) {
 uint8_t FieldNo(std::string_view name) {
   WorkArea* a = InUse("FieldNo");
   if (!a) return 0;
-  std::string key = base::TrimRight(name.substr(0, kFieldNameMax));
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // Names are compared ignoring case: other programs write them in lower
+  // case too.
+  const std::string key = base::UpperAscii(base::TrimRight(name.substr(0, kFieldNameMax)));
   for (int i = 0; i < a->FieldCount; ++i)
-    if (a->Fields[i].Name == key) return static_cast<uint8_t>(i + 1);
+    if (base::UpperAscii(a->Fields[i].Name) == key) return static_cast<uint8_t>(i + 1);
   return 0;
 }
 

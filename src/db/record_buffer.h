@@ -44,6 +44,8 @@ void PlanBlockCopies(WorkArea& area);
 // full-width blanks, D slots the empty date of the layout, L false, numbers
 // 0. The record buffer and the file are not touched.
 void ClearRecord();
+// The same for a workarea at hand (in use or not).
+void ClearBuffer(WorkArea& area);
 
 // Writes the caller's buffer as the current record and reads it back, so
 // the buffer shows the stored values. 212 when the file is empty or the
@@ -57,8 +59,8 @@ void REPLACE();
 // return "", ' ', 0 or nullptr.
 uint8_t FieldCount();
 std::string Field(int field_num);
-// First 10 characters, trailing blanks cut, upper-cased; 0 when no field
-// has that name (no error).
+// First 10 characters, trailing blanks cut, compared with the field names
+// ignoring case; 0 when no field has that name (no error).
 uint8_t FieldNo(std::string_view name);
 char FieldType(int field_num);
 uint8_t FieldLen(int field_num);

@@ -1,15 +1,14 @@
 #include "db/record_file.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
 #include "platform/clock.h"
+#include "platform/error_numbers.h"
 #include "platform/file.h"
-#include "platform/memory.h"
 #include "platform/video.h"
 
 namespace korvelt::db {
@@ -20,66 +19,39 @@ using base::Shared;
 
 constexpr size_t kReadAheadBytes = 128 * 1024;
 
-uint64_t RecordOffset(const WorkArea& a, int32_t n) {
+uint64_t RecordOffset(const WorkArea& a, int64_t n) {
   return a.HeaderLen + static_cast<uint64_t>(n - 1) * a.RecLen;
 }
 
 std::string InParens(const WorkArea& a) { return "(" + a.Name + ")"; }
 
-void FreeFields(WorkArea& a) {
-  if (a.Fields) {
-    for (int i = 0; i < a.FieldCount; ++i) a.Fields[i].~FieldDef();
-    platform::Release(a.Fields);
-  }
-  a.Fields = nullptr;
-  platform::Release(a.Slots);
-  a.Slots = nullptr;
-}
-
 void FreeMemory(WorkArea& a) {
-  FreeFields(a);
-  platform::Release(a.RecBuf);
-  a.RecBuf = nullptr;
-  platform::Release(a.Ahead.data);
+  a.Fields.reset();
+  a.Slots.reset();
+  a.RecBuf.reset();
+  a.Saved.reset();
   a.Ahead = ReadAhead{};
-}
-
-// Allocates FieldCount default entries. nullptr when memory runs out.
-FieldDef* NewFieldList(int count) {
-  void* block = platform::TryAllocate(sizeof(FieldDef) * static_cast<size_t>(count));
-  if (!block) return nullptr;
-  auto* list = static_cast<FieldDef*>(block);
-  for (int i = 0; i < count; ++i) new (&list[i]) FieldDef();
-  return list;
 }
 
 void SetUpReadAhead(WorkArea& a) {
   const int32_t records = static_cast<int32_t>(kReadAheadBytes / a.RecLen);
   if (records < 2) return;  // records this long gain nothing from it
   // The slack lets the block copies of RecordToBuffer read from its last
-  // record as they do from RecBuf.
-  a.Ahead.data = static_cast<uint8_t*>(
-      platform::TryAllocate(static_cast<size_t>(records) * a.RecLen + kRecordSlack));
-  if (!a.Ahead.data) return;  // without it every read goes to the file
+  // record as they do from RecBuf. Without the block every read goes to the
+  // file: it only saves time, so no memory for it is no error.
+  const size_t bytes = static_cast<size_t>(records) * a.RecLen;
+  if (!a.Ahead.data.Allocate(bytes + kRecordSlack)) return;
   a.Ahead.capacity = records;
-  std::memset(a.Ahead.data + static_cast<size_t>(records) * a.RecLen, ' ', kRecordSlack);
+  std::memset(a.Ahead.data.get() + bytes, ' ', kRecordSlack);
 }
 
 bool InAhead(const WorkArea& a, int32_t n) {
-  return a.Ahead.first > 0 && n >= a.Ahead.first && n < a.Ahead.first + a.Ahead.count;
+  return a.Ahead.first > 0 && n >= a.Ahead.first && n - a.Ahead.first < a.Ahead.count;
 }
 
 uint8_t* AheadRecord(WorkArea& a, int32_t n) {
-  return a.Ahead.data + static_cast<size_t>(n - a.Ahead.first) * a.RecLen;
+  return a.Ahead.data.get() + static_cast<size_t>(n - a.Ahead.first) * a.RecLen;
 }
-
-}  // namespace
-
-const uint8_t* RecordImage(WorkArea& a) {
-  return InAhead(a, a.RecNo) ? AheadRecord(a, a.RecNo) : a.RecBuf;
-}
-
-namespace {
 
 // Sequential reads (the record after or before the one read last, or the
 // first or last record) fill the read-ahead block; anything else reads the
@@ -90,7 +62,7 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
   const int32_t last = ra.last;
   ra.last = n;
   if (InAhead(a, n)) {
-    std::memcpy(a.RecBuf, AheadRecord(a, n), a.RecLen);
+    std::memcpy(a.RecBuf.get(), AheadRecord(a, n), a.RecLen);
     *got = a.RecLen;
     return 0;
   }
@@ -102,10 +74,10 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
       first = n - ra.capacity + 1;
       if (first < 1) first = 1;
     }
-    int32_t count = a.RecCount - first + 1;
+    int64_t count = int64_t{a.RecCount} - first + 1;
     if (count > ra.capacity) count = ra.capacity;
     size_t bytes = 0;
-    const int err = platform::ReadAt(a.File, RecordOffset(a, first), ra.data,
+    const int err = platform::ReadAt(a.File.fd(), RecordOffset(a, first), ra.data.get(),
                                      static_cast<size_t>(count) * a.RecLen, &bytes);
     ra.first = 0;
     ra.count = 0;
@@ -113,14 +85,14 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
       ra.first = first;
       ra.count = static_cast<int32_t>(bytes / a.RecLen);
       if (InAhead(a, n)) {
-        std::memcpy(a.RecBuf, AheadRecord(a, n), a.RecLen);
+        std::memcpy(a.RecBuf.get(), AheadRecord(a, n), a.RecLen);
         *got = a.RecLen;
         return 0;
       }
     }
     // An error or a short block: read the one record for its exact outcome.
   }
-  return platform::ReadAt(a.File, RecordOffset(a, n), a.RecBuf, a.RecLen, got);
+  return platform::ReadAt(a.File.fd(), RecordOffset(a, n), a.RecBuf.get(), a.RecLen, got);
 }
 
 // Keeps the read-ahead in step with bytes written at record n.
@@ -130,60 +102,71 @@ void WroteAt(WorkArea& a, int32_t n, int err, size_t bytes) {
     ForgetReadAhead(a);
     return;
   }
-  std::memcpy(AheadRecord(a, n), a.RecBuf, bytes);
+  std::memcpy(AheadRecord(a, n), a.RecBuf.get(), bytes);
 }
 
-// An append past the largest count the header can hold would make the file
-// unreadable: dBASE II widens its 16-bit count with sign.
-bool RoomToAppend(const WorkArea& a) {
-  return a.Dbase2 ? a.RecCount < 32767 : a.RecCount < INT32_MAX;
-}
+int32_t MaxRecords(const WorkArea& a) { return a.Dbase2 ? kMaxRecordsDbase2 : kMaxRecordsDbase3; }
 
 // Header date and count, and the end byte after an append. 0 or the error.
 int WriteHeaderAndEnd(WorkArea& a) {
   StampHeader(a.Header, a.Dbase2, platform::Today(), a.RecCount);
-  int err = platform::WriteAt(a.File, 0, a.Header, 8);
+  int err = platform::WriteAt(a.File.fd(), 0, a.Header, 8);
   if (err == 0 && a.State == kAppended) {
     const uint8_t end = kEndOfFile;
-    err = platform::WriteAt(a.File, RecordOffset(a, a.RecCount + 1), &end, 1);
+    err = platform::WriteAt(a.File.fd(), RecordOffset(a, int64_t{a.RecCount} + 1), &end, 1);
   }
   return err;
 }
 
-int ForceToDisk(int file) { return platform::SyncFile(file); }
-
 constexpr char kFlushCloseText[] = "Unable to close duplicate file handle for buffer flushing";
 
-// Reads the header of an open file into the workarea. On failure the error
-// is recorded (with its halt check) after the file and memory are given up.
-bool ReadHeader(WorkArea& a) {
+// Opens the file, makes sure it is a regular file that no other workarea
+// and no other program has open, and locks it.
+Fault OpenAndLock(WorkArea& a) {
+  // Between the open and the lock another program's PACK may rename a new
+  // file over the name: the handle then holds the old one. Open again.
+  for (int attempt = 0;; ++attempt) {
+    int fd = -1;
+    if (int err = platform::OpenFile(a.Path, platform::OpenMode::kReadWrite, &fd))
+      return Failed(err, "Failure to open " + a.Name);
+    FileHandle file(fd);
+    if (!platform::IsRegularFile(fd)) return Failed(platform::kErrNotDbase, a.Name + " is not a regular file. (USE)");
+    platform::FileId id;
+    if (int err = platform::IdentityOf(fd, &id)) return Failed(err, "Failure to open " + a.Name);
+    for (const WorkArea& other : Db().WorkAreas)
+      if (&other != &a && other.File.IsOpen() && other.Id == id)
+        return Failed(platform::kErrInUse, "File: " + a.Name + " is already in use. (USE)");
+    if (int err = platform::LockFile(fd)) {
+      if (err == platform::kErrInUse)
+        return Failed(err, "File: " + a.Name + " is in use by another program. (USE)");
+      return Failed(err, "Failure to open " + a.Name);
+    }
+    platform::FileId named;
+    if (attempt < 3 && platform::IdentityOfName(a.Path, &named) == 0 && !(named == id)) continue;
+    a.File = std::move(file);
+    a.Id = id;
+    return {};
+  }
+}
+
+// Reads the header of the open file into the workarea.
+Fault ReadHeader(WorkArea& a) {
   uint8_t bytes[kMaxHeaderRead];
   size_t got = 0;
-  const std::string name = a.Name;
-  if (int err = platform::ReadAt(a.File, 0, bytes, sizeof bytes, &got)) {
-    ReleaseWorkArea(a);
-    base::Fail(static_cast<int16_t>(err), "Error reading " + name);
-    return false;
-  }
+  const std::string& name = a.Name;
+  if (int err = platform::ReadAt(a.File.fd(), 0, bytes, sizeof bytes, &got)) return Failed(err, "Error reading " + name);
   auto refuse = [&](bool dbase2) {
-    ReleaseWorkArea(a);
-    base::Fail(base::kErrNotDbase,
-               dbase2 ? name + " is not a dBASE database." : base::TrimRight(name) + " is not a dBASE file");
-    return false;
+    return Failed(platform::kErrNotDbase,
+                  dbase2 ? name + " is not a dBASE database." : base::TrimRight(name) + " is not a dBASE file");
   };
-  auto out_of_memory = [&]() {
-    ReleaseWorkArea(a);
-    base::Fail(base::kErrMemory, "Not enough memory to open " + name);
-    return false;
-  };
+  const Fault out_of_memory = Failed(platform::kErrMemory, "Not enough memory to open " + name);
 
   HeaderSummary h;
   const HeaderCheck check = SummarizeHeader(bytes, got, &h);
   if (check != HeaderCheck::kOk) return refuse(check == HeaderCheck::kNotDbase2);
 
-  a.RecBuf = static_cast<uint8_t*>(platform::TryAllocate(h.rec_len + kRecordSlack));
-  if (!a.RecBuf) return out_of_memory();
-  std::memset(a.RecBuf, ' ', h.rec_len + kRecordSlack);
+  if (!a.RecBuf.Allocate(h.rec_len + kRecordSlack) || !a.Saved.Allocate(h.rec_len)) return out_of_memory;
+  std::memset(a.RecBuf.get(), ' ', h.rec_len + kRecordSlack);
   std::memcpy(a.Header, bytes, kHeaderPrefix);
 
   size_t count = 0;
@@ -191,17 +174,12 @@ bool ReadHeader(WorkArea& a) {
   if (!CountFields(bytes, got, h, &count, &bad_type)) return refuse(h.dbase2);
   if (bad_type >= 0) {
     const RawField f = DescriptorAt(bytes, h, static_cast<size_t>(bad_type));
-    ReleaseWorkArea(a);
-    base::Fail(base::kErrFieldType, "Field: " + f.name + " (" + std::string(1, f.type) + ") in " + name +
-                                        " is not a valid field type.");
-    return false;
+    return Failed(platform::kErrFieldType,
+                  "Field: " + f.name + " (" + std::string(1, f.type) + ") in " + name + " is not a valid field type.");
   }
 
-  a.Fields = NewFieldList(static_cast<int>(count));
-  if (!a.Fields) return out_of_memory();
+  if (!a.Fields.Allocate(count) || !a.Slots.Allocate(count)) return out_of_memory;
   a.FieldCount = static_cast<uint8_t>(count);
-  a.Slots = static_cast<FieldSlot*>(platform::TryAllocate(sizeof(FieldSlot) * (count ? count : 1)));
-  if (!a.Slots) return out_of_memory();
   uint16_t offset = 1;
   int slot = 1;
   for (size_t i = 0; i < count; ++i) {
@@ -221,35 +199,61 @@ bool ReadHeader(WorkArea& a) {
   a.HasMemo = h.has_memo;
   a.HeaderLen = h.header_len;
   a.RecLen = h.rec_len;
-  a.RecCount = h.rec_count;
   a.LastUpdate = h.last_update;
+
+  // The records the file holds, whatever the header claims.
+  uint64_t size = 0;
+  if (int err = platform::FileSize(a.File.fd(), &size)) return Failed(err, "Error reading " + name);
+  const uint64_t whole = WholeRecords(size, h.header_len, h.rec_len);
+  bool end_mark = false;
+  if (h.claimed_count < whole) {
+    uint8_t byte = 0;
+    size_t one = 0;
+    if (int err = platform::ReadAt(a.File.fd(), h.header_len + uint64_t{h.claimed_count} * h.rec_len, &byte, 1, &one))
+      return Failed(err, "Error reading " + name);
+    end_mark = one == 1 && byte == kEndOfFile;
+  }
+  const uint64_t records = CountRecords(h.claimed_count, whole, end_mark);
+  if (records > static_cast<uint64_t>(MaxRecords(a)))
+    return Failed(platform::kErrRange, name + " holds more records than can be numbered. (USE)");
+  a.RecCount = static_cast<int32_t>(records);
+  a.State = records == h.claimed_count ? kOpenClean : kChangedInPlace;
   SetUpReadAhead(a);
-  return true;
+  return {};
+}
+
+void RemoveStalePack(const WorkArea& a) {
+  const std::string stale = PackFileName(a);
+  // Only a regular file can be a pack's leftover: a link or anything else
+  // of that name is not this program's to remove.
+  if (platform::KindOf(stale) == platform::PathKind::kRegular)
+    [[maybe_unused]] const int ignored = platform::RemoveFile(stale);
 }
 
 }  // namespace
+
+std::string PackFileName(const WorkArea& a) { return platform::ResolveLinks(a.Path) + kPackSuffix; }
+
+const uint8_t* RecordImage(WorkArea& a) {
+  return InAhead(a, a.RecNo) ? AheadRecord(a, a.RecNo) : a.RecBuf.get();
+}
 
 void ForgetReadAhead(WorkArea& a) {
   a.Ahead.first = 0;
   a.Ahead.count = 0;
 }
 
-void ReleaseWorkArea(WorkArea& a) {
-  if (a.File >= 0) platform::CloseFile(a.File);
-  FreeMemory(a);
-  a.~WorkArea();
-  new (&a) WorkArea();
-}
-
-bool OpenDbf(WorkArea& a) {
-  int fd = -1;
-  if (int err = platform::OpenFile(a.Path, platform::OpenMode::kReadWrite, &fd)) {
-    base::Fail(static_cast<int16_t>(err), "Failure to open " + a.Name);
-    return false;
+Fault OpenDbf(WorkArea& a) {
+  Fault fault = OpenAndLock(a);
+  if (!fault) fault = ReadHeader(a);
+  if (fault) {
+    std::string name = std::move(a.Name);
+    std::string path = std::move(a.Path);
+    a = WorkArea{};  // the file (and its lock) and the memory go
+    a.Name = std::move(name);
+    a.Path = std::move(path);
+    return fault;
   }
-  a.File = fd;
-  if (!ReadHeader(a)) return false;
-  a.State = kOpenClean;
   a.EofFlag = false;
   a.BofFlag = false;
   if (a.RecCount > 0) {
@@ -259,58 +263,45 @@ bool OpenDbf(WorkArea& a) {
     a.EofFlag = true;
     a.BofFlag = true;
   }
-  return true;
+  RemoveStalePack(a);
+  return {};
 }
 
-void ReadRecord(WorkArea& a, int32_t n) {
-  if (n < 1 || n > a.RecCount) {
-    base::Fail(base::kErrRange, "Invalid record number = " + std::to_string(n) + " " + InParens(a));
-    return;
-  }
+Fault ReadRecord(WorkArea& a, int32_t n) {
+  if (n < 1 || n > a.RecCount) return Failed(platform::kErrRange, "Invalid record number = " + std::to_string(n) + " " + InParens(a));
   if (Db().DiskSpinner) DiskActivityTick();
   a.EofFlag = false;
   a.BofFlag = false;
-  base::SharedState& s = Shared();
-  if (!s.ErrorText.empty()) s.ErrorText.clear();
-  s.ErrorCode = 0;
   size_t got = 0;
   const int err = ReadFromFile(a, n, &got);
   a.RecNo = n;
-  if (err != 0) {
-    base::Fail(static_cast<int16_t>(err), InParens(a));
-  } else if (got < a.RecLen) {
-    base::Fail(base::kErrUnexpectedEof, InParens(a));
-  }
+  if (err != 0) return Failed(err, InParens(a));
+  if (got < a.RecLen) return Failed(platform::kErrUnexpectedEof, InParens(a));
+  return {};
 }
 
 namespace {
 
 // The common part of WriteRecord and WriteDeleteFlag: writes `bytes` bytes
 // of RecBuf at record n.
-void WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_record) {
+Fault WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_record) {
+  if (wanted < 1)  // would land in the header
+    return Failed(platform::kErrRange, "Invalid record number = " + std::to_string(wanted) + " " + InParens(a));
   const int32_t old_count = a.RecCount;
   const int32_t old_recno = a.RecNo;
-  if (wanted < 1) {  // would land in the header
-    base::Fail(base::kErrRange, "Invalid record number = " + std::to_string(wanted) + " " + InParens(a));
-    return;
-  }
   const bool append = wanted > a.RecCount;
-  int32_t n = static_cast<int32_t>(wanted);
+  int32_t n = append ? 0 : static_cast<int32_t>(wanted);
   if (append) {
-    if (!RoomToAppend(a)) {
-      base::Fail(base::kErrRange,
-                 "Invalid record number = " + std::to_string(int64_t{a.RecCount} + 1) + " " + InParens(a));
-      return;
-    }
+    if (a.RecCount >= MaxRecords(a))
+      return Failed(platform::kErrRange, "Invalid record number = " + std::to_string(int64_t{a.RecCount} + 1) + " " + InParens(a));
     n = a.RecCount + 1;
     a.RecCount = n;
     a.RecNo = n;
   }
   if (whole_record && Db().DiskSpinner) DiskActivityTick();
-  Shared().ErrorText.clear();
-  Shared().ErrorCode = 0;
-  const int err = platform::WriteAt(a.File, RecordOffset(a, n), a.RecBuf, bytes);
+  const int err = platform::WriteAt(a.File.fd(), RecordOffset(a, n), a.RecBuf.get(), bytes);
   WroteAt(a, n, err, bytes);
+  Fault fault;
   if (append) {
     a.State = kAppended;  // the end byte goes after the last good record
     if (err != 0) {
@@ -318,57 +309,59 @@ void WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_record)
       a.RecCount = old_count;
       a.RecNo = old_recno;
     } else if (whole_record && Db().CommitWrites) {
-      CommitDbf(a);
+      fault = CommitDbf(a);
     }
   } else {
     if (a.State != kAppended) a.State = kChangedInPlace;
-    if (err == 0 && Db().CommitWrites) FlushHandle(a.File);
+    if (err == 0) fault = FlushHandle(a.File.fd());
   }
-  if (err != 0) base::Fail(static_cast<int16_t>(err), InParens(a));
+  if (err != 0) return Failed(err, InParens(a));
+  return fault;
 }
 
 }  // namespace
 
-void WriteRecord(WorkArea& a, int64_t n) { WriteAtRecord(a, n, a.RecLen, true); }
+Fault WriteRecord(WorkArea& a, int64_t n) { return WriteAtRecord(a, n, a.RecLen, true); }
 
-void WriteDeleteFlag(WorkArea& a, int64_t n) { WriteAtRecord(a, n, 1, false); }
+Fault WriteDeleteFlag(WorkArea& a, int64_t n) { return WriteAtRecord(a, n, 1, false); }
 
-void CommitDbf(WorkArea& a) {
-  if (a.File < 0) return;
-  Shared().ErrorCode = 0;
+Fault CommitDbf(WorkArea& a) {
+  if (!a.File.IsOpen()) return {};
   const bool changed = a.State == kChangedInPlace || a.State == kAppended;
   if (!changed) {
     a.State = kOpenClean;
-    return;
+    return {};
   }
-  if (int err = WriteHeaderAndEnd(a)) {
-    // State stays: a later commit or the close writes the header again.
-    base::Fail(static_cast<int16_t>(err), InParens(a));
-    return;
-  }
+  // On a failure State stays: a later commit or the close writes again.
+  if (int err = WriteHeaderAndEnd(a)) return Failed(err, InParens(a));
   a.State = kOpenClean;
-  if (ForceToDisk(a.File) != 0) base::Fail(base::kErrDupHandle, kFlushCloseText);
+  if (platform::SyncFile(a.File.fd()) != 0) return Failed(platform::kErrDupHandle, kFlushCloseText);
+  return {};
 }
 
-void CommitDbf() { CommitDbf(CurrentWorkArea()); }
+void CommitDbf() {
+  WorkArea& a = CurrentWorkArea();
+  if (!a.File.IsOpen()) return;
+  Conclude(CommitDbf(a));
+}
 
-void CloseDbf(WorkArea& a) {
-  Shared().ErrorCode = 0;
+Fault CloseDbf(WorkArea& a) {
   int err = 0;
-  if (a.File >= 0) {
+  if (a.File.IsOpen()) {
     if (a.State == kChangedInPlace || a.State == kAppended) err = WriteHeaderAndEnd(a);
-    const int close_err = platform::CloseFile(a.File);
+    const int close_err = a.File.Close();
     if (err == 0) err = close_err;
-    a.File = -1;
   }
   FreeMemory(a);
   a.State = kClosed;
-  if (err != 0) base::Fail(static_cast<int16_t>(err), InParens(a));
+  if (err != 0) return Failed(err, InParens(a));
+  return {};
 }
 
-void FlushHandle(int file) {
-  if (!Db().CommitWrites) return;
-  if (ForceToDisk(file) != 0) base::Fail(base::kErrDupHandle, kFlushCloseText);
+Fault FlushHandle(int file) {
+  if (!Db().CommitWrites) return {};
+  if (platform::SyncFile(file) != 0) return Failed(platform::kErrDupHandle, kFlushCloseText);
+  return {};
 }
 
 void DiskActivityTick() {

@@ -2,28 +2,43 @@
 // data file into a workarea, reading one record, writing one record or its
 // deletion flag, committing and closing.
 //
-// Errors of this layer carry the text "(" + Name + ")" unless said
-// otherwise. Each records the error and then applies the halt check.
+// These are steps, not operations: each returns its Fault and records
+// nothing; the public operation that called it records the outcome once
+// (db/fault.h). Faults of this layer carry the text "(" + Name + ")" unless
+// said otherwise.
 #ifndef KORVELT_DB_RECORD_FILE_H_
 #define KORVELT_DB_RECORD_FILE_H_
 
 #include <cstdint>
+#include <string>
 
+#include "db/fault.h"
 #include "db/workarea.h"
 
 namespace korvelt::db {
 
-// Opens area.Path for reading and writing and reads its header (dBASE III
-// or II) and field list. Failures: the open error ("Failure to open " +
-// Name), 210/211/217 for the header (the file is closed again). On success
-// RecNo is 1 (0 and both flags set for an empty file); the record buffer is
-// not filled. Returns true on success.
-bool OpenDbf(WorkArea& area);
+// Opens area.Path for reading and writing (Name is the name for the texts)
+// and reads its header (dBASE III or II) and field list.
+//
+// Refusals, each before anything is written: the open error ("Failure to
+// open " + Name); not a regular file (210, Name + " is not a regular file.
+// (USE)"); the same file open in another workarea under any name (214,
+// "File: " + Name + " is already in use. (USE)"); the file locked by
+// another program (214, "File: " + Name + " is in use by another program.
+// (USE)"); 210/211/217 for the header; more records than a record number
+// can reach (212). On a refusal the workarea is reset and the file closed.
+//
+// RecCount is the number of records the file holds (dbf_format.h): when it
+// differs from the header's count, State is 2 so that the next commit
+// writes the true count. RecNo is 1 (0 and both flags set for an empty
+// file); the record buffer is not filled. A regular file left beside the
+// data file by a killed PACK (PackFileName) is removed.
+Fault OpenDbf(WorkArea& area);
 
-// Reads record n into RecBuf: 212 ("Invalid record number = n (Name)") when
-// n is outside 1..RecCount; 213 on a short read. Clears the error state and
-// both flags first; RecNo := n once the read was tried.
-void ReadRecord(WorkArea& area, int32_t n);
+// Reads record n into RecBuf: 212 ("Invalid record number = n (Name)")
+// when n is outside 1..RecCount; 213 on a short read. Clears both flags
+// first; RecNo := n once the read was tried.
+Fault ReadRecord(WorkArea& area, int32_t n);
 
 // Where the bytes of the record ReadRecord read last can be read without a
 // copy: its place in the read-ahead block when it came from there, else
@@ -32,12 +47,14 @@ const uint8_t* RecordImage(WorkArea& area);
 
 // Writes RecBuf as record n. n > RecCount appends: the record becomes
 // number RecCount + 1, RecCount and RecNo follow and State becomes 3
-// (CommitDbf follows when CommitWrites is on). Otherwise State becomes 2
+// (CommitDbf follows when CommitWrites is on). A failed append leaves
+// RecCount and RecNo as they were (State 3 stays, so the end byte is
+// written again after the last good record). Otherwise State becomes 2
 // unless it is 3, and a successful write is flushed when CommitWrites is on.
-void WriteRecord(WorkArea& area, int64_t n);
+Fault WriteRecord(WorkArea& area, int64_t n);
 
 // As WriteRecord, but writes only the deletion flag (RecBuf[0]).
-void WriteDeleteFlag(WorkArea& area, int64_t n);
+Fault WriteDeleteFlag(WorkArea& area, int64_t n);
 
 // Brings the file up to date: when anything was written since the last
 // commit, today's date and the record count go into the header, the end
@@ -45,31 +62,32 @@ void WriteDeleteFlag(WorkArea& area, int64_t n);
 // file is forced to disk (fsync) whatever CommitWrites says, so a record
 // committed survives a killed program and a power cut. State becomes 1.
 // A workarea without an open file is left alone.
-void CommitDbf(WorkArea& area);
-// CommitDbf on the current workarea.
+Fault CommitDbf(WorkArea& area);
+// The operation: CommitDbf on the current workarea, its outcome recorded.
 void CommitDbf();
 
 // As CommitDbf for the header and end byte (without forcing to disk), then
-// closes the file and frees RecBuf, the field list and the read-ahead. The
-// handle and the memory are given up even when a write failed (the error
-// stays recorded). Does not touch InUse.
-void CloseDbf(WorkArea& area);
+// closes the file (its lock goes with it) and frees RecBuf, the field list
+// and the read-ahead. The handle and the memory are given up even when a
+// write failed. Does not touch InUse.
+Fault CloseDbf(WorkArea& area);
 
 // The per-write flush: only when CommitWrites is on, forces the file to
 // disk. Failure: 219, "Unable to close duplicate file handle for buffer
 // flushing".
-void FlushHandle(int file);
+Fault FlushHandle(int file);
 
 // Advances the disk spinner and shows its character at its screen place
 // (the cursor does not move).
 void DiskActivityTick();
 
-// Frees what a workarea owns and closes its handle without writing; the
-// workarea is then as at start-up. For start-up and failed opens.
-void ReleaseWorkArea(WorkArea& area);
-
 // Drops the read-ahead (after the file was changed behind the file layer).
 void ForgetReadAhead(WorkArea& area);
+
+// The name of the file PACK builds beside a data file: the file a chain of
+// symbolic links ends at, + ".PCK~".
+inline constexpr char kPackSuffix[] = ".PCK~";
+std::string PackFileName(const WorkArea& area);
 
 }  // namespace korvelt::db
 

@@ -1,12 +1,16 @@
 #include "db/update.h"
 
+#include <cstring>
+
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
+#include "db/fault.h"
 #include "db/index_link.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
 #include "db/workarea.h"
+#include "platform/error_numbers.h"
 
 namespace korvelt::db {
 
@@ -17,25 +21,46 @@ using base::Shared;
 void SetDeleteFlag(bool deleted) {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) {
-    Shared().ErrorCode = base::kErrNoDatabase;
+    Shared().ErrorCode = platform::kErrNoDatabase;
     return;
   }
   if (a.RecNo < 1 || a.RecNo > a.RecCount) return;
-  static_cast<uint8_t*>(a.UserBuf)[0] = deleted ? 1 : 0;
+  auto* user = static_cast<uint8_t*>(a.UserBuf);
+  const uint8_t user_before = user[0];
+  const uint8_t flag_before = a.RecBuf[0];
+  user[0] = deleted ? 1 : 0;
   a.RecBuf[0] = deleted ? kDeletedFlag : kPresentFlag;
-  WriteDeleteFlag(a, a.RecNo);
+  const Fault fault = WriteDeleteFlag(a, a.RecNo);
+  if (fault && fault.code != platform::kErrDupHandle) {
+    // The byte is not in the file (219 is a failed flush after a good
+    // write): the buffers go on showing what the file holds.
+    user[0] = user_before;
+    a.RecBuf[0] = flag_before;
+  }
+  Conclude(fault);
 }
 
 }  // namespace
 
 void APPEND() {
   WorkArea& a = CurrentWorkArea();
-  if (!a.InUse) {
-    base::FailCode(base::kErrNoDatabase);
-    return;
-  }
+  if (!a.InUse) return Conclude(CodeOnly(platform::kErrNoDatabase));
+  // What the workarea shows, for the case the write fails: then it is as
+  // before the call, and no index learns of a record that is not there.
+  const int32_t count = a.RecCount;
+  const bool eof = a.EofFlag;
+  const bool bof = a.BofFlag;
+  std::memcpy(a.Saved.get(), a.RecBuf.get(), a.RecLen);
   BufferToRecord(a);
-  WriteRecord(a, a.RecCount + int64_t{1});
+  const Fault fault = WriteRecord(a, int64_t{count} + 1);
+  if (a.RecCount == count) {  // not written (WriteRecord kept RecNo)
+    std::memcpy(a.RecBuf.get(), a.Saved.get(), a.RecLen);
+    a.EofFlag = eof;
+    a.BofFlag = bof;
+    return Conclude(fault);
+  }
+  // Written; a fault now is a failed commit (CommitWrites on), reported
+  // with the record in place.
   RecordToBuffer(a);
   if (IndexInUse()) {
     Index().AppendKeys();
@@ -44,7 +69,7 @@ void APPEND() {
   a.RecNo = a.RecCount;
   a.EofFlag = false;
   a.BofFlag = false;
-  base::HaltCheck();
+  Conclude(fault);
 }
 
 void DELETE() { SetDeleteFlag(true); }

@@ -11,13 +11,15 @@ namespace korvelt::db {
 
 // Writes the caller's buffer as record RecCount + 1, makes it current and
 // reads it back into the buffer. Not in use: ErrorCode 215 (no text), with
-// the halt check.
+// the halt check. When the record cannot be written the workarea is as it
+// was before the call (position, flags, record buffer; the caller's buffer
+// keeps what it was to append) and the index is not told.
 void APPEND();
 
 // Marks [unmarks] the current record: the caller's flag, RecBuf's first byte
 // and that one byte in the file. Past the end or in an empty file nothing
 // happens. Not in use: ErrorCode 215 (no text, no halt check). Neither
-// moves the position.
+// moves the position. When the byte cannot be written both flags go back.
 void DELETE();
 void RECALL();
 
@@ -26,23 +28,27 @@ void RECALL();
 // when none is left).
 //
 // With PackConfirm it first asks "Pack NAME? [y/n] "; with PackProgress it
-// shows "N% complete." as it goes. Esc while it runs asks
-// "Abort Pack? [y/n] "; Y stops it with the file as it was and moves to the
-// bottom. Once a kept record has moved to a new place the abort is refused:
-// Esc is then passed over and the pack runs to its end.
+// shows "N% complete." as it goes (each percentage once). Esc while it
+// runs asks "Abort Pack? [y/n] "; Y stops it, at any point, with the file
+// as it was, and moves to the bottom. The keyboard is looked at once per
+// block of records read and once per change of the percentage.
 //
 // Safe against a kill at any instant: when records must move, the packed
-// file is built beside the original (NAME + ".PCK~" in the same directory),
-// forced to disk, and renamed over it in one step, so the file on disk is
-// always either the original or the complete packed file. With nothing
-// deleted only the end byte is written. Errors: a read error of the
-// original gives "(" + Name + ")"; anything that fails on the way to the
-// new file gives "Error packing " + Name. After any error the original file
-// and RecCount are unchanged.
+// file is built beside the original (the file the data file's name ends at
+// through any symbolic links, + ".PCK~"; a leftover of a killed pack is
+// removed, anything else of that name makes PACK fail), with the original's
+// owner, group and permissions and its lock, forced to disk once, and
+// renamed over the original in one step: the file on disk is always either
+// the original or the complete packed file, a symbolic link stays a link to
+// the packed file, and another name of a hard-linked original goes on
+// naming the original as it was. The workarea then holds the packed file,
+// committed. With nothing deleted only the end byte is written after the
+// last record (the commit writes count and date).
+//
+// Errors: a read error of the original gives "(" + Name + ")"; anything
+// that fails on the way to the new file gives "Error packing " + Name.
+// After any error the original file and RecCount are unchanged.
 void PACK();
-
-// The path of the packed file while PACK builds it.
-inline constexpr char kPackSuffix[] = ".PCK~";
 
 void ConfirmPackOff();  // PackConfirm := false
 void PackProgressOn();  // PackProgress := true

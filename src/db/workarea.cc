@@ -5,11 +5,13 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/db_hooks.h"
+#include "db/fault.h"
 #include "db/index_link.h"
 #include "db/navigate.h"
 #include "db/output_device.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
+#include "platform/error_numbers.h"
 #include "platform/exit.h"
 #include "platform/file.h"
 
@@ -19,24 +21,21 @@ namespace {
 
 using base::Shared;
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
-
-// The file a name stands for: ".DBF" added when its last path component has
-// no '.', and that component upper-cased, as data files are named (a
-// directory part is kept as given).
-std::string DataFilePath(std::string_view file_name) {
+// The name a caller's file name stands for: ".DBF" added (after cutting
+// trailing blanks) when its last path component has no '.'.
+std::string WithExtension(std::string_view file_name) {
   const size_t slash = file_name.rfind('/');
   const size_t base_at = slash == std::string_view::npos ? 0 : slash + 1;
-  std::string path(file_name);
-  if (file_name.substr(base_at).find('.') == std::string_view::npos) path = base::TrimRight(path) + ".DBF";
-  for (size_t i = base_at; i < path.size(); ++i)
-    if (path[i] >= 'a' && path[i] <= 'z') path[i] = static_cast<char>(path[i] - 'a' + 'A');
-  return path;
+  if (file_name.substr(base_at).find('.') != std::string_view::npos) return std::string(file_name);
+  return base::TrimRight(file_name) + ".DBF";
+}
+
+// Marks a workarea not in use, as USE and CLOSEALL leave it.
+void NotInUse(WorkArea& a) {
+  a.InUse = false;
+  a.UserBuf = nullptr;
+  a.UserBufSize = 0;
+  a.Filter = nullptr;
 }
 
 void ExitDb() {
@@ -62,21 +61,15 @@ int16_t BufferSizeFor(const FieldDef* fields, int count) {
 WorkArea* InUse(const char* tag) {
   WorkArea& a = CurrentWorkArea();
   if (a.InUse) return &a;
-  base::Fail(base::kErrNoDatabase, std::string("No database in use. (") + tag + ")");
+  Report(Failed(platform::kErrNoDatabase, std::string("No database in use. (") + tag + ")"));
   return nullptr;
 }
 
 void StartDb() {
   DbState& db = Db();
-  for (WorkArea& a : db.WorkAreas) ReleaseWorkArea(a);
-  db.CommitWrites = false;
-  db.DiskSpinner = false;
-  db.SpinnerCol = 80;
-  db.SpinnerRow = 1;
-  db.SpinnerStep = 0;
-  db.PackProgress = false;
-  if (db.Output.AltFileOpen && db.Output.AltFile >= 0) platform::CloseFile(db.Output.AltFile);
-  db.Output = OutputDeviceState{};
+  if (db.Output.AltFileOpen && db.Output.AltFile >= 0)
+    [[maybe_unused]] const int ignored = platform::CloseFile(db.Output.AltFile);
+  db = DbState{};  // every workarea's file, lock and memory go without writing
   base::SharedState& s = Shared();
   s.ErrorCode = 0;
   s.CurrentArea = 1;
@@ -95,11 +88,11 @@ void SELECT(int area) {
         return;
       }
     }
-    base::Fail(base::kErrParameter, "No free workarea available");
+    Report(Failed(platform::kErrParameter, "No free workarea available"));
     return;
   }
   if (area < 1 || area > kWorkAreas) {
-    base::Fail(base::kErrParameter, "Invalid workarea selected = " + std::to_string(area));
+    Report(Failed(platform::kErrParameter, "Invalid workarea selected = " + std::to_string(area)));
     return;
   }
   Shared().CurrentArea = static_cast<uint8_t>(area);
@@ -112,34 +105,27 @@ void USE(std::string_view file_name, void* buffer, uint16_t size) {
   Shared().ErrorCode = 0;
   WorkArea& a = CurrentWorkArea();
   if (a.InUse) {
-    CloseDbf(a);
+    Report(CloseDbf(a));
     if (IndexInUse()) Index().CloseIndexes();
   }
-  a.InUse = false;
-  a.UserBuf = nullptr;
-  a.UserBufSize = 0;
-  a.Filter = nullptr;
+  NotInUse(a);
   if (buffer == nullptr || requested.empty() || size == 0) return;
 
-  const std::string path = DataFilePath(requested);
-  const std::string upper = Upper(path);
-  for (int i = 0; i < kWorkAreas; ++i) {
-    const WorkArea& other = Db().WorkAreas[i];
-    if (&other != &a && other.InUse && Upper(other.Path) == upper) {
-      base::Fail(base::kErrInUse, "File: " + upper + " is already in use. (USE)");
-      return;
-    }
+  const std::string name = WithExtension(requested);
+  const std::string upper = base::UpperAscii(name);
+  for (const WorkArea& other : Db().WorkAreas) {
+    if (&other != &a && other.InUse && base::UpperAscii(other.Path) == upper)
+      return Report(Failed(platform::kErrInUse, "File: " + upper + " is already in use. (USE)"));
   }
-  ReleaseWorkArea(a);  // nothing of an earlier file survives into this one
-  a.Path = path;
+  a = WorkArea{};  // nothing of an earlier file survives into this one
+  a.Path = platform::MatchFileName(name);
   a.Name = upper.substr(0, kNameMax);
-  if (!OpenDbf(a)) return;
+  if (Fault fault = OpenDbf(a)) return Report(fault);
 
-  if (BufferSizeFor(a.Fields, a.FieldCount) != static_cast<int32_t>(size)) {
-    const std::string name = a.Name;
-    ReleaseWorkArea(a);  // the file is not left open behind a closed workarea
-    base::Fail(base::kErrInvalidSize, "Database record/buffer size mismatch: " + name + " (USE)");
-    return;
+  if (BufferSizeFor(a.Fields.get(), a.FieldCount) != static_cast<int32_t>(size)) {
+    const std::string opened = a.Name;
+    a = WorkArea{};  // the file is not left open behind a closed workarea
+    return Report(Failed(platform::kErrInvalidSize, "Database record/buffer size mismatch: " + opened + " (USE)"));
   }
   a.InUse = true;
   a.UserBuf = buffer;
@@ -160,28 +146,17 @@ void CLOSEALL() {
   base::SharedState& s = Shared();
   s.ErrorCode = 0;
   // Every workarea is closed even when one of them fails; the first failure
-  // is then reported (and halts) as usual.
-  const bool halt_on_error = s.HaltOnError;
-  s.HaltOnError = false;
-  int16_t first_error = 0;
-  std::string first_text;
+  // is then recorded (and halts) as usual.
+  Fault first;
   for (int i = 1; i <= kWorkAreas; ++i) {
     s.CurrentArea = static_cast<uint8_t>(i);
     WorkArea& a = CurrentWorkArea();
-    if (a.InUse) CloseDbf(a);
+    if (a.InUse) KeepFirst(first, CloseDbf(a));
     if (IndexInUse()) Index().CloseIndexes();
-    if (s.ErrorCode != 0 && first_error == 0) {
-      first_error = s.ErrorCode;
-      first_text = s.ErrorText;
-    }
-    a.InUse = false;
-    a.UserBuf = nullptr;
-    a.UserBufSize = 0;
-    a.Filter = nullptr;
+    NotInUse(a);
   }
   s.CurrentArea = 1;
-  s.HaltOnError = halt_on_error;
-  if (first_error != 0) base::Fail(first_error, first_text);
+  Report(first);
 }
 
 std::string DBF() {

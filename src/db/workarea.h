@@ -7,11 +7,15 @@
 #ifndef KORVELT_DB_WORKAREA_H_
 #define KORVELT_DB_WORKAREA_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "db/output_device.h"
+#include "platform/file.h"
+#include "platform/memory.h"
 
 namespace korvelt::db {
 
@@ -54,38 +58,132 @@ inline constexpr uint8_t kOpenClean = 1;
 inline constexpr uint8_t kChangedInPlace = 2;
 inline constexpr uint8_t kAppended = 3;
 
+// n elements in memory from platform::TryAllocate, owned: released (the
+// elements destroyed) with the owner. Every allocation of the engine goes
+// through Allocate, and its failure is always error 217.
+template <typename T>
+class OwnedArray {
+ public:
+  OwnedArray() = default;
+  OwnedArray(const OwnedArray&) = delete;
+  OwnedArray& operator=(const OwnedArray&) = delete;
+  OwnedArray(OwnedArray&& o) noexcept : p_(o.p_), n_(o.n_) {
+    o.p_ = nullptr;
+    o.n_ = 0;
+  }
+  OwnedArray& operator=(OwnedArray&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = o.p_;
+      n_ = o.n_;
+      o.p_ = nullptr;
+      o.n_ = 0;
+    }
+    return *this;
+  }
+  ~OwnedArray() { reset(); }
+
+  // n value-initialised elements (zeros for bytes) in place of the old
+  // ones. False, and empty, when the memory is not there.
+  [[nodiscard]] bool Allocate(size_t n) {
+    reset();
+    void* block = platform::TryAllocate(sizeof(T) * (n ? n : 1));
+    if (!block) return false;
+    p_ = static_cast<T*>(block);
+    for (size_t i = 0; i < n; ++i) new (&p_[i]) T();
+    n_ = n;
+    return true;
+  }
+  void reset() {
+    if (p_) {
+      for (size_t i = 0; i < n_; ++i) p_[i].~T();
+      platform::Release(p_);
+    }
+    p_ = nullptr;
+    n_ = 0;
+  }
+  T* get() const { return p_; }
+  T& operator[](size_t i) const { return p_[i]; }
+  size_t size() const { return n_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+  size_t n_ = 0;
+};
+
+// An open file handle, owned: closed with the owner (without a report).
+// Close() closes it and says how that went.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle(FileHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& o) noexcept {
+    if (this != &o) {
+      Drop();
+      fd_ = o.fd_;
+      o.fd_ = -1;
+    }
+    return *this;
+  }
+  ~FileHandle() { Drop(); }
+
+  int fd() const { return fd_; }
+  bool IsOpen() const { return fd_ >= 0; }
+  // 0 or the error number of the close; the handle is gone either way.
+  [[nodiscard]] int Close() {
+    if (fd_ < 0) return 0;
+    const int err = platform::CloseFile(fd_);
+    fd_ = -1;
+    return err;
+  }
+
+ private:
+  void Drop() {
+    if (fd_ >= 0) [[maybe_unused]] const int ignored = platform::CloseFile(fd_);
+    fd_ = -1;
+  }
+  int fd_ = -1;
+};
+
 // Consecutive records read ahead for sequential navigation. Kept in step
 // with every write that goes through the file layer.
 struct ReadAhead {
-  uint8_t* data = nullptr;
+  OwnedArray<uint8_t> data;
   int32_t capacity = 0;  // records
   int32_t first = 0;     // number of the first record held; 0 = empty
   int32_t count = 0;
   int32_t last = 0;      // record read last; 0 = none
 };
 
-// One workarea. The engine owns RecBuf, Fields and the read-ahead; the
-// caller owns UserBuf and must keep it in place while the workarea is open.
-// Not to be copied: it owns memory and a file handle.
+// One workarea. It owns its file handle (and with it the lock on the data
+// file), RecBuf, the field list and the read-ahead: a workarea is reset by
+// assigning a fresh one. The caller owns UserBuf and must keep it in place
+// while the workarea is open.
 struct WorkArea {
   WorkArea() = default;
-  WorkArea(const WorkArea&) = delete;
-  WorkArea& operator=(const WorkArea&) = delete;
+  WorkArea(WorkArea&&) = default;
+  WorkArea& operator=(WorkArea&&) = default;
 
   std::string Name;   // upper case, with extension, up to 64 characters
-  std::string Path;   // the name the file is opened and renamed by (case kept)
-  int File = -1;
+  std::string Path;   // the name the file was found by (case kept)
+  FileHandle File;
+  platform::FileId Id;      // which file is open, whatever the name
   uint8_t Header[32] = {};  // first 32 header bytes; 8 are written back
   bool HasMemo = false;
   bool Dbase2 = false;      // version byte 2: updated in that layout
   uint16_t HeaderLen = 0;
   uint16_t RecLen = 0;
   uint8_t FieldCount = 0;
-  FieldDef* Fields = nullptr;
-  FieldSlot* Slots = nullptr;  // FieldCount entries, with Fields
+  OwnedArray<FieldDef> Fields;
+  OwnedArray<FieldSlot> Slots;  // FieldCount entries, with Fields
   uint8_t State = kClosed;
   std::string LastUpdate;   // "MM/DD/YY"
-  uint8_t* RecBuf = nullptr;  // RecLen bytes: the current record as in the file
+  OwnedArray<uint8_t> RecBuf;  // RecLen (+ slack) bytes: the current record as in the file
+  OwnedArray<uint8_t> Saved;   // RecLen bytes: RecBuf kept while APPEND writes
   int32_t RecCount = 0;
   int32_t RecNo = 0;
   bool EofFlag = false;
@@ -107,6 +205,9 @@ struct DbState {
   uint8_t SpinnerRow = 1;
   uint8_t SpinnerStep = 0;  // 0..3
   bool PackProgress = false;
+  // Records PACK reads at a time, polling the keyboard between blocks;
+  // 0 = as many as fit in 1 MB. Tests set it small to time a key.
+  int32_t PackBlockRecords = 0;
   OutputDeviceState Output;
 };
 
@@ -119,8 +220,9 @@ WorkArea& CurrentWorkArea();
 // in use. (" + tag + ")" (halt check) and nullptr.
 WorkArea* InUse(const char* tag);
 
-// Engine start-up: every workarea closed (handles and memory still held by
-// a previous run are released without writing), workarea 1 selected, the
+
+// Engine start-up: every workarea closed (handles, locks and memory still
+// held by a previous run are released without writing), workarea 1 selected, the
 // switches at their start values, DbfHooks filled and DbfPresent set, the
 // output device opened, and the exit procedure (CLOSEALL, output device
 // closed) put on the exit chain. REQUIRES: base::StartBase() ran.
@@ -133,9 +235,18 @@ uint8_t CurrentArea();
 
 // Opens file_name in the current workarea, closing what it held first.
 // An empty name, a null buffer or a size of 0 only closes. A name without
-// '.' in its last path component gets ".DBF". size must equal the caller's
+// '.' in its last path component gets ".DBF". The file opened is the one
+// named as given when it exists, else the one whose name matches ignoring
+// case; DBF() gives the name upper-cased. size must equal the caller's
 // buffer size the file's fields call for (216 otherwise); the buffer is the
 // caller's and must stay in place while the workarea is open.
+//
+// The data file is locked (advisory, platform::LockFile) for as long as it
+// is open: a file that another program holds, or that another workarea of
+// this one holds under any name, is refused with 214 before anything is
+// written. A FIFO, a device or anything but a regular file is refused with
+// 210. The record count is the number of records the file wholly holds
+// (see OpenDbf). A leftover of a killed PACK beside the file is removed.
 void USE(std::string_view file_name, void* buffer, uint16_t size);
 
 // Closes every workarea (header count, date and end byte written where

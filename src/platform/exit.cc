@@ -18,6 +18,17 @@ std::vector<ExitProc>& Chain() {
 }
 
 volatile sig_atomic_t pending_signal = 0;
+
+// The halt under way: set once, as the process ends.
+struct HaltState {
+  bool halting = false;
+  int code = 0;
+  std::string report;
+};
+HaltState& Halted() {
+  static HaltState state;
+  return state;
+}
 int wake_pipe[2] = {-1, -1};
 
 void OnSignal(int sig) {
@@ -46,11 +57,20 @@ void RunExitProcs() {
 
 void ClearExitProcs() { Chain().clear(); }
 
-void Halt(int code) {
+void Halt(int code, std::string_view report) {
+  HaltState& h = Halted();
+  if (!h.halting) {
+    h.halting = true;
+    h.code = code;
+    h.report.assign(report);
+  }
   RunExitProcs();
+  if (!h.report.empty()) std::fwrite(h.report.data(), 1, h.report.size(), stdout);
   std::fflush(stdout);
-  std::exit(code);
+  std::exit(h.code);
 }
+
+bool Halting() { return Halted().halting; }
 
 void InstallSignalHandlers() {
   if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {

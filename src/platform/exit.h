@@ -6,6 +6,9 @@
 #ifndef KORVELT_PLATFORM_EXIT_H_
 #define KORVELT_PLATFORM_EXIT_H_
 
+#include <string>
+#include <string_view>
+
 namespace korvelt::platform {
 
 using ExitProc = void (*)();
@@ -18,8 +21,14 @@ void RunExitProcs();
 // Empties the chain without running it (test set-up).
 void ClearExitProcs();
 
-// Runs the chain, flushes standard output and ends the process with code.
-[[noreturn]] void Halt(int code);
+// The one way the program ends other than returning from main: runs the
+// chain (the terminal is given back, every file closed), then writes report
+// to standard output, flushes it and ends the process with code. A halt
+// asked for while one runs (a procedure of the chain that fails and halts)
+// finishes the chain and ends with the first halt's code and report.
+[[noreturn]] void Halt(int code, std::string_view report = {});
+// True once a halt has begun (the process is ending).
+bool Halting();
 
 // SIGHUP and SIGTERM set the pending flag; nothing else happens in the
 // handler.

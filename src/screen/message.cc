@@ -58,10 +58,7 @@ void FatalError(int16_t number, std::string_view text) {
   platform::WriteLn("\aProgram halted.");
   platform::WriteLn(second);
   s.ErrorCode = number;
-  platform::RunExitProcs();  // the terminal is back before the report
-  const std::string report = "\aProgram halted.\n" + second + "\n";
-  std::fwrite(report.data(), 1, report.size(), stdout);
-  platform::Halt(number);
+  platform::Halt(number, "\aProgram halted.\n" + second + "\n");  // the terminal is back before the report
 }
 
 void Beep() {

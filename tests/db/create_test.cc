@@ -33,8 +33,8 @@ TEST_F(CreateTest, MessageDatabaseIs866Bytes) {
   expect[864] = 0x0D;
   expect[865] = 0x1A;
   EXPECT_EQ(file, expect);
-  EXPECT_EQ(scratch.File, -1);
-  EXPECT_EQ(scratch.RecBuf, nullptr);
+  EXPECT_FALSE(scratch.File.IsOpen());
+  EXPECT_FALSE(scratch.RecBuf);
   EXPECT_FALSE(scratch.InUse);
   EXPECT_EQ(scratch.LastUpdate, "03/15/24");
 
@@ -134,7 +134,7 @@ TEST_F(CreateTest, Errors) {
     EXPECT_EQ(Code(), 217);
     EXPECT_EQ(Text(), text);
     EXPECT_FALSE(std::filesystem::exists("M.DBF")) << "the half-made file is removed";
-    EXPECT_EQ(scratch.File, -1);
+    EXPECT_FALSE(scratch.File.IsOpen());
   }
 
   FailNth(platform::FileOp::kClose, 1, 101);

@@ -38,7 +38,7 @@ TEST_F(FormatTest, Dbase3HeaderGivesFieldsPositionsCountsAndDate) {
     EXPECT_EQ(a.Fields[i].Dec, kMixed[i].dec);
     EXPECT_EQ(a.Fields[i].Offset, offsets[i]) << i;
   }
-  EXPECT_EQ(Str(Bytes(a.RecBuf, a.RecBuf + a.RecLen), 0, 11), " Ada       ");
+  EXPECT_EQ(Str(Bytes(a.RecBuf.get(), a.RecBuf.get() + a.RecLen), 0, 11), " Ada       ");
 }
 
 TEST_F(FormatTest, Dbase2FileOpensWithRecordsAt521) {
@@ -120,7 +120,6 @@ std::vector<Damage> Damages() {
   d.push_back({"date field shorter than 8", Edited(good, 64 + 11, {'D'}), 210, not3});
   d.push_back({"no terminator", Edited(good, 96, {'X'}), 210, not3});
   d.push_back({"header length cuts the descriptors", Edited(good, 8, {40, 0}), 210, not3});
-  d.push_back({"negative record count", Edited(good, 4, {0xFF, 0xFF, 0xFF, 0xFF}), 210, not3});
   d.push_back({"field type X", Edited(good, 64 + 11, {'X'}), 211, "Field: B (X) in T.DBF is not a valid field type."});
   d.push_back({"lower-case field type", Edited(good, 32 + 11, {'c'}), 211, "Field: A (c) in T.DBF is not a valid field type."});
   // 129 descriptors and no room for a terminator within 4,129 bytes.
@@ -149,7 +148,6 @@ std::vector<Damage> Damages() {
   }
   full[520] = 'X';
   d.push_back({"dBASE II no terminator", full, 210, not2});
-  d.push_back({"dBASE II count above 32767", Edited(old, 1, {0x00, 0x80}), 210, not2});
   d.push_back({"dBASE II field type", Edited(old, 8 + 11, {'Z'}), 211, "Field: A (Z) in T.DBF is not a valid field type."});
   return d;
 }
@@ -164,7 +162,7 @@ TEST_F(FormatTest, DamagedHeadersAreRefusedBeforeAnyRecordIsRead) {
     EXPECT_EQ(Code(), d.code);
     EXPECT_EQ(Text(), d.text);
     EXPECT_FALSE(Area().InUse);
-    EXPECT_EQ(Area().File, -1) << "the file is closed again";
+    EXPECT_FALSE(Area().File.IsOpen()) << "the file is closed again";
     EXPECT_EQ(DBF(), "");
   }
 }
@@ -280,6 +278,112 @@ TEST_F(FormatTest, Dbase2HeaderIsUpdatedInItsOwnLayout) {
   expect[4] = 15;  // day
   expect[5] = 124; // year
   EXPECT_EQ(after, expect);
+}
+
+// Files whose header count is not the number of records they hold: a count
+// past the end (a damaged or half-written header), and records appended by
+// a writer killed before it updated the header.
+struct CountCase {
+  const char* what;
+  Bytes file;
+  int32_t count;  // what USE takes
+  bool header_rewritten;  // the close writes the true count
+};
+
+std::vector<CountCase> CountCases() {
+  const std::vector<FieldSpec> f = {{"A", 'C', 2}};
+  const std::vector<std::string> five = {" r1", " r2", " r3", " r4", " r5"};
+  const std::vector<std::string> three = {" r1", " r2", " r3"};
+  std::vector<CountCase> c;
+  c.push_back({"count as held", Dbase3(f, five), 5, false});
+  c.push_back({"count past the end", Dbase3(f, three, 9), 3, true});
+  c.push_back({"count with a flipped top byte", Dbase3(f, three, static_cast<int32_t>(0x80000003u)), 3, true});
+  c.push_back({"count 0, five records appended unseen", Dbase3(f, five, 0), 5, true});
+  c.push_back({"count 2, five records, no end byte", [&] {
+                 Bytes b = Dbase3(f, five, 2);
+                 b.pop_back();
+                 return b;
+               }(), 5, true});
+  // The end byte right after the counted records: what follows is not data.
+  c.push_back({"count 2, end byte after record 2", [&] {
+                 Bytes b = Dbase3(f, {" r1", " r2"});
+                 for (int i = 0; i < 3; ++i) b.insert(b.end(), {'x', 'y', 'z'});
+                 return b;
+               }(), 2, false});
+  c.push_back({"a torn last record is not a record", [&] {
+                 Bytes b = Dbase3(f, three);
+                 b.back() = ' ';
+                 b.push_back('r');  // two bytes of a fourth record
+                 return b;
+               }(), 3, false});
+  c.push_back({"count 9, a torn fourth record", [&] {
+                 Bytes b = Dbase3(f, three, 9);
+                 b.back() = ' ';
+                 return b;
+               }(), 3, true});
+  c.push_back({"header only, count 4", [&] {
+                 Bytes b = Dbase3(f, {}, 4);
+                 b.pop_back();
+                 return b;
+               }(), 0, true});
+  c.push_back({"dBASE II count 0x8000, one record", Edited(Dbase2(f, {" r1"}), 1, {0x00, 0x80}), 1, true});
+  return c;
+}
+
+TEST_F(FormatTest, TheCountIsTheRecordsTheFileHolds) {
+  for (const CountCase& c : CountCases()) {
+    SCOPED_TRACE(c.what);
+    WriteBytes("T.DBF", c.file);
+    CBuffer buf({2});
+    ClearError();
+    USE("T", buf.data(), buf.size());
+    ASSERT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(RecCount(), c.count);
+    EXPECT_EQ(ReadBytes("T.DBF"), c.file) << "USE writes nothing";
+    if (c.count > 0) {
+      GoBottom();
+      EXPECT_EQ(buf.get(0), "r" + std::to_string(c.count));
+    }
+    CLOSEALL();
+    const Bytes after = ReadBytes("T.DBF");
+    const bool dbase2 = c.file[0] == 2;
+    const uint32_t stored = dbase2 ? GetU16(&after[1]) : GetU32(&after[4]);
+    if (c.header_rewritten) {
+      EXPECT_EQ(stored, static_cast<uint32_t>(c.count)) << "the close writes the true count";
+      EXPECT_EQ(Bytes(after.begin() + (dbase2 ? 8 : 8), after.end()), Bytes(c.file.begin() + 8, c.file.end()))
+          << "and nothing but the header";
+    } else {
+      EXPECT_EQ(after, c.file);
+    }
+  }
+}
+
+TEST_F(FormatTest, NothingIsWrittenOverOrCutFromRecordsTheFileHolds) {
+  const std::vector<FieldSpec> f = {{"A", 'C', 2}};
+  CBuffer buf({2});
+  // Claimed 9, three present: an append goes right after them.
+  WriteBytes("T.DBF", Dbase3(f, {" r1", " r2", " r3"}, 9));
+  USE("T", buf.data(), buf.size());
+  buf.set(0, "ap");
+  APPEND();
+  EXPECT_EQ(RecNo(), 4);
+  CommitDbf();
+  Bytes after = ReadBytes("T.DBF");
+  EXPECT_EQ(after.size(), 65u + 4 * 3 + 1) << "nothing past the records";
+  EXPECT_EQ(GetU32(&after[4]), 4u);
+  EXPECT_EQ(Str(after, 65 + 9, 3), " ap");
+  // Claimed 0 with five present: the append and a pack keep all five.
+  WriteBytes("U.DBF", Dbase3(f, {" r1", "*r2", " r3", " r4", " r5"}, 0));
+  SELECT(2);
+  USE("U", buf.data(), buf.size());
+  buf.set(0, "ap");
+  APPEND();
+  PACK();
+  ASSERT_EQ(Code(), 0) << Text();
+  after = ReadBytes("U.DBF");
+  EXPECT_EQ(GetU32(&after[4]), 5u);
+  EXPECT_EQ(Str(after, 65, 15), " r1 r3 r4 r5 ap");
+  EXPECT_EQ(after.size(), 65u + 15 + 1);
 }
 
 TEST_F(FormatTest, Dbase2RefusesTheAppendThatWouldOverflowItsCount) {

@@ -201,46 +201,76 @@ int EscAfterReads(platform::FileOp op) {
 struct AbortCase {
   const char* what;
   std::string deleted;
-  int esc_after;  // records read before Esc is pressed
-  bool aborts;
+  int esc_after;  // file reads before Esc is pressed
 };
 
-TEST_F(UpdateTest, EscAbortsUntilARecordHasMoved) {
+TEST_F(UpdateTest, EscAndYAbortAtAnyPointBeforeTheRename) {
+  // One record per block: a file read per record, and the packed file's
+  // start (the records before the first deleted one, copied) is one more.
   const AbortCase cases[] = {
-      {"before the first deleted record", "--*--", 1, true},
-      {"after the first deleted record, before a move", "*----", 1, true},
-      {"after a record moved: refused", "*----", 3, false},
-      {"nothing deleted: refused never, aborts", "-----", 4, true},
+      {"before the first deleted record", "--*--", 1},
+      {"on the first deleted record, the packed file begun", "*----", 2},
+      {"after records moved to the packed file", "*----", 4},
+      {"after the last record, before the rename", "-*---", 6},
+      {"nothing deleted, before the end byte", "-----", 5},
   };
   for (const AbortCase& c : cases) {
     SCOPED_TRACE(c.what);
     platform::StartHeadless();
     const Bytes original = Five(c.deleted);
     Open(original);
-    Area().Ahead.capacity = 0;  // one read per record, to time the key
-    ForgetReadAhead(Area());
+    Db().PackBlockRecords = 1;
     esc_after_reads = c.esc_after;
     platform::SetFileFaultHook(EscAfterReads);
-    platform::PushScript("Y");
+    platform::PushScript("xY");
     PACK();
     platform::SetFileFaultHook(nullptr);
     EXPECT_EQ(Code(), 0) << Text();
-    const std::string screen = platform::ScreenText();
-    if (c.aborts) {
-      EXPECT_NE(screen.find("Abort Pack? [y/n]"), std::string::npos);
-      EXPECT_EQ(ReadBytes("FIVE.DBF"), original);
-      EXPECT_EQ(RecCount(), 5);
-      EXPECT_EQ(RecNo(), 5) << "moved to the bottom";
-      EXPECT_EQ(platform::PendingKeyCount(), 0u);
-    } else {
-      EXPECT_EQ(screen.find("Abort Pack?"), std::string::npos);
-      EXPECT_EQ(RecCount(), 4);
-      EXPECT_EQ(RecordsOf(ReadBytes("FIVE.DBF")), (std::vector<std::string>{" r2", " r3", " r4", " r5"}));
-      platform::StartHeadless();  // the unused Y
-    }
-    EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+    EXPECT_NE(platform::ScreenText().find("Abort Pack? [y/n]"), std::string::npos);
+    EXPECT_EQ(ReadBytes("FIVE.DBF"), original) << "the original as it was";
+    EXPECT_EQ(RecCount(), 5);
+    EXPECT_EQ(RecNo(), 5) << "moved to the bottom";
+    EXPECT_EQ(b.get(0), "r5");
+    EXPECT_EQ(platform::PendingKeyCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~")) << "the packed file is dropped";
     CLOSEALL();
   }
+}
+
+TEST_F(UpdateTest, EscAnsweredNGoesOnAndOtherKeysArePassedOver) {
+  Open(Five("-*-*-"));
+  Db().PackBlockRecords = 1;
+  esc_after_reads = 1;
+  platform::SetFileFaultHook(EscAfterReads);
+  platform::PushScript("n");
+  PACK();
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(Code(), 0) << Text();
+  EXPECT_NE(platform::ScreenText().find("Abort Pack? [y/n]"), std::string::npos);
+  EXPECT_EQ(RecordsOf(ReadBytes("FIVE.DBF")), (std::vector<std::string>{" r1", " r3", " r5"}));
+  platform::StartHeadless();
+  Open(Five("-*-*-"));
+  platform::PushKeys(std::string("q\0;x", 4));  // a letter, an extended key (F1), another letter
+  PACK();
+  EXPECT_EQ(platform::ScreenText().find("Abort Pack?"), std::string::npos);
+  EXPECT_EQ(RecCount(), 3);
+}
+
+TEST_F(UpdateTest, PackPollsTheKeyboardPerBlockAndPerPercentageNotPerRecord) {
+  std::vector<std::string> r;
+  for (int i = 0; i < 5000; ++i) r.push_back(i % 2 ? "*xx" : " yy");
+  WriteBytes("MANY.DBF", Dbase3(kName, r));
+  USE("MANY", b.data(), b.size());
+  // Every poll takes one waiting key (and passes over it): the keys taken
+  // count the polls.
+  platform::PushKeys(std::string(1000, 'x'));
+  PackProgressOn();
+  Db().PackBlockRecords = 1000;
+  PACK();
+  EXPECT_EQ(RecCount(), 2500);
+  // 5 blocks, 100 changes of the percentage, and the last word before the
+  // rename.
+  EXPECT_EQ(1000 - platform::PendingKeyCount(), 5u + 100 + 1);
 }
 
 struct PackFault {

@@ -106,7 +106,7 @@ TEST_F(WorkAreaTest, UseOfAMissingFileOrAWrongBufferSize) {
   EXPECT_EQ(Code(), 216);
   EXPECT_EQ(Text(), "Database record/buffer size mismatch: A.DBF (USE)");
   EXPECT_FALSE(Area().InUse);
-  EXPECT_EQ(Area().File, -1) << "the file is not left open";
+  EXPECT_FALSE(Area().File.IsOpen()) << "the file is not left open";
 }
 
 TEST_F(WorkAreaTest, BufferSizeRuleForEveryType) {
@@ -137,8 +137,8 @@ TEST_F(WorkAreaTest, WritePastTheEndAppendsExactlyOneRecord) {
   CBuffer b({3});
   USE("A", b.data(), b.size());
   WorkArea& a = Area();
-  std::memcpy(a.RecBuf, " new", 4);
-  WriteRecord(a, a.RecCount + 5);
+  std::memcpy(a.RecBuf.get(), " new", 4);
+  EXPECT_FALSE(WriteRecord(a, a.RecCount + 5));
   EXPECT_EQ(a.RecCount, 4);
   EXPECT_EQ(a.RecNo, 4);
   EXPECT_EQ(a.State, kAppended);
@@ -147,22 +147,27 @@ TEST_F(WorkAreaTest, WritePastTheEndAppendsExactlyOneRecord) {
 }
 
 TEST_F(WorkAreaTest, ReadRecordOutOfRangeAndShortRead) {
-  Bytes file = Dbase3(kAbc, {" abc", " def"});
-  file.resize(file.size() - 3);  // record 2 cut short
-  WriteBytes("A.DBF", file);
+  WriteBytes("A.DBF", Dbase3(kAbc, {" abc", " def"}));
   CBuffer b({3});
   USE("A", b.data(), b.size());
   WorkArea& a = Area();
-  ReadRecord(a, 3);
-  EXPECT_EQ(Code(), 212);
-  EXPECT_EQ(Text(), "Invalid record number = 3 (A.DBF)");
-  ReadRecord(a, 2);
-  EXPECT_EQ(Code(), 213);
-  EXPECT_EQ(Text(), "(A.DBF)");
+  ForgetReadAhead(a);
+  std::filesystem::resize_file("A.DBF", 65 + 4 + 2);  // cut short behind the engine's back
+  Fault f = ReadRecord(a, 3);
+  EXPECT_EQ(f.code, 212);
+  EXPECT_EQ(f.text, "Invalid record number = 3 (A.DBF)");
+  f = ReadRecord(a, 2);
+  EXPECT_EQ(f.code, 213);
+  EXPECT_EQ(f.text, "(A.DBF)");
   EXPECT_EQ(a.RecNo, 2);
-  ReadRecord(a, 1);
+  EXPECT_FALSE(ReadRecord(a, 1));
+  EXPECT_EQ(Code(), 0) << "a step records nothing";
+  GO(2);
+  EXPECT_EQ(Code(), 213) << "the operation records it";
+  EXPECT_EQ(Text(), "(A.DBF)");
+  GO(1);
   EXPECT_EQ(Code(), 0);
-  EXPECT_EQ(Text(), "");
+  EXPECT_EQ(Text(), "") << "a good read leaves a clean state";
 }
 
 TEST_F(WorkAreaTest, CommitWritesHeaderAndEndByteAndForcesToDisk) {
@@ -252,7 +257,7 @@ TEST_F(WorkAreaTest, CloseAllClosesEveryAreaEvenWhenOneFails) {
   EXPECT_EQ(Text(), "(A.DBF)");
   EXPECT_EQ(GetU32(&ReadBytes("B.DBF")[4]), 2u) << "area 2 still closed properly";
   EXPECT_FALSE(Db().WorkAreas[0].InUse);
-  EXPECT_EQ(Db().WorkAreas[0].File, -1);
+  EXPECT_FALSE(Db().WorkAreas[0].File.IsOpen());
 }
 
 TEST_F(WorkAreaTest, CommitWritesSwitchFlushesEachWrite) {

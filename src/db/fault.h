@@ -1,0 +1,39 @@
+// The engine's one error path. Internal steps return a Fault (nothing is
+// recorded while they run); each public operation records the outcome in
+// the shared error state once and then applies the halt check once.
+#ifndef KORVELT_DB_FAULT_H_
+#define KORVELT_DB_FAULT_H_
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace korvelt::db {
+
+struct [[nodiscard]] Fault {
+  int16_t code = 0;   // 0 = none
+  std::string text;   // the detail, e.g. "(MSGS.DBF)"
+  bool code_only = false;  // record the number and leave ErrorText as it is
+
+  explicit operator bool() const { return code != 0; }
+};
+
+inline Fault Failed(int code, std::string text) { return Fault{static_cast<int16_t>(code), std::move(text), false}; }
+inline Fault CodeOnly(int code) { return Fault{static_cast<int16_t>(code), {}, true}; }
+
+// The outcome of an operation that worked on the file: ErrorCode and
+// ErrorText from fault (0 and empty when there is none; a code-only fault
+// leaves the text), then the halt check.
+void Conclude(const Fault& fault);
+// A failure of an operation that leaves an earlier error state in place when
+// it succeeds: records fault when there is one, then the halt check.
+void Report(const Fault& fault);
+
+// Keeps the first fault of several steps.
+inline void KeepFirst(Fault& first, Fault&& next) {
+  if (!first && next) first = std::move(next);
+}
+
+}  // namespace korvelt::db
+
+#endif  // KORVELT_DB_FAULT_H_
