@@ -131,6 +131,59 @@ TEST_F(NavigateTest, ReadErrorWhilePassingHiddenRecordsStopsTheMove) {
   EXPECT_EQ(Area().RecNo, 2);
 }
 
+TEST_F(NavigateTest, GoBottomPassesAnUnreadableRecordAndKeepsTheFirstError) {
+  MakeFive("----*");
+  CBuffer b({2});
+  USE("FIVE", b.data(), b.size());
+  base::Shared().HideDeleted = true;
+  Area().Ahead.capacity = 0;  // one read per record
+  ForgetReadAhead(Area());
+  FailNth(platform::FileOp::kRead, 2, 100);  // record 5 reads (hidden), record 4 fails, record 3 reads
+  GoBottom();
+  EXPECT_EQ(RecNo(), 3) << "the record before";
+  EXPECT_EQ(b.get(0), "r3");
+  GoBottom();  // RecNo above cleared the state; the move itself must not
+  FailNth(platform::FileOp::kRead, 2, 100);
+  ForgetReadAhead(Area());
+  GoBottom();
+  EXPECT_EQ(Code(), 100) << "the first error stands";
+  EXPECT_EQ(Text(), "(FIVE.DBF)");
+  EXPECT_EQ(Area().RecNo, 3);
+}
+
+TEST_F(NavigateTest, TheLargestCountStillHasAPositionPastTheEnd) {
+  // Records of the deletion flag alone, in a sparse file: zero bytes are
+  // present records.
+  Bytes header = Dbase3({}, {}, kMaxRecordsDbase3);
+  header.pop_back();
+  WriteBytes("BIG.DBF", header);
+  std::filesystem::resize_file("BIG.DBF", header.size() + uint64_t{kMaxRecordsDbase3});
+  uint8_t flag = 0;
+  USE("BIG", &flag, 1);
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(RecCount(), kMaxRecordsDbase3);
+  GoBottom();
+  EXPECT_EQ(RecNo(), kMaxRecordsDbase3);
+  SKIP(1);
+  EXPECT_EQ(RecNo(), INT32_MAX);
+  EXPECT_TRUE(Eof());
+  SKIP(-1);
+  EXPECT_EQ(RecNo(), kMaxRecordsDbase3);
+  GO(INT32_MAX);
+  EXPECT_EQ(RecNo(), kMaxRecordsDbase3);
+  APPEND();
+  EXPECT_EQ(Code(), 212) << "no record number is left";
+  EXPECT_EQ(RecCount(), kMaxRecordsDbase3);
+  CLOSEALL();
+  EXPECT_EQ(std::filesystem::file_size("BIG.DBF"), header.size() + uint64_t{kMaxRecordsDbase3});
+  // One record more than a record number can reach: refused, not cut.
+  std::filesystem::resize_file("BIG.DBF", header.size() + uint64_t{kMaxRecordsDbase3} + 1);
+  USE("BIG", &flag, 1);
+  EXPECT_EQ(Code(), 212);
+  EXPECT_EQ(Text(), "BIG.DBF holds more records than can be numbered. (USE)");
+  EXPECT_FALSE(Area().InUse);
+}
+
 // The index engine's double: an order of record numbers and a log of the
 // slots called (IndexActive is asked so often that it is not logged).
 struct FakeIndex {
@@ -293,6 +346,52 @@ TEST_F(IndexedTest, GoReplaceAndAppendKeepTheIndexInStep) {
   RECALL();
   PACK();
   EXPECT_EQ(TakeLog(), Log_{}) << "DELETE, RECALL and PACK call no index slot";
+}
+
+TEST_F(IndexedTest, AFailedAppendLeavesTheWorkareaAsItWasAndTellsTheIndexNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> place;
+  } cases[] = {
+      {"on a record", [] { GO(4); }},
+      {"past the end", [] { GO(5); SKIP(1); }},
+      {"at the top", [] { GO(1); SKIP(-1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.place();
+    const WorkArea& a = Area();
+    const int32_t recno = a.RecNo;
+    const bool eof = a.EofFlag, bof = a.BofFlag;
+    const Bytes rec(a.RecBuf.get(), a.RecBuf.get() + a.RecLen);
+    const Bytes file = ReadBytes("FIVE.DBF");
+    TakeLog();
+    b.set(0, "nw");
+    FailNth(platform::FileOp::kWrite, 1, 101);
+    APPEND();
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(Code(), 101);
+    EXPECT_EQ(TakeLog(), Log_{}) << "no key for a record that is not there";
+    EXPECT_EQ(a.RecCount, 5);
+    EXPECT_EQ(a.RecNo, recno);
+    EXPECT_EQ(a.EofFlag, eof);
+    EXPECT_EQ(a.BofFlag, bof);
+    EXPECT_EQ(Bytes(a.RecBuf.get(), a.RecBuf.get() + a.RecLen), rec);
+    EXPECT_EQ(b.get(0), "nw") << "what was to be appended stays for another try";
+    EXPECT_EQ(ReadBytes("FIVE.DBF"), file);
+    ClearError();
+  }
+  // An empty file keeps its state too: RecNo 0, both flags set.
+  Fx().active = false;
+  WriteBytes("NONE.DBF", Dbase3({{"NAME", 'C', 2}}, {}));
+  USE("NONE", b.data(), b.size());
+  FailNth(platform::FileOp::kWrite, 1, 101);
+  APPEND();
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(RecNo(), 0);
+  EXPECT_EQ(RecCount(), 0);
+  EXPECT_TRUE(Eof());
+  EXPECT_TRUE(Bof());
 }
 
 TEST_F(IndexedTest, ClosingClosesTheIndexes) {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <limits>
 
+#include <cctype>
+
 #include "db_test_util.h"
 
 namespace korvelt::db::testing {
@@ -274,6 +276,37 @@ TEST_F(BufferTest, ReplaceOnAnEmptyFileOrPastTheEnd) {
   EXPECT_EQ(Text(), "Database \"E.DBF\" is beyond EOF. (REPLACE)");
   CLOSEALL();
   EXPECT_EQ(ReadBytes("E.DBF").size(), before.size() + 3);
+}
+
+TEST_F(BufferTest, NumbersWrittenLeftAlignedByOtherProgramsAreRead) {
+  // NAME, BORN, OK, PRICE (8, 2), QTY (3), MEMO (10), as another program
+  // may write them: left-aligned, or with blanks on both sides.
+  Open({" Ada         T12.5    42 17        ", " Bo          T 7.25   -3   5      "});
+  EXPECT_EQ(RealToDouble(&buf[kPrice]), 12.5);
+  EXPECT_EQ(Long(kQty), 42);
+  EXPECT_EQ(Long(kMemo), 17);
+  // A change to another field writes the numbers back as they were read.
+  SetSlot(kName, "Ann");
+  REPLACE();
+  EXPECT_EQ(Record(1), " Ann         T   12.50 42        17");
+  SKIP(1);
+  EXPECT_EQ(RealToDouble(&buf[kPrice]), 7.25);
+  EXPECT_EQ(Long(kQty), -3);
+  EXPECT_EQ(Long(kMemo), 5);
+}
+
+TEST_F(BufferTest, LowerCaseFieldNamesAreFound) {
+  std::vector<FieldSpec> lower = kAll;
+  for (FieldSpec& f : lower)
+    for (char& c : f.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  WriteBytes("low.dbf", Dbase3(lower, {}));
+  buf.assign(kAllSize, 0);
+  USE("low.dbf", buf.data(), kAllSize);
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(FieldNo("PRICE"), 4);
+  EXPECT_EQ(FieldNo("price"), 4);
+  EXPECT_EQ(FieldNo(Field(6)), 6);
+  EXPECT_EQ(Field(2), "born") << "the name as the file has it";
 }
 
 TEST_F(BufferTest, FieldDescriptions) {

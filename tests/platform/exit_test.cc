@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -53,6 +54,20 @@ TEST_F(ExitTest, HaltRunsTheChainThenExitsWithTheCode) {
         Halt(42);
       },
       ::testing::ExitedWithCode(42), "closed everything");
+}
+
+TEST_F(ExitTest, AHaltInsideTheChainFinishesItWithTheFirstReport) {
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        AddExitProc([] { std::fputs("<older>", stdout); });
+        AddExitProc([] {
+          std::fputs("<closing>", stdout);
+          Halt(101, "second report\n");  // a close that fails and halts
+        });
+        Halt(212, "first report\n");
+      },
+      ::testing::ExitedWithCode(212), "^<closing><older>first report\n$");
 }
 
 TEST_F(ExitTest, SignalIsActedOnAtTheNextKeyWaitNotInTheHandler) {

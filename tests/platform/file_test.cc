@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/headless.h"
@@ -109,6 +111,120 @@ TEST_F(FileTest, InjectedFaultFailsTheOperationWithoutDoingIt) {
   SetFileFaultHook(nullptr);
   EXPECT_EQ(WriteAt(fd, 0, "data", 4), 0);
   CloseFile(fd);
+}
+
+TEST_F(FileTest, NamesAreFoundAsGivenElseIgnoringCase) {
+  int fd = -1;
+  for (const char* name : {"lower.dbf", "Both.DBF", "both.dbf"}) {
+    ASSERT_EQ(OpenFile(Path(name), OpenMode::kCreate, &fd), 0);
+    CloseFile(fd);
+  }
+  struct Case {
+    const char* asked;
+    const char* found;
+  } cases[] = {
+      {"lower.dbf", "lower.dbf"}, {"LOWER.DBF", "lower.dbf"}, {"Lower.Dbf", "lower.dbf"},
+      {"both.dbf", "both.dbf"},   {"Both.DBF", "Both.DBF"},   {"BOTH.DBF", "Both.DBF"},  // first in byte order
+      {"none.dbf", "none.dbf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchFileName(Path(c.asked)), Path(c.found)) << c.asked;
+  EXPECT_TRUE(FileReadable(Path("LOWER.DBF")));
+  EXPECT_FALSE(FileReadable(Path("NONE.DBF")));
+}
+
+TEST_F(FileTest, LinksAreFollowedToTheFileTheyEndAt) {
+  int fd = -1;
+  ASSERT_EQ(mkdir(Path("sub").c_str(), 0755), 0);
+  ASSERT_EQ(OpenFile(Path("sub/data"), OpenMode::kCreate, &fd), 0);
+  CloseFile(fd);
+  ASSERT_EQ(symlink("sub/data", Path("one").c_str()), 0);
+  ASSERT_EQ(symlink(Path("one").c_str(), Path("two").c_str()), 0);  // absolute, to a link
+  ASSERT_EQ(symlink("nowhere", Path("dangling").c_str()), 0);
+  EXPECT_EQ(ResolveLinks(Path("two")), Path("sub/data"));
+  EXPECT_EQ(ResolveLinks(Path("sub/data")), Path("sub/data"));
+  EXPECT_EQ(ResolveLinks(Path("dangling")), Path("nowhere"));
+  EXPECT_EQ(KindOf(Path("two")), PathKind::kLink);
+  EXPECT_EQ(KindOf(Path("sub/data")), PathKind::kRegular);
+  EXPECT_EQ(KindOf(Path("sub")), PathKind::kDirectory);
+  EXPECT_EQ(KindOf(Path("missing")), PathKind::kMissing);
+  FileId a, b;
+  ASSERT_EQ(IdentityOfName(Path("two"), &a), 0);
+  ASSERT_EQ(OpenFile(Path("sub/data"), OpenMode::kRead, &fd), 0);
+  ASSERT_EQ(IdentityOf(fd, &b), 0);
+  EXPECT_EQ(a, b) << "one file, whatever the way to it";
+  CloseFile(fd);
+}
+
+TEST_F(FileTest, CreateNewNeverFollowsALinkNorReplacesAFile) {
+  int fd = -1;
+  ASSERT_EQ(OpenFile(Path("victim"), OpenMode::kCreate, &fd), 0);
+  ASSERT_EQ(WriteAt(fd, 0, "keep", 4), 0);
+  CloseFile(fd);
+  ASSERT_EQ(symlink(Path("victim").c_str(), Path("trap").c_str()), 0);
+  EXPECT_EQ(OpenFile(Path("trap"), OpenMode::kCreateNew, &fd), 5);
+  EXPECT_EQ(OpenFile(Path("victim"), OpenMode::kCreateNew, &fd), 5);
+  uint64_t size = 0;
+  ASSERT_EQ(OpenFile(Path("victim"), OpenMode::kRead, &fd), 0);
+  ASSERT_EQ(FileSize(fd, &size), 0);
+  EXPECT_EQ(size, 4u) << "untouched";
+  CloseFile(fd);
+  EXPECT_EQ(OpenFile(Path("fresh"), OpenMode::kCreateNew, &fd), 0);
+  CloseFile(fd);
+}
+
+TEST_F(FileTest, OpeningAFifoDoesNotWaitAndItIsNoRegularFile) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  int fd = -1;
+  ASSERT_EQ(OpenFile(Path("fifo"), OpenMode::kRead, &fd), 0) << "no writer, yet no wait";
+  EXPECT_FALSE(IsRegularFile(fd));
+  CloseFile(fd);
+  ASSERT_EQ(OpenFile("/dev/null", OpenMode::kReadWrite, &fd), 0);
+  EXPECT_FALSE(IsRegularFile(fd));
+  CloseFile(fd);
+  ASSERT_EQ(OpenFile(Path("plain"), OpenMode::kCreate, &fd), 0);
+  EXPECT_TRUE(IsRegularFile(fd));
+  CloseFile(fd);
+}
+
+TEST_F(FileTest, ALockIsHeldUntilItsHandleCloses) {
+  int first = -1, second = -1;
+  ASSERT_EQ(OpenFile(Path("f"), OpenMode::kCreate, &first), 0);
+  ASSERT_EQ(OpenFile(Path("f"), OpenMode::kReadWrite, &second), 0);
+  EXPECT_EQ(LockFile(first), 0);
+  EXPECT_EQ(LockFile(first), 0) << "the holder may ask again";
+  EXPECT_EQ(LockFile(second), 214) << "another opening, even in this process";
+  const pid_t child = fork();
+  if (child == 0) {
+    int fd = -1;
+    _exit(OpenFile(Path("f"), OpenMode::kReadWrite, &fd) == 0 && LockFile(fd) == 214 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "another program is refused";
+  CloseFile(first);
+  EXPECT_EQ(LockFile(second), 0) << "closing gives it up";
+  CloseFile(second);
+}
+
+TEST_F(FileTest, CopyRangeCopiesAndStopsAtTheEnd) {
+  int from = -1, to = -1;
+  ASSERT_EQ(OpenFile(Path("from"), OpenMode::kCreate, &from), 0);
+  ASSERT_EQ(OpenFile(Path("to"), OpenMode::kCreate, &to), 0);
+  std::string data(300000, 'a');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + i % 26);
+  ASSERT_EQ(WriteAt(from, 0, data.data(), data.size()), 0);
+  uint64_t copied = 0;
+  ASSERT_EQ(CopyRange(from, 10, to, 5, 200000, &copied), 0);
+  EXPECT_EQ(copied, 200000u);
+  std::string back(200005, '\0');
+  size_t got = 0;
+  ASSERT_EQ(ReadAt(to, 0, back.data(), back.size(), &got), 0);
+  EXPECT_EQ(got, 200005u);
+  EXPECT_EQ(back.substr(5), data.substr(10, 200000));
+  ASSERT_EQ(CopyRange(from, 299990, to, 0, 100, &copied), 0);
+  EXPECT_EQ(copied, 10u) << "the source ended";
+  CloseFile(from);
+  CloseFile(to);
 }
 
 }  // namespace
