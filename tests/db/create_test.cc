@@ -1,6 +1,7 @@
 // CREATEDBF: the exact bytes of new files and every error of its table.
 #include <unistd.h>
 
+#include <cctype>
 #include <tuple>
 
 #include "db_test_util.h"
@@ -141,6 +142,64 @@ TEST_F(CreateTest, Errors) {
   CREATEDBF(scratch, "C.DBF", 1, one.data());
   EXPECT_EQ(Code(), 101);
   EXPECT_EQ(Text(), "(C.DBF)");
+}
+
+TEST_F(CreateTest, FieldsOfNoWidthAreRefusedBeforeAnythingIsWritten) {
+  for (char type : {'C', 'N', 'c'}) {
+    SCOPED_TRACE(type);
+    std::vector<FieldDef> fields = {{"OK", 'C', 3}, {"nil", type, 0}};
+    WorkArea scratch;
+    CREATEDBF(scratch, "Z.DBF", 2, fields.data());
+    EXPECT_EQ(Code(), 211);
+    EXPECT_EQ(Text(), std::string("Field: NIL (") + static_cast<char>(std::toupper(type)) + ") has length 0. (CREATEDBF)");
+    EXPECT_FALSE(std::filesystem::exists("Z.DBF"));
+    ClearError();
+  }
+  // L, D and M take their lengths from their type.
+  std::vector<FieldDef> forced = {{"L", 'L', 0}, {"D", 'D', 0}, {"M", 'M', 0}};
+  WorkArea scratch;
+  CREATEDBF(scratch, "F.DBF", 3, forced.data());
+  EXPECT_EQ(Code(), 0) << Text();
+}
+
+TEST_F(CreateTest, TheNameHoldsTheOldFileOrTheWholeNewOne) {
+  const Bytes old = Dbase3({{"OLD", 'C', 3}}, {" abc"});
+  std::vector<FieldDef> one = {{"A", 'C', 1}};
+  struct Fault {
+    platform::FileOp op;
+    int code;
+  } faults[] = {{platform::FileOp::kWrite, 101}, {platform::FileOp::kSync, 101}, {platform::FileOp::kRename, 5}};
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(static_cast<int>(f.op));
+    WriteBytes("K.DBF", old);
+    FailNth(f.op, 1, f.code);  // a full disk, say
+    WorkArea scratch;
+    CREATEDBF(scratch, "K.DBF", 1, one.data());
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(Code(), f.code);
+    EXPECT_EQ(Text(), "Unable to write to K.DBF. (CREATEDBF)");
+    EXPECT_EQ(ReadBytes("K.DBF"), old) << "what was there stays";
+    EXPECT_FALSE(std::filesystem::exists("K.DBF.NEW~"));
+    // Missing before: still missing, not an empty file.
+    std::filesystem::remove("K.DBF");
+    FailNth(f.op, 1, f.code);
+    CREATEDBF(scratch, "K.DBF", 1, one.data());
+    platform::SetFileFaultHook(nullptr);
+    EXPECT_FALSE(std::filesystem::exists("K.DBF"));
+    ClearError();
+  }
+  // A leftover of a killed creation is no obstacle; a linked name keeps
+  // its link and the file it names is replaced.
+  std::filesystem::create_directory("d");
+  WriteBytes("d/T.DBF.NEW~", Bytes(3, 'x'));
+  WriteBytes("d/T.DBF", old);
+  std::filesystem::create_symlink("d/T.DBF", "K.DBF");
+  WorkArea scratch;
+  CREATEDBF(scratch, "K.DBF", 1, one.data());
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_TRUE(std::filesystem::is_symlink("K.DBF"));
+  EXPECT_EQ(ReadBytes("d/T.DBF").size(), 66u);
+  EXPECT_FALSE(std::filesystem::exists("d/T.DBF.NEW~"));
 }
 
 TEST_F(CreateTest, FailureHaltsWhenHaltOnErrorIsOn) {

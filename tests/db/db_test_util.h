@@ -140,13 +140,8 @@ struct CBuffer {
 
 // The 26 fields of the message database.
 inline std::vector<FieldDef> MessageFields() {
-  return {{"MSG_NBR", 'C', 4},    {"PRECEDENCE", 'C', 1}, {"HANDLING", 'C', 1},  {"HANDL_EXT", 'C', 5},
-          {"STATION", 'C', 10},   {"ORIGIN", 'C', 15},    {"FILE_TIME", 'C', 4}, {"FILE_MONTH", 'C', 3},
-          {"FILE_DAY", 'C', 2},   {"ADDRESSEE", 'C', 25}, {"ADDR1", 'C', 25},    {"ADDR2", 'C', 25},
-          {"CITY", 'C', 25},      {"STATE", 'C', 2},      {"ZIP", 'C', 5},       {"PHONE", 'C', 13},
-          {"TEXT_1", 'C', 65},    {"TEXT_2", 'C', 65},    {"TEXT_3", 'C', 65},   {"SIGN", 'C', 25},
-          {"SIGN_ADR1", 'C', 25}, {"SIGN_ADR2", 'C', 25}, {"SIGN_CITY", 'C', 25}, {"SIGN_ST", 'C', 2},
-          {"SIGN_ZIP", 'C', 5},   {"SIGN_PHN", 'C', 13}};
+  const auto defs = MessageFieldDefs();
+  return std::vector<FieldDef>(defs.begin(), defs.end());
 }
 
 // Fault injection: fail the nth operation of a kind (1-based) with code.

@@ -174,5 +174,41 @@ TEST_F(InteropTest, AFileWrittenByPythonDbfOpensAndTakesAnAppend) {
   EXPECT_EQ(*out, "['Ada', 'Cy']\n");
 }
 
+TEST_F(InteropTest, ALowerCaseFileOfPythonDbfIsReadAppendedToAndPacked) {
+  if (!PythonHas("dbf") || !PythonHas("dbfread")) GTEST_SKIP() << "python3-dbf or python3-dbfread missing";
+  const auto made = Python(
+      "import dbf\n"
+      "t = dbf.Table('msgs.dbf', 'name C(10); qty N(5,0)', codepage='cp437')\n"
+      "t.open(dbf.READ_WRITE)\n"
+      "for r in (('Ada', 42), ('Bob', -7), ('Cy', 3)): t.append(r)\n"
+      "dbf.delete(t[1])\n"
+      "t.close()\n");
+  ASSERT_TRUE(made.has_value());
+  std::vector<uint8_t> buf(1 + 11 + 4);
+  USE("MSGS", buf.data(), static_cast<uint16_t>(buf.size()));  // as the program names it
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(RecCount(), 3);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&buf[2]), 3), "Ada");
+  EXPECT_EQ(FieldNo("qty"), 2);
+  GoBottom();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&buf[2]), 2), "Cy");
+  ClearRecord();
+  Put(buf, 1, "Dee");
+  int32_t qty = 9;
+  std::memcpy(&buf[12], &qty, 4);
+  APPEND();
+  PACK();
+  ASSERT_EQ(Code(), 0) << Text();
+  CLOSEALL();
+  EXPECT_FALSE(std::filesystem::exists("MSGS.DBF")) << "no second file under another name";
+  EXPECT_FALSE(std::filesystem::exists("msgs.dbf.PCK~"));
+  const auto out = Python(
+      "from dbfread import DBF\n"
+      "t = DBF('msgs.dbf')\n"
+      "print(len(t), [(r['NAME'], r['QTY']) for r in t], len(list(t.deleted)))\n");
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(*out, "3 [('Ada', 42), ('Cy', 3), ('Dee', 9)] 0\n");
+}
+
 }  // namespace
 }  // namespace korvelt::db::testing

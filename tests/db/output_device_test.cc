@@ -78,6 +78,23 @@ void ShowRowOne() {
   std::fprintf(stderr, "row1=[%s]\n", platform::ScreenRowText(0).c_str());
 }
 
+TEST_F(OutputTest, APrinterThatIsReadyButTakesNothingIsGivenUp) {
+  platform::SetPrinterStatusOverride(0x10);  // ready, says the port
+  platform::SetPrinterDevice("no-such-dir/lp");  // every write fails
+  Db().Output.PrinterOutput = true;
+  OutputWrite("ab");
+  EXPECT_EQ(Code(), 160) << "reported, not tried for ever";
+  EXPECT_EQ(Text(), "Output error, printer");
+  EXPECT_TRUE(Db().Output.Buffer.empty());
+  EXPECT_EXIT(
+      {
+        base::Shared().HaltOnError = true;
+        dup2(2, 1);
+        OutputWrite("c");
+      },
+      ::testing::ExitedWithCode(160), "Error # 160 \\(Device write fault\\)\nOutput error, printer");
+}
+
 TEST_F(OutputTest, EscWhileWaitingEndsTheProgram) {
   const std::pair<int, const char*> cases[] = {
       {0x28, "Paper OUT. Waiting for printer, or press ESC to abort."},

@@ -1,6 +1,7 @@
 // APPEND, DELETE, RECALL and PACK at byte level; PACK's questions,
 // progress, abort, faults at every step, and a kill at every instant.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,7 +283,7 @@ TEST_F(UpdateTest, AFaultAtAnyStepLeavesTheOriginal) {
   const PackFault faults[] = {
       {platform::FileOp::kOpen, 1},   {platform::FileOp::kRead, 1},  {platform::FileOp::kRead, 2},
       {platform::FileOp::kWrite, 1},  {platform::FileOp::kWrite, 2}, {platform::FileOp::kWrite, 3},
-      {platform::FileOp::kSync, 1},   {platform::FileOp::kRename, 1},
+      {platform::FileOp::kSync, 1},   {platform::FileOp::kRename, 1}, {platform::FileOp::kLock, 1},
   };
   const Bytes original = Five("-*-*-");
   for (const PackFault& f : faults) {
@@ -305,6 +306,95 @@ TEST_F(UpdateTest, AFaultAtAnyStepLeavesTheOriginal) {
     EXPECT_EQ(b.get(0), "r4") << "the workarea still works";
     CLOSEALL();
   }
+}
+
+TEST_F(UpdateTest, PackOfALinkedDataFile) {
+  std::filesystem::create_directory("store");
+  WriteBytes("store/REAL.DBF", Five("-*-*-"));
+  std::filesystem::create_symlink("store/REAL.DBF", "FIVE.DBF");
+  USE("FIVE", b.data(), b.size());
+  PACK();
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_TRUE(std::filesystem::is_symlink("FIVE.DBF")) << "a link stays a link";
+  EXPECT_EQ(std::filesystem::read_symlink("FIVE.DBF"), "store/REAL.DBF");
+  EXPECT_EQ(RecordsOf(ReadBytes("store/REAL.DBF")), (std::vector<std::string>{" r1", " r3", " r5"}));
+  EXPECT_FALSE(std::filesystem::exists("store/REAL.DBF.PCK~"));
+  EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+  CLOSEALL();
+
+  // A hard link: the name opened holds the packed file; the other name
+  // goes on naming the original, whole, as it was.
+  const Bytes original = Five("-*-*-");
+  WriteBytes("HARD.DBF", original);
+  std::filesystem::create_hard_link("HARD.DBF", "OTHER.DBF");
+  USE("HARD", b.data(), b.size());
+  PACK();
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(RecordsOf(ReadBytes("HARD.DBF")), (std::vector<std::string>{" r1", " r3", " r5"}));
+  EXPECT_EQ(ReadBytes("OTHER.DBF"), original);
+}
+
+TEST_F(UpdateTest, PackKeepsOwnerAndGroupAndTheLock) {
+  Open(Five("*----"));
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown("FIVE.DBF", 1234, 5678), 0);
+  }
+  struct stat before{};
+  ASSERT_EQ(stat("FIVE.DBF", &before), 0);
+  PACK();
+  ASSERT_EQ(Code(), 0) << Text();
+  struct stat after{};
+  ASSERT_EQ(stat("FIVE.DBF", &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "a new file";
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  int other = -1;
+  ASSERT_EQ(platform::OpenFile("FIVE.DBF", platform::OpenMode::kReadWrite, &other), 0);
+  EXPECT_EQ(platform::LockFile(other), 214) << "the packed file is held as the original was";
+  platform::CloseFile(other);
+  if (!root) GTEST_SKIP() << "owner change needs root; the rest ran";
+}
+
+TEST_F(UpdateTest, PackSyncsOnceAndTheCommitAfterItNotAgain) {
+  for (const char* deleted : {"-*-*-", "-----"}) {
+    SCOPED_TRACE(deleted);
+    Open(Five(deleted));
+    FailNth(platform::FileOp::kSync, 100, 0);  // count only
+    PACK();
+    CommitDbf();
+    EXPECT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(Plan().seen, 1);
+    platform::SetFileFaultHook(nullptr);
+    CLOSEALL();
+  }
+}
+
+TEST_F(UpdateTest, ALeftoverOfAKilledPackIsRemovedAndNothingElseIsTouched) {
+  WriteBytes("FIVE.DBF.PCK~", Bytes(100, 'z'));
+  Open(Five("-*---"));
+  EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~")) << "removed by USE";
+  WriteBytes("FIVE.DBF.PCK~", Bytes(100, 'z'));
+  PACK();
+  EXPECT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(RecCount(), 4) << "removed by PACK";
+  EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+  CLOSEALL();
+
+  // A link of that name is not this program's: never followed, never
+  // removed, and PACK fails without a change.
+  const Bytes victim(7, 'v');
+  WriteBytes("VICTIM", victim);
+  std::filesystem::create_symlink("VICTIM", "FIVE.DBF.PCK~");
+  const Bytes original = Five("-*---");
+  Open(original);
+  EXPECT_TRUE(std::filesystem::is_symlink("FIVE.DBF.PCK~"));
+  PACK();
+  EXPECT_EQ(Code(), 5);
+  EXPECT_EQ(Text(), "Error packing FIVE.DBF");
+  EXPECT_EQ(ReadBytes("VICTIM"), victim);
+  EXPECT_EQ(ReadBytes("FIVE.DBF"), original);
+  EXPECT_EQ(RecCount(), 5);
 }
 
 TEST_F(UpdateTest, FaultWhileCuttingTheFileIsAnErrorPacking) {

@@ -1,5 +1,6 @@
 // Workareas, SELECT, USE, closing, the file layer and its faults, the
 // engine's exit procedure and the halt report.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,80 @@ TEST_F(WorkAreaTest, UseAddsDbfAndRefusesAFileOpenElsewhere) {
   SELECT(1);
   USE("MSGS.DBF", b1.data(), b1.size());
   EXPECT_EQ(Code(), 0) << Text();
+}
+
+TEST_F(WorkAreaTest, TheFileOpenedIsTheOneNamedElseTheOneMatchingIgnoringCase) {
+  CBuffer b({3});
+  std::vector<FieldDef> fields = {{"A", 'C', 3}};
+  WorkArea scratch;
+  CREATEDBF(scratch, "msgs.dbf", 1, fields.data());
+  ASSERT_EQ(Code(), 0) << Text();
+  for (const char* name : {"msgs.dbf", "msgs", "MSGS.DBF", "Msgs"}) {
+    SCOPED_TRACE(name);
+    USE(name, b.data(), b.size());
+    EXPECT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(DBF(), "MSGS.DBF") << "the name kept is upper case";
+    EXPECT_EQ(Area().Path, "msgs.dbf") << "the file opened is the one there";
+  }
+  EXPECT_FALSE(std::filesystem::exists("MSGS.DBF")) << "nothing made under another name";
+  // The same name in two cases: each name opens its own file.
+  USE("", nullptr, 0);
+  WriteBytes("two.dbf", Dbase3(kAbc, {" low"}));
+  WriteBytes("TWO.DBF", Dbase3(kAbc, {" UPP"}));
+  USE("two.dbf", b.data(), b.size());
+  EXPECT_EQ(b.get(0), "low");
+  USE("TWO.DBF", b.data(), b.size());
+  EXPECT_EQ(b.get(0), "UPP");
+  USE("Two.Dbf", b.data(), b.size());
+  EXPECT_EQ(b.get(0), "UPP") << "neither as given: the first in byte order";
+}
+
+TEST_F(WorkAreaTest, OnlyARegularFileIsOpenedAndNothingWaits) {
+  ASSERT_EQ(mkfifo("PIPE.DBF", 0644), 0);
+  std::filesystem::create_symlink("/dev/null", "NULL.DBF");
+  CBuffer b({3});
+  for (const char* name : {"PIPE", "NULL"}) {
+    SCOPED_TRACE(name);
+    ClearError();
+    USE(name, b.data(), b.size());
+    EXPECT_EQ(Code(), 210);
+    EXPECT_EQ(Text(), std::string(name) + ".DBF is not a regular file. (USE)");
+    EXPECT_FALSE(Area().InUse);
+  }
+}
+
+TEST_F(WorkAreaTest, AnOpenDataFileIsLockedAgainstASecondOpening) {
+  MakeAbc("A.DBF", 2);
+  const Bytes original = ReadBytes("A.DBF");
+  CBuffer b1({3}), b2({3});
+  // Another program holds the file.
+  int other = -1;
+  ASSERT_EQ(platform::OpenFile("A.DBF", platform::OpenMode::kReadWrite, &other), 0);
+  ASSERT_EQ(platform::LockFile(other), 0);
+  USE("A", b1.data(), b1.size());
+  EXPECT_EQ(Code(), 214);
+  EXPECT_EQ(Text(), "File: A.DBF is in use by another program. (USE)");
+  EXPECT_FALSE(Area().InUse);
+  EXPECT_EQ(ReadBytes("A.DBF"), original) << "refused before anything is written";
+  platform::CloseFile(other);
+  ClearError();
+  USE("A", b1.data(), b1.size());
+  ASSERT_EQ(Code(), 0) << Text();
+  // Now this program holds it: another program is refused, and so is a
+  // second workarea that reaches it by another name.
+  ASSERT_EQ(platform::OpenFile("A.DBF", platform::OpenMode::kReadWrite, &other), 0);
+  EXPECT_EQ(platform::LockFile(other), 214);
+  platform::CloseFile(other);
+  std::filesystem::create_symlink("A.DBF", "LINK.DBF");
+  SELECT(2);
+  USE("LINK", b2.data(), b2.size());
+  EXPECT_EQ(Code(), 214);
+  EXPECT_EQ(Text(), "File: LINK.DBF is already in use. (USE)");
+  // Closing gives the lock up.
+  CLOSEALL();
+  ASSERT_EQ(platform::OpenFile("A.DBF", platform::OpenMode::kReadWrite, &other), 0);
+  EXPECT_EQ(platform::LockFile(other), 0);
+  platform::CloseFile(other);
 }
 
 TEST_F(WorkAreaTest, UseWithAnEmptyNameOrNoBufferOnlyCloses) {
@@ -348,10 +423,10 @@ TEST_F(WorkAreaTest, GoMinusOneHaltsWithTheReportAndExitCode212) {
 TEST_F(WorkAreaTest, HaltClosesTheFilesBeforeTheProcessEnds) {
   MakeAbc("A.DBF", 1);
   CBuffer b({3});
-  USE("A", b.data(), b.size());
   const pid_t child = fork();
   if (child == 0) {
     std::freopen("/dev/null", "w", stdout);
+    USE("A", b.data(), b.size());
     base::Shared().HaltOnError = true;
     b.set(0, "new");
     APPEND();
@@ -366,6 +441,10 @@ TEST_F(WorkAreaTest, HaltClosesTheFilesBeforeTheProcessEnds) {
   EXPECT_EQ(GetU32(&after[4]), 2u);
   EXPECT_EQ(Str(after, 65 + 4, 4), " new");
   EXPECT_EQ(after.back(), 0x1A);
+  int fd = -1;
+  ASSERT_EQ(platform::OpenFile("A.DBF", platform::OpenMode::kReadWrite, &fd), 0);
+  EXPECT_EQ(platform::LockFile(fd), 0) << "the lock ended with the program";
+  platform::CloseFile(fd);
 }
 
 }  // namespace
