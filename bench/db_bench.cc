@@ -46,13 +46,8 @@ std::string Dir() {
 }
 
 std::vector<db::FieldDef> MessageFields() {
-  return {{"MSG_NBR", 'C', 4},    {"PRECEDENCE", 'C', 1}, {"HANDLING", 'C', 1},  {"HANDL_EXT", 'C', 5},
-          {"STATION", 'C', 10},   {"ORIGIN", 'C', 15},    {"FILE_TIME", 'C', 4}, {"FILE_MONTH", 'C', 3},
-          {"FILE_DAY", 'C', 2},   {"ADDRESSEE", 'C', 25}, {"ADDR1", 'C', 25},    {"ADDR2", 'C', 25},
-          {"CITY", 'C', 25},      {"STATE", 'C', 2},      {"ZIP", 'C', 5},       {"PHONE", 'C', 13},
-          {"TEXT_1", 'C', 65},    {"TEXT_2", 'C', 65},    {"TEXT_3", 'C', 65},   {"SIGN", 'C', 25},
-          {"SIGN_ADR1", 'C', 25}, {"SIGN_ADR2", 'C', 25}, {"SIGN_CITY", 'C', 25}, {"SIGN_ST", 'C', 2},
-          {"SIGN_ZIP", 'C', 5},   {"SIGN_PHN", 'C', 13}};
+  const auto defs = db::MessageFieldDefs();
+  return std::vector<db::FieldDef>(defs.begin(), defs.end());
 }
 
 void Start() {
@@ -153,7 +148,7 @@ void BM_ReadEveryRecord(benchmark::State& state) {
   db::WorkArea& a = db::CurrentWorkArea();
   for (auto _ : state) {
     for (int32_t n = 1; n <= kRecords; ++n) {
-      db::ReadRecord(a, n);
+      if (db::ReadRecord(a, n)) state.SkipWithError("read failed");
       db::RecordToBuffer(a);
     }
     benchmark::DoNotOptimize(buf.data());
@@ -317,3 +312,4 @@ void BM_FloorOneWrite(benchmark::State& state) {
 BENCHMARK(BM_FloorOneWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+

@@ -20,14 +20,15 @@ using base::Shared;
 // The caller's buffer from the record just read.
 void Show(WorkArea& a) { RecordToBuffer(a, RecordImage(a)); }
 
-// Whether the record just read (RecBuf) is visible. The filter looks at the
+// Whether the record just read is visible. The filter looks at the
 // caller's buffer, so the record is converted for it first; without a
 // filter only the deletion flag is looked at and nothing is converted.
 bool Visible(WorkArea& a) {
   if (!a.InUse) return true;
-  if (a.RecBuf[0] == kDeletedFlag && Shared().HideDeleted) return false;
+  if (a.Image[0] == kDeletedFlag && Shared().HideDeleted) return false;
   if (!a.Filter) return true;
   Show(a);
+  CurrentRecord(a);  // a filter may look at RecBuf too
   return a.Filter();
 }
 
@@ -72,8 +73,10 @@ Fault Top(WorkArea& a) {
 bool RecVisible() {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) return true;
-  if (a.RecBuf[0] == kDeletedFlag && Shared().HideDeleted) return false;
-  return a.Filter ? a.Filter() : true;
+  if (a.Image[0] == kDeletedFlag && Shared().HideDeleted) return false;
+  if (!a.Filter) return true;
+  CurrentRecord(a);
+  return a.Filter();
 }
 
 void GoTop() {

@@ -74,12 +74,13 @@ void PutField(uint8_t* field, size_t width, std::string_view text) {
 
 }  // namespace
 
-constexpr size_t kBlock = 32;
+constexpr size_t kBlock = 16;
 
-void PlanBlockCopies(WorkArea& a) {
-  if (!a.Slots) return;
+bool PlanBlockCopies(WorkArea& a) {
+  if (!a.Slots) return true;
   // limit: where the run of C slots that follows a field ends.
   size_t limit = a.UserBufSize;
+  size_t copies = 0, planned = 0;
   for (int i = a.FieldCount - 1; i >= 0; --i) {
     FieldSlot& f = a.Slots[i];
     f.blocks = 0;
@@ -88,28 +89,51 @@ void PlanBlockCopies(WorkArea& a) {
       continue;
     }
     const size_t blocks = (f.len + kBlock - 1) / kBlock;
-    if (f.slot + 1 + blocks * kBlock <= limit) f.blocks = static_cast<uint8_t>(blocks);
+    if (f.slot + 1 + blocks * kBlock <= limit) {
+      f.blocks = static_cast<uint8_t>(blocks);
+      copies += blocks;
+      ++planned;
+    }
   }
+  if (!a.Copies.Allocate(copies) || !a.Lengths.Allocate(planned) || !a.Others.Allocate(a.FieldCount - planned))
+    return false;
+  size_t c = 0, l = 0, o = 0;
+  for (int i = 0; i < a.FieldCount; ++i) {
+    const FieldSlot& f = a.Slots[i];
+    if (f.blocks == 0) {
+      a.Others[o++] = static_cast<uint8_t>(i);
+      continue;
+    }
+    for (size_t k = 0; k < f.blocks; ++k)
+      a.Copies[c++] = BlockCopy{static_cast<uint16_t>(f.offset + k * kBlock), static_cast<uint16_t>(f.slot + 1 + k * kBlock)};
+    a.Lengths[l++] = LengthByte{f.slot, f.len};
+  }
+  return true;
 }
 
-void RecordToBuffer(WorkArea& a) { RecordToBuffer(a, a.RecBuf.get()); }
+void RecordToBuffer(WorkArea& a) { RecordToBuffer(a, a.Image); }
 
 void RecordToBuffer(WorkArea& a, const uint8_t* image) {
   if (!a.UserBuf || !image || !a.Slots) return;
-  const base::SharedState& s = Shared();
   auto* u = static_cast<uint8_t*>(a.UserBuf);
   u[0] = image[0] == kDeletedFlag ? 1 : 0;
-  for (const FieldSlot* f = a.Slots.get(); f != a.Slots.get() + a.FieldCount; ++f) {
+  // The block copies first: their overrun lands on later slots' bytes and
+  // length bytes, which the steps after them write.
+  const BlockCopy* copy = a.Copies.get();
+  for (const BlockCopy* end = copy + a.Copies.size(); copy != end; ++copy)
+    std::memcpy(u + copy->to, image + copy->from, kBlock);
+  const LengthByte* length = a.Lengths.get();
+  for (const LengthByte* end = length + a.Lengths.size(); length != end; ++length) u[length->at] = length->len;
+  if (a.Others.size() == 0) return;
+  const base::SharedState& s = Shared();
+  for (size_t i = 0; i < a.Others.size(); ++i) {
+    const FieldSlot* f = &a.Slots[a.Others[i]];
     const uint8_t* field = image + f->offset;
     uint8_t* slot = u + f->slot;
     switch (f->type) {
       case 'C':
         slot[0] = f->len;
-        if (f->blocks) {
-          for (size_t k = 0; k < f->blocks; ++k) std::memcpy(slot + 1 + k * kBlock, field + k * kBlock, kBlock);
-        } else {
-          CopyBytes(slot + 1, field, f->len);
-        }
+        CopyBytes(slot + 1, field, f->len);
         break;
       case 'D':
         PutString(slot, DateToText(reinterpret_cast<const char*>(field), s.DateLayout, s.Century),
@@ -142,6 +166,7 @@ void BufferToRecord(WorkArea& a) {
   if (!a.UserBuf || !a.RecBuf || !a.Slots) return;
   const base::SharedState& s = Shared();
   const auto* u = static_cast<const uint8_t*>(a.UserBuf);
+  CurrentRecord(a);  // bytes past the fields stay as read
   a.RecBuf[0] = u[0] ? kDeletedFlag : kPresentFlag;
   for (const FieldSlot* f = a.Slots.get(); f != a.Slots.get() + a.FieldCount; ++f) {
     uint8_t* field = a.RecBuf.get() + f->offset;

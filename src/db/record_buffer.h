@@ -36,9 +36,10 @@ void RecordToBuffer(WorkArea& area, const uint8_t* image);
 // byte larger than its slot allows is taken as the slot's capacity.
 void BufferToRecord(WorkArea& area);
 
-// Works out which C fields may be copied in whole blocks into a caller's
-// buffer of UserBufSize bytes (FieldSlot::blocks). USE calls it.
-void PlanBlockCopies(WorkArea& area);
+// Works out how RecordToBuffer fills a caller's buffer of UserBufSize
+// bytes (the plan in WorkArea: Copies, Lengths, Others). USE calls it.
+// False when there is no memory for the plan.
+[[nodiscard]] bool PlanBlockCopies(WorkArea& area);
 
 // Blanks the caller's buffer of the current workarea: not deleted, C slots
 // full-width blanks, D slots the empty date of the layout, L false, numbers

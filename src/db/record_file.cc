@@ -28,9 +28,13 @@ std::string InParens(const WorkArea& a) { return "(" + a.Name + ")"; }
 void FreeMemory(WorkArea& a) {
   a.Fields.reset();
   a.Slots.reset();
+  a.Copies.reset();
+  a.Lengths.reset();
+  a.Others.reset();
   a.RecBuf.reset();
   a.Saved.reset();
   a.Ahead = ReadAhead{};
+  a.Image = nullptr;
 }
 
 void SetUpReadAhead(WorkArea& a) {
@@ -62,10 +66,13 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
   const int32_t last = ra.last;
   ra.last = n;
   if (InAhead(a, n)) {
-    std::memcpy(a.RecBuf.get(), AheadRecord(a, n), a.RecLen);
+    a.Image = AheadRecord(a, n);
     *got = a.RecLen;
     return 0;
   }
+  // The block is read anew below: the record read last goes to RecBuf, so
+  // that a read that fails leaves it there as before.
+  CurrentRecord(a);
   const bool forward = n == 1 || (last > 0 && n == int64_t{last} + 1);
   const bool backward = !forward && (n == a.RecCount || (last > 0 && n == last - 1));
   if (ra.capacity > 0 && (forward || backward)) {
@@ -85,7 +92,7 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
       ra.first = first;
       ra.count = static_cast<int32_t>(bytes / a.RecLen);
       if (InAhead(a, n)) {
-        std::memcpy(a.RecBuf.get(), AheadRecord(a, n), a.RecLen);
+        a.Image = AheadRecord(a, n);
         *got = a.RecLen;
         return 0;
       }
@@ -167,6 +174,7 @@ Fault ReadHeader(WorkArea& a) {
 
   if (!a.RecBuf.Allocate(h.rec_len + kRecordSlack) || !a.Saved.Allocate(h.rec_len)) return out_of_memory;
   std::memset(a.RecBuf.get(), ' ', h.rec_len + kRecordSlack);
+  a.Image = a.RecBuf.get();
   std::memcpy(a.Header, bytes, kHeaderPrefix);
 
   size_t count = 0;
@@ -234,8 +242,13 @@ void RemoveStalePack(const WorkArea& a) {
 
 std::string PackFileName(const WorkArea& a) { return platform::ResolveLinks(a.Path) + kPackSuffix; }
 
-const uint8_t* RecordImage(WorkArea& a) {
-  return InAhead(a, a.RecNo) ? AheadRecord(a, a.RecNo) : a.RecBuf.get();
+uint8_t* CurrentRecord(WorkArea& a) {
+  uint8_t* rec = a.RecBuf.get();
+  if (a.Image != rec) {
+    if (a.Image && rec) std::memcpy(rec, a.Image, a.RecLen);
+    a.Image = rec;
+  }
+  return rec;
 }
 
 void ForgetReadAhead(WorkArea& a) {
@@ -299,7 +312,7 @@ Fault WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_record
     a.RecNo = n;
   }
   if (whole_record && Db().DiskSpinner) DiskActivityTick();
-  const int err = platform::WriteAt(a.File.fd(), RecordOffset(a, n), a.RecBuf.get(), bytes);
+  const int err = platform::WriteAt(a.File.fd(), RecordOffset(a, n), CurrentRecord(a), bytes);
   WroteAt(a, n, err, bytes);
   Fault fault;
   if (append) {

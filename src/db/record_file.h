@@ -40,10 +40,14 @@ Fault OpenDbf(WorkArea& area);
 // first; RecNo := n once the read was tried.
 Fault ReadRecord(WorkArea& area, int32_t n);
 
-// Where the bytes of the record ReadRecord read last can be read without a
-// copy: its place in the read-ahead block when it came from there, else
-// RecBuf. Valid until the next read or write. The bytes equal RecBuf's.
-const uint8_t* RecordImage(WorkArea& area);
+// Where the bytes of the record ReadRecord read last are: its place in the
+// read-ahead block when it came from there, else RecBuf. Valid until the
+// next read or write.
+inline const uint8_t* RecordImage(const WorkArea& area) { return area.Image; }
+
+// RecBuf, made to hold the record read last (copied from the read-ahead
+// block when it is there), for a step that changes it.
+uint8_t* CurrentRecord(WorkArea& area);
 
 // Writes RecBuf as record n. n > RecCount appends: the record becomes
 // number RecCount + 1, RecCount and RecNo follow and State becomes 3

@@ -27,7 +27,7 @@ void SetDeleteFlag(bool deleted) {
   if (a.RecNo < 1 || a.RecNo > a.RecCount) return;
   auto* user = static_cast<uint8_t*>(a.UserBuf);
   const uint8_t user_before = user[0];
-  const uint8_t flag_before = a.RecBuf[0];
+  const uint8_t flag_before = CurrentRecord(a)[0];
   user[0] = deleted ? 1 : 0;
   a.RecBuf[0] = deleted ? kDeletedFlag : kPresentFlag;
   const Fault fault = WriteDeleteFlag(a, a.RecNo);
@@ -50,7 +50,7 @@ void APPEND() {
   const int32_t count = a.RecCount;
   const bool eof = a.EofFlag;
   const bool bof = a.BofFlag;
-  std::memcpy(a.Saved.get(), a.RecBuf.get(), a.RecLen);
+  std::memcpy(a.Saved.get(), CurrentRecord(a), a.RecLen);
   BufferToRecord(a);
   const Fault fault = WriteRecord(a, int64_t{count} + 1);
   if (a.RecCount == count) {  // not written (WriteRecord kept RecNo)

@@ -127,11 +127,15 @@ void USE(std::string_view file_name, void* buffer, uint16_t size) {
     a = WorkArea{};  // the file is not left open behind a closed workarea
     return Report(Failed(platform::kErrInvalidSize, "Database record/buffer size mismatch: " + opened + " (USE)"));
   }
-  a.InUse = true;
   a.UserBuf = buffer;
   a.UserBufSize = size;
+  if (!PlanBlockCopies(a)) {
+    const std::string opened = a.Name;
+    a = WorkArea{};
+    return Report(Failed(platform::kErrMemory, "Not enough memory to open " + opened));
+  }
+  a.InUse = true;
   a.Filter = nullptr;
-  PlanBlockCopies(a);
   if (a.RecCount > 0) {
     GoTop();
   } else {

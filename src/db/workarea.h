@@ -52,6 +52,20 @@ struct FieldSlot {
 // blocks.
 inline constexpr size_t kRecordSlack = 32;
 
+// How RecordToBuffer fills the caller's buffer, worked out once by USE: the
+// C fields that may be copied in whole 32-byte blocks (what lands past a
+// slot is overwritten by the slots after it) become one flat list of block
+// copies and one of length bytes, run without a branch per field; every
+// other field is converted by its type.
+struct BlockCopy {
+  uint16_t from;  // in the record
+  uint16_t to;    // in the caller's buffer
+};
+struct LengthByte {
+  uint16_t at;  // the C slot's length byte in the caller's buffer
+  uint8_t len;
+};
+
 // Workarea State values.
 inline constexpr uint8_t kClosed = 0;
 inline constexpr uint8_t kOpenClean = 1;
@@ -180,9 +194,16 @@ struct WorkArea {
   uint8_t FieldCount = 0;
   OwnedArray<FieldDef> Fields;
   OwnedArray<FieldSlot> Slots;  // FieldCount entries, with Fields
+  OwnedArray<BlockCopy> Copies;     // the conversion plan (PlanBlockCopies)
+  OwnedArray<LengthByte> Lengths;
+  OwnedArray<uint8_t> Others;       // numbers of the fields converted by type
   uint8_t State = kClosed;
   std::string LastUpdate;   // "MM/DD/YY"
-  OwnedArray<uint8_t> RecBuf;  // RecLen (+ slack) bytes: the current record as in the file
+  // The record read last, as in the file: RecBuf, or its place in the
+  // read-ahead block (a sequential read does not copy it). Anything that
+  // changes RecBuf first makes it hold the record (CurrentRecord).
+  const uint8_t* Image = nullptr;
+  OwnedArray<uint8_t> RecBuf;  // RecLen (+ slack) bytes: the record to write, or read last
   OwnedArray<uint8_t> Saved;   // RecLen bytes: RecBuf kept while APPEND writes
   int32_t RecCount = 0;
   int32_t RecNo = 0;

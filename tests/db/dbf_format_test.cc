@@ -38,7 +38,7 @@ TEST_F(FormatTest, Dbase3HeaderGivesFieldsPositionsCountsAndDate) {
     EXPECT_EQ(a.Fields[i].Dec, kMixed[i].dec);
     EXPECT_EQ(a.Fields[i].Offset, offsets[i]) << i;
   }
-  EXPECT_EQ(Str(Bytes(a.RecBuf.get(), a.RecBuf.get() + a.RecLen), 0, 11), " Ada       ");
+  EXPECT_EQ(Str(Bytes(RecordImage(a), RecordImage(a) + a.RecLen), 0, 11), " Ada       ");
 }
 
 TEST_F(FormatTest, Dbase2FileOpensWithRecordsAt521) {

@@ -363,7 +363,7 @@ TEST_F(IndexedTest, AFailedAppendLeavesTheWorkareaAsItWasAndTellsTheIndexNothing
     const WorkArea& a = Area();
     const int32_t recno = a.RecNo;
     const bool eof = a.EofFlag, bof = a.BofFlag;
-    const Bytes rec(a.RecBuf.get(), a.RecBuf.get() + a.RecLen);
+    const Bytes rec(RecordImage(a), RecordImage(a) + a.RecLen);
     const Bytes file = ReadBytes("FIVE.DBF");
     TakeLog();
     b.set(0, "nw");
@@ -376,7 +376,7 @@ TEST_F(IndexedTest, AFailedAppendLeavesTheWorkareaAsItWasAndTellsTheIndexNothing
     EXPECT_EQ(a.RecNo, recno);
     EXPECT_EQ(a.EofFlag, eof);
     EXPECT_EQ(a.BofFlag, bof);
-    EXPECT_EQ(Bytes(a.RecBuf.get(), a.RecBuf.get() + a.RecLen), rec);
+    EXPECT_EQ(Bytes(RecordImage(a), RecordImage(a) + a.RecLen), rec);
     EXPECT_EQ(b.get(0), "nw") << "what was to be appended stays for another try";
     EXPECT_EQ(ReadBytes("FIVE.DBF"), file);
     ClearError();

@@ -234,7 +234,7 @@ TEST_F(BufferTest, ClearRecordBlanksEveryType) {
   std::memcpy(&expect[kBorn + 1], blank.data(), 10);
   EXPECT_EQ(buf, expect);
   EXPECT_EQ(Record(1), before) << "the file is not touched";
-  EXPECT_EQ(Area().RecBuf[0], '*') << "nor the record buffer";
+  EXPECT_EQ(RecordImage(Area())[0], '*') << "nor the record buffer";
 }
 
 TEST_F(BufferTest, EveryByteValueSurvivesAWriteAndARead) {

@@ -212,7 +212,7 @@ TEST_F(WorkAreaTest, WritePastTheEndAppendsExactlyOneRecord) {
   CBuffer b({3});
   USE("A", b.data(), b.size());
   WorkArea& a = Area();
-  std::memcpy(a.RecBuf.get(), " new", 4);
+  std::memcpy(CurrentRecord(a), " new", 4);
   EXPECT_FALSE(WriteRecord(a, a.RecCount + 5));
   EXPECT_EQ(a.RecCount, 4);
   EXPECT_EQ(a.RecNo, 4);
