@@ -6,9 +6,15 @@
 //   engine                               floor
 //   USE of the large file                open + header pread + close
 //   ReadRecord of every record           pread of every record / block read
-//   GoTop, SKIP(1) to the end            block read of the whole file
+//   GoTop, SKIP(1) to the end, reading   block read of the whole file
+//     a field of every record
 //   PACK, every other record deleted     copy of the kept records (+ fsync)
+//     (200,000 records), and the
+//     program's C command around it
 //   APPEND of 100,000 records            pwrite of each record / one write
+//
+// The targets: the full scan within 1.3x of the block read; the C command
+// within 1.2x of the engine's PACK.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,6 +29,7 @@
 #include "base/base.h"
 #include "db/db.h"
 #include "db/dbf_format.h"
+#include "platform/console.h"
 #include "platform/headless.h"
 
 using namespace korvelt;
@@ -30,6 +37,7 @@ using namespace korvelt;
 namespace {
 
 constexpr int32_t kRecords = 1000000;
+constexpr int32_t kPackRecords = 200000;
 constexpr size_t kRecLen = 481;
 constexpr size_t kHeaderLen = 865;
 constexpr uint16_t kBufferSize = 507;
@@ -103,7 +111,7 @@ const std::string& BigFile() {
 const std::string& HalfDeletedFile() {
   static std::string path = [] {
     std::string p = Dir() + "/HALF.ORIG";
-    MakeFile(p, kRecords, true);
+    MakeFile(p, kPackRecords, true);
     return p;
   }();
   return path;
@@ -164,13 +172,16 @@ void BM_FullScan(benchmark::State& state) {
   std::vector<uint8_t> buf(kBufferSize);
   db::USE(path, buf.data(), kBufferSize);
   int64_t seen = 0;
+  unsigned sum = 0;
   for (auto _ : state) {
     db::GoTop();
     while (!db::Eof()) {
       ++seen;
+      sum += buf[2];  // MSG_NBR's first character
       db::SKIP(1);
     }
   }
+  benchmark::DoNotOptimize(sum);
   if (seen != state.iterations() * int64_t{kRecords}) state.SkipWithError("wrong count");
   db::CLOSEALL();
   state.SetBytesProcessed(state.iterations() * int64_t{kRecords} * kRecLen);
@@ -205,6 +216,7 @@ BENCHMARK(BM_FloorSequentialRead)->Unit(benchmark::kMillisecond);
 
 // ---- PACK ----
 
+// The engine's PACK alone.
 void BM_Pack(benchmark::State& state) {
   const std::string& orig = HalfDeletedFile();
   const std::string path = Dir() + "/HALF.DBF";
@@ -216,14 +228,40 @@ void BM_Pack(benchmark::State& state) {
     db::USE(path, buf.data(), kBufferSize);
     state.ResumeTiming();
     db::PACK();
-    db::CommitDbf();
     state.PauseTiming();
-    if (db::RecCount() != kRecords / 2) state.SkipWithError("wrong count");
+    if (db::RecCount() != kPackRecords / 2) state.SkipWithError("wrong count");
     db::CLOSEALL();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The program's C command on the headless machine, as the application does
+// it: the progress lines on the console, PACK, the commit, GoTop.
+void BM_PurgeCommand(benchmark::State& state) {
+  const std::string& orig = HalfDeletedFile();
+  const std::string path = Dir() + "/HALF.DBF";
+  Start();
+  std::vector<uint8_t> buf(kBufferSize);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CopyFile(orig, path);
+    db::USE(path, buf.data(), kBufferSize);
+    state.ResumeTiming();
+    platform::ClrScr();
+    platform::WriteLn("Removing deleted records...");
+    db::PackProgressOn();
+    db::PACK();
+    db::CommitDbf();
+    db::GoTop();
+    platform::ClrScr();
+    state.PauseTiming();
+    if (db::RecCount() != kPackRecords / 2) state.SkipWithError("wrong count");
+    db::CLOSEALL();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PurgeCommand)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_FloorCopyKept(benchmark::State& state) {
   const std::string& orig = HalfDeletedFile();
@@ -257,7 +295,7 @@ void BM_FloorCopyKept(benchmark::State& state) {
     std::filesystem::rename(tmp, path);
   }
 }
-BENCHMARK(BM_FloorCopyKept)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FloorCopyKept)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // ---- APPEND ----
 

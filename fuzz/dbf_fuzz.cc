@@ -40,9 +40,9 @@ void WriteFile(const char* name, const uint8_t* data, size_t size) {
 uint16_t BufferSizeOf(const char* name) {
   db::WorkArea probe;
   probe.Name = probe.Path = name;
-  if (!db::OpenDbf(probe)) return 0;
-  const int16_t size = db::BufferSizeFor(probe.Fields, probe.FieldCount);
-  db::ReleaseWorkArea(probe);
+  if (db::OpenDbf(probe)) return 0;
+  const int16_t size = db::BufferSizeFor(probe.Fields.get(), probe.FieldCount);
+  probe = db::WorkArea{};  // the file and its lock go
   return size > 0 ? static_cast<uint16_t>(size) : 0;
 }
 
@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.DateLayout = static_cast<uint8_t>(size % 7);
   s.Century = (size / 7) % 2 == 1;
 
-  WriteFile("FUZZ.DBF", data, size);
-  const uint16_t buffer_size = BufferSizeOf("FUZZ.DBF");
+  // Written in lower case, opened by its upper-case name, as files of other
+  // programs are.
+  WriteFile("fuzz.dbf", data, size);
+  const uint16_t buffer_size = BufferSizeOf("fuzz.dbf");
   std::vector<uint8_t> buffer(buffer_size ? buffer_size : 1);
   db::USE("FUZZ", buffer.data(), buffer_size ? buffer_size : 7);
   if (!db::CurrentWorkArea().InUse) {
@@ -66,9 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   db::WorkArea& a = db::CurrentWorkArea();
-  // Writes only where the records the header claims are in the file: a
-  // count far past the end would make the file enormous (sparse).
-  const bool fits = a.HeaderLen + static_cast<uint64_t>(a.RecCount) * a.RecLen <= size + 1;
+  // The count is what the file holds, whatever the header claims, so
+  // writes stay within the file and the one record appended.
   const bool small = a.RecCount <= 64;
 
   s.HideDeleted = small;
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     db::FieldAddress(n);
   }
   db::FieldNo(db::Field(1));
-  if (fits) {
+  {
     db::GO(1);
     db::REPLACE();
     db::DELETE();

@@ -8,7 +8,9 @@ namespace korvelt::db {
 void Conclude(const Fault& fault) {
   base::SharedState& s = base::Shared();
   s.ErrorCode = fault.code;
-  if (!fault.code_only) base::SetErrorText(fault.text);
+  // (An empty text over an empty one is left alone: a scan concludes a
+  // move per record.)
+  if (!fault.code_only && (fault.code != 0 || !s.ErrorText.empty())) base::SetErrorText(fault.text);
   base::HaltCheck();
 }
 

@@ -75,7 +75,7 @@ class PackedFile {
   // read already: the kernel copies them, the program does not read them
   // again.
   Fault Begin(int32_t first_deleted) {
-    size_t room = kBlockBytes < a_.RecLen ? a_.RecLen : kBlockBytes;
+    size_t room = kBlockBytes;  // more than any record
     if (!buffer_.Allocate(room)) {
       room = a_.RecLen;
       if (!buffer_.Allocate(room)) return Failed(platform::kErrMemory, Failing());
