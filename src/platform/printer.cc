@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/error_numbers.h"
+
 namespace korvelt::platform {
 
 namespace {
@@ -47,10 +49,10 @@ uint8_t PrinterStatusByte() {
 
 int PrinterWrite(uint8_t ch) {
   const int fd = open(DevicePath().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return 160;
+  if (fd < 0) return kErrDeviceWrite;
   const bool ok = write(fd, &ch, 1) == 1;
   close(fd);
-  return ok ? 0 : 160;
+  return ok ? 0 : kErrDeviceWrite;
 }
 
 }  // namespace korvelt::platform
