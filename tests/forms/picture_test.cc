@@ -125,7 +125,9 @@ TEST_F(PictureTest, ArgumentForms) {
     Picture(c.argument);
     const internal::GetItem& item = *internal::LastItem();
     EXPECT_EQ(item.has_picture(), c.picture != nullptr) << c.argument;
-    if (c.picture) EXPECT_EQ(item.picture_text(), c.picture) << c.argument;
+    if (c.picture) {
+      EXPECT_EQ(item.picture_text(), c.picture) << c.argument;
+    }
     EXPECT_EQ(item.function_letter, c.letter) << c.argument;
     EXPECT_EQ(item.width, c.width) << c.argument;
     EXPECT_EQ(item.end_column, 7 + c.width - 1) << c.argument;
@@ -186,7 +188,9 @@ TEST_F(PictureTest, TemplateCharacters) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TemplateAccepts(c.t, c.c), c.accepted) << c.t << " " << c.c;
-    if (c.accepted) EXPECT_EQ(TemplateCase(c.t, c.c), c.stored) << c.t << " " << c.c;
+    if (c.accepted) {
+      EXPECT_EQ(TemplateCase(c.t, c.c), c.stored) << c.t << " " << c.c;
+    }
   }
   EXPECT_FALSE(IsTemplateChar('('));
   EXPECT_TRUE(IsTemplateChar('x'));
