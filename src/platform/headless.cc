@@ -42,6 +42,7 @@ class HeadlessBackend final : public internal::Backend {
     for (uint8_t b : script_.front()) internal::M().keys.push_back(b);
     script_.pop_front();
   }
+  void Busy() override {}
   void Delay(unsigned) override {}
 
   std::deque<std::string> script_;

@@ -20,6 +20,11 @@ class Backend {
   // Moves waiting keys into the queue. With wait, blocks until at least one
   // key is queued or a signal is pending.
   virtual void Poll(bool wait) = 0;
+  // The program is busy and asks whether a key waits (KeyPressed, PeekKey):
+  // look at the input now and then, and bring the display up to date when
+  // it is due. Called for every such question, so it must cost next to
+  // nothing most of the time.
+  virtual void Busy() = 0;
   // Milliseconds of Delay: real waiting or only counting.
   virtual void Delay(unsigned ms) = 0;
 };
