@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/console.h"
+#include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "platform/pty_fixture.h"
 #include "platform/video.h"
@@ -22,6 +24,7 @@ namespace {
 
 using korvelt::testing::PtyTerminal;
 using korvelt::testing::ScopedLocale;
+using korvelt::testing::TerminalModel;
 
 std::vector<int> X(int scan_code) { return {0, scan_code}; }
 
@@ -161,6 +164,38 @@ TEST_F(TerminalTest, ScreenIsDrawnAtTheKeyWaitAndThenOnlyWhatChanged) {
   EXPECT_NE(second.find('z'), std::string::npos);
   // Cursor moves and colour changes around the one cell; never a screen.
   EXPECT_LT(second.size(), 80u) << ::testing::PrintToString(second);
+}
+
+// The terminal's picture (followed through a model of the terminal) is
+// video memory, after a full paint and after the updates that follow
+// scrolling, inserted lines and scattered changes.
+TEST_F(TerminalTest, WhatTheOperatorSeesIsVideoMemory) {
+  Open(80, 25);
+  TerminalModel model;
+  auto same = [&](const char* after) {
+    pty_.Type("k");
+    ReadKey();
+    model.Feed(pty_.TakeOutput());
+    for (int r = 0; r < kScreenRows; ++r)
+      ASSERT_EQ(model.Row(r), ScreenRowText(r)) << after << ", row " << r;
+  };
+  for (int i = 0; i < kScreenCells; ++i)
+    VideoMemory()[i] = Cell{static_cast<uint8_t>(i % 7 == 0 ? 0xC4 : 'a' + i % 26),
+                            static_cast<uint8_t>(1 + i % 15)};
+  same("the first paint");
+  ScrollRect(1, 3, 80, 20, 2, 0x1E);
+  same("a scroll up");
+  ScrollRect(1, 5, 80, 24, -3, 0x07);
+  same("a scroll down");
+  Window(1, 10, 80, 25);
+  GotoXY(1, 4);
+  InsLine();
+  DelLine();
+  InsLine();
+  Window(1, 1, 80, 25);
+  same("lines inserted and deleted");
+  for (int i = 0; i < kScreenCells; i += 37) VideoMemory()[i] = Cell{'#', 0x4F};
+  same("scattered cells");
 }
 
 // In a locale that is not UTF-8 the terminal must get no byte above 127:
