@@ -115,7 +115,7 @@ void StartHeadless() {
 
 void SetHeadlessMonochrome(bool mono) {
   internal::M().video_mode = mono ? 7 : 3;
-  SetCursorShape(mono ? 0x0C0D : 0x0607);
+  SetCursorShape(mono ? cursor_shape::kMonoOverwrite : cursor_shape::kOverwrite);
 }
 
 void PushKeys(std::string_view bytes) {

@@ -33,7 +33,7 @@ struct Machine {
   Cell video[kScreenCells];
   int cursor_col = 0;
   int cursor_row = 0;
-  uint16_t cursor_shape = 0x0607;
+  uint16_t cursor_shape = cursor_shape::kOverwrite;
   uint8_t video_mode = 3;
   WindowRect window{1, 1, kScreenCols, kScreenRows};
   uint8_t text_attr = 7;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "base/base.h"
 #include "forms/field_text.h"
 #include "forms/form_fixture.h"
 #include "forms/get_item.h"
@@ -14,7 +15,10 @@
 #include "forms/validation.h"
 #include "platform/console.h"
 #include "platform/memory.h"
+#include "screen/country.h"
+#include "screen/cursor.h"
 #include "screen/say.h"
+#include "screen/screen.h"
 
 namespace korvelt::forms {
 namespace {
@@ -273,6 +277,27 @@ TEST_F(GetListTest, NoMemoryWithoutHaltingMakesNoField) {
   SayGet(1, 1, "Amount", &r, kReal, 8, 2);
   EXPECT_EQ(GetCount(), 1);
   EXPECT_EQ(internal::LastItem()->number, 1);
+}
+
+// Each start-up value has one owner: the forms' start-up resets the lists
+// and READ's settings, the screen services' start-up the country row, the
+// date layout, the cursor and the editing mode.
+TEST_F(GetListTest, StartUpResetsOnlyWhatTheFormsOwn) {
+  SetDelimiters("[", "]");
+  AllowEsc();
+  screen::SetOverwrite(false);
+  screen::ApplyCountry(3);
+  base::Shared().DateLayout = 3;
+  StartForms();
+  EXPECT_EQ(GetDelimiters().left, "");
+  EXPECT_FALSE(EscAllowed());
+  EXPECT_FALSE(screen::Overwrite()) << "the screen services own the editing mode";
+  EXPECT_EQ(screen::DecimalChar(), ',');
+  EXPECT_EQ(base::Shared().DateLayout, 3);
+  screen::StartScreen();
+  EXPECT_TRUE(screen::Overwrite());
+  EXPECT_EQ(screen::DecimalChar(), '.');
+  EXPECT_EQ(base::Shared().DateLayout, 0);
 }
 
 }  // namespace

@@ -510,7 +510,7 @@ TEST_F(ReadTest, CursorShapesOnColourAndMonochrome) {
     READ();
     EXPECT_EQ(first, c.overwrite);
     EXPECT_EQ(second, c.insert);
-    EXPECT_EQ(platform::CursorShape(), screen::kCursorOff);  // put back
+    EXPECT_EQ(platform::CursorShape(), platform::cursor_shape::kHidden);  // put back
   }
 }
 
