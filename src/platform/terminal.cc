@@ -312,7 +312,7 @@ void TerminalBackend::Decode(bool final) {
 }
 
 void TerminalBackend::Service(long now) {
-  if (TakeResize()) Resize();
+  if (TakeResize() && screen_) Resize();
   const size_t before = pending_.size();
   if (!ReadAvailable(now)) {
     raise(SIGHUP);  // the terminal is gone: end as on a hang-up
