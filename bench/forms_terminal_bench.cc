@@ -20,6 +20,7 @@
 #include "base/base.h"
 #include "forms/forms.h"
 #include "platform/exit.h"
+#include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "screen/screen.h"
 
@@ -141,5 +142,55 @@ void BM_TerminalBytesPerKey(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// KeyPressed while the program is busy (PACK polls it between records):
+// the back end looks at the terminal only every few milliseconds and
+// brings it up to date a few times a second. Beside it, the raw floor of
+// looking at the terminal once, a poll() of its descriptor, which is what
+// each call cost when every call looked.
+void BM_KeyPressedWhileBusy(benchmark::State& state) {
+  Pty pty;
+  if (!OpenPty(&pty)) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  FILE* in = fdopen(dup(pty.slave), "r");
+  FILE* out = fdopen(dup(pty.slave), "w");
+  std::string error;
+  if (!platform::StartTerminal({in, out, "xterm-256color"}, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Drain drain;
+  std::thread reader([&] { drain.Run(pty.master); });
+  long presses = 0;
+  for (auto _ : state) presses += platform::KeyPressed();
+  benchmark::DoNotOptimize(presses);
+  platform::EndTerminal();
+  platform::ClearExitProcs();
+  drain.stop = true;
+  reader.join();
+  state.counters["bytes_written"] = static_cast<double>(drain.bytes);
+  close(pty.slave);
+  close(pty.master);
+}
+BENCHMARK(BM_KeyPressedWhileBusy);
+
+void BM_PollFloor(benchmark::State& state) {
+  Pty pty;
+  if (!OpenPty(&pty)) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  long ready = 0;
+  for (auto _ : state) {
+    pollfd p{pty.slave, POLLIN, 0};
+    ready += poll(&p, 1, 0);
+  }
+  benchmark::DoNotOptimize(ready);
+  close(pty.slave);
+  close(pty.master);
+}
+BENCHMARK(BM_PollFloor);
 
 }  // namespace

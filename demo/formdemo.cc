@@ -1,6 +1,7 @@
 // korvelt_formdemo: a form with a field of every kind, F10 on the state
 // field for the pick list, F1 for a help box. After the form the values
-// read are printed on standard output, one "name=[value]" per line.
+// read are printed on standard output, one "name=[value]" per line. The
+// fields are placed with the typed forms of SayGet.
 #include <cstdio>
 #include <string>
 
@@ -35,6 +36,8 @@ const char* const kCodes[] = {
     "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VI", "WA", "WV", "WI", "WY", "PR"};
 
 constexpr int kStateField = 2;
+
+constexpr char kBanner[] = "KORVELT form demo";
 
 const char* const kPrompts[] = {
     "",
@@ -90,12 +93,18 @@ void Help() {
 }  // namespace
 
 int main() {
+  // As the program does: a banner on the normal screen, then full screen.
+  // A terminal without an alternate screen gets the banner back at the end.
+  std::puts(kBanner);
+  std::fflush(stdout);
+  platform::InstallSignalHandlers();
   std::string error;
-  if (!platform::StartTerminal({}, &error)) {
+  platform::TerminalOptions options;
+  options.banner = kBanner;
+  if (!platform::StartTerminal(options, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  platform::InstallSignalHandlers();
   base::StartBase();
   screen::StartScreen();
   forms::StartForms();
@@ -115,28 +124,30 @@ int main() {
   int8_t small = 0;
   int32_t big = 0;
 
-  auto place = [](int row, const char* caption, void* value, uint8_t kind, uint8_t width,
-                  uint8_t decimals) {
-    forms::SayGet(4, row, caption, value, kind, width, decimals);
+  // Each field with its prompt on row 23 while the cursor is in it.
+  auto place = [](int row, const char* caption, auto& value, auto... rest) {
+    forms::SayGet(4, row, caption, value, rest...);
     forms::SetGetProc(Prompt);
   };
-  place(3, "Name    : ", &name, forms::kString, 24, 0);
-  place(4, "State   : ", &state, forms::kString, 2, 0);
+  using forms::TextKind;
+  place(3, "Name    : ", name, TextKind::kString, 24);
+  place(4, "State   : ", state, TextKind::kString, 2);
   forms::Picture("AA");
-  place(5, "Phone   : ", &phone, forms::kString, 13, 0);
+  place(5, "Phone   : ", phone, TextKind::kString, 13);
   forms::Picture("(999)999-9999");
-  place(6, "Active  : ", &active, forms::kBoolean, 1, 0);
-  place(7, "Age     : ", &age, forms::kByte, 0, 0);
+  forms::SayGet(4, 6, "Active  : ", forms::AsBoolean(active));
+  forms::SetGetProc(Prompt);
+  place(7, "Age     : ", age);
   forms::Range("0", "120");
-  place(8, "Initial : ", &initial, forms::kChar, 1, 0);
-  place(9, "Date    : ", &date, forms::kDate, 0, 0);
-  place(10, "Time    : ", &time, forms::kTime, 5, 0);
-  place(11, "Amount  : ", &amount, forms::kReal, 9, 2);
-  place(12, "Count   : ", &count, forms::kWord, 0, 0);
-  place(13, "Delta   : ", &delta, forms::kInteger, 0, 0);
-  place(14, "Small   : ", &small, forms::kShortInt, 0, 0);
-  place(15, "Big     : ", &big, forms::kLongInt, 0, 0);
-  place(16, "Code    : ", &code, forms::kString, 6, 0);
+  place(8, "Initial : ", initial);
+  place(9, "Date    : ", date, TextKind::kDate);
+  place(10, "Time    : ", time, TextKind::kTime, 5);
+  place(11, "Amount  : ", amount, 9, 2);
+  place(12, "Count   : ", count);
+  place(13, "Delta   : ", delta);
+  place(14, "Small   : ", small);
+  place(15, "Big     : ", big);
+  place(16, "Code    : ", code, TextKind::kString, 6);
   forms::Picture("@K,!!!!!!");
   screen::Say(3, 24, "F1 help  F10 state list  PgDn accept  Esc abandon");
   forms::READ();

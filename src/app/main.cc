@@ -5,7 +5,9 @@
 namespace {
 
 bool StartTerminalConsole(std::string* error) {
-  return korvelt::platform::StartTerminal(korvelt::platform::TerminalOptions{}, error);
+  korvelt::platform::TerminalOptions options;
+  options.banner = korvelt::app::kBanner;  // printed again where the terminal has no alternate screen
+  return korvelt::platform::StartTerminal(options, error);
 }
 
 }  // namespace

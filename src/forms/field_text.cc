@@ -29,12 +29,28 @@ double NumericValue(const GetItem& item) {
 
 std::string NumberText(const GetItem& item) {
   if (item.kind == kReal)
-    return screen::RealToStr(*static_cast<const double*>(item.variable), item.width,
-                             item.decimals);
+    return RealText(*static_cast<const double*>(item.variable), item.width, item.decimals);
   return screen::LongToStr(static_cast<int32_t>(NumericValue(item)), item.width);
 }
 
 }  // namespace
+
+bool ShowsZero(std::string_view text) {
+  bool digit = false;
+  for (char c : text) {
+    if (c >= '1' && c <= '9') return false;
+    if (c == '*') return false;
+    if (c == '0') digit = true;
+  }
+  return digit;
+}
+
+std::string RealText(double value, int width, int decimals) {
+  std::string text = screen::RealToStr(value, width, decimals);
+  if (text.find('-') != std::string::npos && ShowsZero(text))
+    text = screen::RealToStr(0.0, width, decimals);
+  return text;
+}
 
 std::string FitWidth(const GetItem& item, std::string text) {
   text.resize(static_cast<size_t>(std::max(item.width, 0)), ' ');
@@ -71,7 +87,7 @@ std::string FieldText(const GetItem& item) {
     default:  // the numeric kinds
       text = NumberText(item);
       if (static_cast<int>(text.size()) > item.width) text.assign(item.width, '*');
-      if (item.function_letter == 'Z' && NumericValue(item) == 0) text.assign(item.width, ' ');
+      if (item.function_letter == 'Z' && ShowsZero(text)) text.assign(item.width, ' ');
       break;
   }
   return FitWidth(item, std::move(text));
@@ -116,7 +132,11 @@ void StoreText(const GetItem& item, std::string_view text) {
           static_cast<uint16_t>(std::clamp<int32_t>(screen::StrToLong(text), 0, 65535));
       break;
     case kLongInt: *static_cast<int32_t*>(v) = screen::StrToLong(text); break;
-    case kReal: *static_cast<double*>(v) = screen::StrToReal(text); break;
+    case kReal: {
+      const double value = screen::StrToReal(text);
+      *static_cast<double*>(v) = value == 0 ? 0.0 : value;  // never -0
+      break;
+    }
     case kString:
       if (item.decimals != 0) {
         *static_cast<std::string*>(v) = screen::TrimLeft(screen::TrimRight(text));

@@ -6,8 +6,9 @@
 // with the field's decimals and the country's decimal character; string,
 // date and time, the text with the picture's literals written over it.
 // A number wider than the field shows as "*" over the width; with function
-// letter "Z" a numeric zero shows as blanks. The text is always exactly the
-// field's width.
+// letter "Z" a number that shows as zero shows as blanks. Zero never shows
+// or is stored with a minus sign. The text is always exactly the field's
+// width.
 #ifndef KORVELT_FORMS_FIELD_TEXT_H_
 #define KORVELT_FORMS_FIELD_TEXT_H_
 
@@ -19,6 +20,11 @@
 namespace korvelt::forms::internal {
 
 std::string FieldText(const GetItem& item);
+// A real as text in width with decimals and the country's decimal
+// character; a value that shows as zero shows without a minus sign.
+std::string RealText(double value, int width, int decimals);
+// Whether a number's text shows zero (digits, all of them 0).
+bool ShowsZero(std::string_view text);
 // The text editing starts from: FieldText, and for a real the decimal
 // character at position width - decimals as well.
 std::string EditText(const GetItem& item);

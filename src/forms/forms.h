@@ -20,10 +20,10 @@
 namespace korvelt::forms {
 
 // Start-up of the form facility: empty lists at level 1, no delimiters,
-// the country row and DateLayout from CountryLayout, the cursor shape
-// remembered (and put back at program end), overwrite mode, Esc not
-// allowed, repaint on, no key procedures, range messages on row 1, beep
-// count 0.
+// Esc not allowed, repaint on, no key procedures, range messages on row 1.
+// What the forms use from the screen services below them (the country row,
+// DateLayout, the cursor and its editing mode, the beep) is started by its
+// owner, screen::StartScreen, once.
 void StartForms();
 
 }  // namespace korvelt::forms

@@ -239,6 +239,39 @@ void SayGet(int a, int b, std::string_view say, void* value, uint8_t kind, uint8
   if (item->end_column < 80) platform::GotoXY(item->end_column + 2, y);
 }
 
+void SayGet(int x, int y, std::string_view say, BooleanByte value) {
+  SayGet(x, y, say, value.value, kBoolean, 1, 0);
+}
+void SayGet(int x, int y, std::string_view say, bool& value) {
+  static_assert(sizeof(bool) == 1, "a bool is bound as an 8-bit boolean");
+  SayGet(x, y, say, &value, kBoolean, 1, 0);
+}
+void SayGet(int x, int y, std::string_view say, char& value) {
+  SayGet(x, y, say, &value, kChar, 1, 0);
+}
+void SayGet(int x, int y, std::string_view say, uint8_t& value, uint8_t width) {
+  SayGet(x, y, say, &value, kByte, width, 0);
+}
+void SayGet(int x, int y, std::string_view say, int8_t& value, uint8_t width) {
+  SayGet(x, y, say, &value, kShortInt, width, 0);
+}
+void SayGet(int x, int y, std::string_view say, uint16_t& value, uint8_t width) {
+  SayGet(x, y, say, &value, kWord, width, 0);
+}
+void SayGet(int x, int y, std::string_view say, int16_t& value, uint8_t width) {
+  SayGet(x, y, say, &value, kInteger, width, 0);
+}
+void SayGet(int x, int y, std::string_view say, int32_t& value, uint8_t width) {
+  SayGet(x, y, say, &value, kLongInt, width, 0);
+}
+void SayGet(int x, int y, std::string_view say, double& value, uint8_t width, uint8_t decimals) {
+  SayGet(x, y, say, &value, kReal, width, decimals);
+}
+void SayGet(int x, int y, std::string_view say, std::string& value, TextKind kind, uint8_t width,
+            bool trim) {
+  SayGet(x, y, say, &value, static_cast<uint8_t>(kind), width, trim ? 1 : 0);
+}
+
 void SetGetProc(GetProc proc) {
   if (GetItem* item = internal::LastItem()) item->entry = proc;
 }

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace korvelt::forms {
 
@@ -58,6 +59,36 @@ inline constexpr int kMaxGets = 128;
 // GET" through FatalError. In each case no field is made.
 void SayGet(int x, int y, std::string_view say, void* value, uint8_t kind, uint8_t width,
             uint8_t decimals);
+
+// The same, with the kind worked out from the variable, so that a
+// variable of the wrong size or kind cannot be bound (the raw form above
+// stays the one every typed form ends in). An 8-bit boolean and a byte are
+// both uint8_t: a byte is placed as it is, a boolean through AsBoolean (or
+// as a bool). A std::string is a string field unless TextKind says date or
+// time. Width 0 gives the kind's default width; a string's trim means
+// blanks are cut on both sides when it is stored.
+struct BooleanByte {
+  uint8_t* value;
+};
+inline BooleanByte AsBoolean(uint8_t& value) { return BooleanByte{&value}; }
+enum class TextKind : uint8_t { kString = kString, kDate = kDate, kTime = kTime };
+
+void SayGet(int x, int y, std::string_view say, BooleanByte value);
+void SayGet(int x, int y, std::string_view say, bool& value);
+void SayGet(int x, int y, std::string_view say, char& value);
+void SayGet(int x, int y, std::string_view say, uint8_t& value, uint8_t width = 0);
+void SayGet(int x, int y, std::string_view say, int8_t& value, uint8_t width = 0);
+void SayGet(int x, int y, std::string_view say, uint16_t& value, uint8_t width = 0);
+void SayGet(int x, int y, std::string_view say, int16_t& value, uint8_t width = 0);
+void SayGet(int x, int y, std::string_view say, int32_t& value, uint8_t width = 0);
+void SayGet(int x, int y, std::string_view say, double& value, uint8_t width, uint8_t decimals);
+void SayGet(int x, int y, std::string_view say, std::string& value,
+            TextKind kind = TextKind::kString, uint8_t width = 0, bool trim = false);
+// A kind number beside a typed variable is a mistake (it would be taken
+// for a width): it does not compile.
+template <typename T, typename... Rest>
+  requires(!std::is_pointer_v<T>)
+void SayGet(int x, int y, std::string_view say, T& value, Kind kind, Rest... rest) = delete;
 
 // Attaches an entry procedure to the field placed last (none: nothing).
 void SetGetProc(GetProc proc);

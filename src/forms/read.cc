@@ -145,9 +145,13 @@ class FieldEdit {
       previous = key.code;
       if (!Leaving()) continue;
       if (skip_checks_ || Passes(time_ok)) break;
-      pos_ = 0;  // back to the first position, still in the field
+      // Back to the first position, still in the field, with the text as
+      // it was checked: Enter checks it again, it does not cut it at the
+      // cursor.
+      pos_ = 0;
       next_field_ = field_;
       pending_exit_.reset();
+      typed_ = false;
     }
     internal::StoreText(item_, text_);
     internal::ShowActive(item_, internal::FieldText(item_));
@@ -268,10 +272,11 @@ class FieldEdit {
         screen::SetOverwrite(!screen::Overwrite());
         screen::SetCursor(screen::ModeShape());
         break;
-      case kCtrlU:
+      case kCtrlU:  // the text as it was: nothing typed any more
         text_ = internal::EditText(item_);
         Redraw();
         pos_ = 0;
+        typed_ = false;
         break;
       case kCtrlF:
         if (!item_.has_picture()) NextWord();
@@ -362,7 +367,7 @@ class FieldEdit {
   // A number's text made again, right-aligned in the width with the
   // field's decimals; "*" over the width when it does not fit.
   std::string Renumber(std::string_view digits) const {
-    std::string t = screen::RealToStr(screen::StrToReal(digits), width_, item_.decimals);
+    std::string t = internal::RealText(screen::StrToReal(digits), width_, item_.decimals);
     if (static_cast<int>(t.size()) > width_) t.assign(static_cast<size_t>(width_), '*');
     return t;
   }

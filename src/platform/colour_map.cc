@@ -15,7 +15,7 @@ TermStyle MapAttribute(uint8_t attr, bool colours, bool bright) {
   if (!colours) {
     if ((attr & 0x77) == 0) {
       s.invisible = true;
-    } else if (bg == 7 && (fg & 7) == 0) {
+    } else if (bg == 2 || bg == 3 || bg == 6 || bg == 7) {
       s.reverse = true;
     } else {
       s.underline = (fg & 7) == 1;

@@ -21,9 +21,13 @@ struct TermStyle {
 // 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, +8 bright; bit 7 blink).
 // colours: the terminal has colours; bright: it has 16 of them (bright
 // foregrounds are colours 8..15, else bold of the base colour).
-// Without colours the monochrome adapter's rules apply: black on light grey
-// is reverse video, blue foreground underlines, bright is bold, and black
-// on black (with any bright or blink bit) is invisible.
+// Without colours the attribute is shown as a monochrome adapter shows it,
+// so that what stood out in colour still stands out: a light background
+// (green, cyan, brown, light grey) is reverse video, whatever the
+// foreground; on a dark background a bright foreground is bold and a blue
+// one underlined; black on black (with any bright or blink bit) is
+// invisible. Input fields, the pick list's bar and the cell under the
+// cursor of a colour screen thus never vanish on a monochrome one.
 TermStyle MapAttribute(uint8_t attr, bool colours, bool bright);
 
 }  // namespace korvelt::platform::internal

@@ -49,7 +49,45 @@ const std::array<Pair, 161>& ReverseTable() {
   return table;
 }
 
+// Stand-ins on a terminal without UTF-8: 0..31, then 128..255 (127 is "^").
+constexpr char kLowAscii[33] = " oo****o#o#oodd*><|!PS_|^v><+-^v";
+constexpr char kLowAcs[33] = "    `  ~        +,      -.+,m -.";
+constexpr char kHighAscii[129] =
+    "CueaaaaceeeiiiAA"  // 80
+    "EaAooouuyOUcLYPf"  // 90
+    "aiounNao?--?\?!<>"  // A0
+    "###|++++++|+++++"  // B0
+    "++++-++++++++-++"  // C0
+    "+++++++++++#####"  // D0
+    "asGpSsutFOOd8fen"  // E0
+    "=+><||/~'..vn2# ";  // F0
+constexpr char kHighAcs[129] =
+    "                "  // 80
+    "            }   "  // 90
+    "                "  // A0
+    "haaxuuukkuxkjjjk"  // B0
+    "mvwtqnttmlvwtqnv"  // C0
+    "vwwmmllnnjl00000"  // D0
+    "   {            "  // E0
+    " gzy    f~      ";  // F0
+
 }  // namespace
+
+NarrowGlyph Cp437Narrow(uint8_t b) {
+  char acs = ' ', ascii;
+  if (b < 32) {
+    acs = kLowAcs[b];
+    ascii = kLowAscii[b];
+  } else if (b == 127) {
+    ascii = '^';
+  } else if (b < 128) {
+    ascii = static_cast<char>(b);
+  } else {
+    acs = kHighAcs[b - 128];
+    ascii = kHighAscii[b - 128];
+  }
+  return NarrowGlyph{acs == ' ' ? '\0' : acs, ascii};
+}
 
 char32_t Cp437ToUnicode(uint8_t b) {
   if (b < 32) return kLow[b];

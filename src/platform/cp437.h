@@ -16,6 +16,18 @@ char32_t Cp437ToUnicode(uint8_t b);
 int UnicodeToCp437(char32_t c);
 
 std::string Cp437ToUtf8(std::string_view bytes);
+
+// How byte b is shown on a terminal that takes no UTF-8: a character of the
+// terminal's alternate (line-drawing) set, named by its VT100 letter ('q' a
+// horizontal line, 'l' a top-left corner, '+' a right arrow ...), when there
+// is one; otherwise, and where the terminal has no such character, the
+// plain ASCII stand-in. acs is 0 when there is none; ascii is always a
+// printable ASCII character.
+struct NarrowGlyph {
+  char acs;
+  char ascii;
+};
+NarrowGlyph Cp437Narrow(uint8_t b);
 void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace korvelt::platform

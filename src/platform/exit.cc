@@ -1,6 +1,7 @@
 #include "platform/exit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@ std::vector<ExitProc>& Chain() {
 }
 
 volatile sig_atomic_t pending_signal = 0;
+volatile sig_atomic_t pending_resize = 0;
 
 // The halt under way: set once, as the process ends.
 struct HaltState {
@@ -31,12 +33,39 @@ HaltState& Halted() {
 }
 int wake_pipe[2] = {-1, -1};
 
-void OnSignal(int sig) {
-  pending_signal = sig;
+void Wake() {
   if (wake_pipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] ssize_t n = write(wake_pipe[1], &byte, 1);
   }
+}
+
+void OnSignal(int sig) {
+  const int saved = errno;
+  pending_signal = sig;
+  Wake();
+  errno = saved;
+}
+
+void OnResize(int) {
+  const int saved = errno;
+  pending_resize = 1;
+  Wake();
+  errno = saved;
+}
+
+void MakeWakePipe() {
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;
+  }
+}
+
+void Catch(int sig, void (*handler)(int)) {
+  struct sigaction sa{};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked wait returns and looks at the flag
+  sigaction(sig, &sa, nullptr);
 }
 
 }  // namespace
@@ -73,15 +102,8 @@ void Halt(int code, std::string_view report) {
 bool Halting() { return Halted().halting; }
 
 void InstallSignalHandlers() {
-  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    wake_pipe[0] = wake_pipe[1] = -1;
-  }
-  struct sigaction sa{};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked wait returns and looks at the flag
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  MakeWakePipe();
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) Catch(sig, OnSignal);
 }
 
 int PendingSignal() { return pending_signal; }
@@ -94,5 +116,16 @@ void ServicePendingSignal() {
 }
 
 int SignalWakeFd() { return wake_pipe[0]; }
+
+void InstallResizeHandler() {
+  MakeWakePipe();
+  Catch(SIGWINCH, OnResize);
+}
+
+bool TakeResize() {
+  if (pending_resize == 0) return false;
+  pending_resize = 0;
+  return true;
+}
 
 }  // namespace korvelt::platform

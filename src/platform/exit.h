@@ -1,8 +1,8 @@
 // The exit-procedure chain and the end of the program. Units that must tidy
 // up (close files, give the terminal back) add a procedure; the chain runs
-// newest first at the normal end, at a halt on error, and when SIGHUP or
-// SIGTERM arrives. A signal only sets a flag: the chain runs from the next
-// key wait, never inside the handler.
+// newest first at the normal end, at a halt on error, and when SIGHUP,
+// SIGINT, SIGQUIT or SIGTERM arrives. A signal only sets a flag: the chain
+// runs from the next key wait, never inside the handler.
 #ifndef KORVELT_PLATFORM_EXIT_H_
 #define KORVELT_PLATFORM_EXIT_H_
 
@@ -30,8 +30,9 @@ void ClearExitProcs();
 // True once a halt has begun (the process is ending).
 bool Halting();
 
-// SIGHUP and SIGTERM set the pending flag; nothing else happens in the
-// handler.
+// SIGHUP, SIGINT, SIGQUIT and SIGTERM set the pending flag; nothing else
+// happens in the handler. (Typed Ctrl-C and Ctrl-\ are keys: the terminal
+// runs raw; these come from outside, e.g. kill.)
 void InstallSignalHandlers();
 // 0, or the number of a signal that arrived and has not been acted on.
 int PendingSignal();
@@ -40,6 +41,12 @@ void ServicePendingSignal();
 // The file descriptor that becomes readable when a signal arrives (for a
 // back end that waits with poll()).
 int SignalWakeFd();
+
+// SIGWINCH (the terminal was resized) sets its own flag and wakes a key
+// wait the same way. TakeResize answers whether one arrived since the last
+// call, and clears the flag.
+void InstallResizeHandler();
+bool TakeResize();
 
 }  // namespace korvelt::platform
 

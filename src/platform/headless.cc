@@ -42,6 +42,7 @@ class HeadlessBackend final : public internal::Backend {
     for (uint8_t b : script_.front()) internal::M().keys.push_back(b);
     script_.pop_front();
   }
+  void Busy() override {}
   void Delay(unsigned) override {}
 
   std::deque<std::string> script_;
@@ -114,7 +115,7 @@ void StartHeadless() {
 
 void SetHeadlessMonochrome(bool mono) {
   internal::M().video_mode = mono ? 7 : 3;
-  SetCursorShape(mono ? 0x0C0D : 0x0607);
+  SetCursorShape(mono ? cursor_shape::kMonoOverwrite : cursor_shape::kOverwrite);
 }
 
 void PushKeys(std::string_view bytes) {

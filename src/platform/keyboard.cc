@@ -23,7 +23,7 @@ uint8_t ReadKey() {
 
 bool KeyPressed() {
   internal::Machine& m = M();
-  if (m.keys.empty()) m.backend->Poll(false);
+  if (m.keys.empty()) m.backend->Busy();
   return !m.keys.empty();
 }
 

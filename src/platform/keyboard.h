@@ -9,11 +9,16 @@
 namespace korvelt::platform {
 
 // Waits for a key. Before waiting, the back end brings the terminal up to
-// date with video memory (one screen update per key wait). A pending SIGHUP
-// or SIGTERM is acted on here: the exit chain runs and the program ends.
+// date with video memory (one screen update per key wait). A pending
+// signal (SIGHUP, SIGINT, SIGQUIT, SIGTERM) is acted on here: the exit
+// chain runs and the program ends with 128 + its number.
 uint8_t ReadKey();
 
-// True when a key is waiting. Never blocks.
+// True when a key is waiting. Never blocks. Long work that polls here is
+// seen by the operator: the terminal back end brings the terminal up to
+// date with video memory a few times a second when something changed. The
+// input itself is looked at every few milliseconds, not at every call, so
+// polling is cheap.
 bool KeyPressed();
 
 // The next waiting byte without taking it, or -1 when none is waiting.

@@ -20,6 +20,11 @@ class Backend {
   // Moves waiting keys into the queue. With wait, blocks until at least one
   // key is queued or a signal is pending.
   virtual void Poll(bool wait) = 0;
+  // The program is busy and asks whether a key waits (KeyPressed, PeekKey):
+  // look at the input now and then, and bring the display up to date when
+  // it is due. Called for every such question, so it must cost next to
+  // nothing most of the time.
+  virtual void Busy() = 0;
   // Milliseconds of Delay: real waiting or only counting.
   virtual void Delay(unsigned ms) = 0;
 };
@@ -28,7 +33,7 @@ struct Machine {
   Cell video[kScreenCells];
   int cursor_col = 0;
   int cursor_row = 0;
-  uint16_t cursor_shape = 0x0607;
+  uint16_t cursor_shape = cursor_shape::kOverwrite;
   uint8_t video_mode = 3;
   WindowRect window{1, 1, kScreenCols, kScreenRows};
   uint8_t text_attr = 7;

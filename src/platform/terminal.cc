@@ -1,35 +1,79 @@
-// The only file that knows about curses.
+// The only file that knows about curses. Curses draws; the keys are read
+// from the terminal here and decoded by key_decoder.h, so that no sequence
+// ever reaches the program as Esc and characters.
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal.h"
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <cwchar>
+#include <ctime>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "platform/colour_map.h"
 #include "platform/cp437.h"
 #include "platform/exit.h"
+#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 
-#include <curses.h>  // last: curses defines macros
+#include <curses.h>  // last: curses and terminfo define macros
+#include <term.h>
 
 namespace korvelt::platform {
 
 namespace {
 
+// How long bytes that may begin a longer key are held back before they are
+// decoded as they stand: a lone Esc answers within the first; an escape
+// sequence cut in two on its way gets the second.
+constexpr long kEscapeGraceMs = 30;
+constexpr long kSequenceGraceMs = 300;
+
+// While busy, the input is looked at and the clock read every stride-th
+// poll; the stride doubles while polls come faster than every 2 ms and
+// halves when they come slower than every 8 ms.
+constexpr int kMaxStride = 4096;
+
+// A clock that costs no system call; a few milliseconds of resolution.
+long NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 // A string capability of the terminal, or nullptr when it has none.
 const char* Capability(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
-  return s && s != reinterpret_cast<char*>(-1) ? s : nullptr;
+  return s && s != reinterpret_cast<char*>(-1) && *s ? s : nullptr;
 }
+
+FILE* g_tputs_out = nullptr;
+int PutToOut(int c) { return std::fputc(c, g_tputs_out); }
+
+// Writes a capability (with its padding) straight to out, after curses has
+// flushed its own output.
+void Emit(FILE* out, const char* s) {
+  if (!s) return;
+  g_tputs_out = out;
+  tputs(s, 1, PutToOut);
+}
+
+// What a code page 437 byte is drawn as.
+struct Glyph {
+  wchar_t ch;
+  bool acs;  // ch is a letter of the terminal's alternate character set
+};
 
 class TerminalBackend final : public internal::Backend {
  public:
@@ -39,19 +83,25 @@ class TerminalBackend final : public internal::Backend {
 
   void Present() override;
   void Poll(bool wait) override;
+  void Busy() override;
   void Delay(unsigned ms) override {
     if (ms) napms(static_cast<int>(ms));
   }
 
  private:
-  void Drain();
-  void Translate(int status, wint_t ch);
-  void DefineExtendedKeys();
+  void Service(long now);
+  bool ReadAvailable(long now);
+  void Decode(bool final);
+  void Resize();
+  bool Changed() const;
+  void MakeGlyphs(bool utf8);
+  void MakeKeyTable();
   bool LargeEnough() const { return LINES >= kScreenRows && COLS >= kScreenCols; }
   void ShowSizeNotice();
   void DrawCell(int col, int row, Cell cell);
   short PairFor(short fg, short bg);
   attr_t AttributesFor(uint8_t attr, short* pair);
+  int WantedCursor() const { return !CursorVisible() ? 0 : CursorIsBlock() ? 2 : 1; }
   void ApplyCursor();
 
   SCREEN* screen_ = nullptr;
@@ -59,13 +109,29 @@ class TerminalBackend final : public internal::Backend {
   int in_fd_ = -1;
   bool colour_ = false;
   bool many_colours_ = false;
+  bool alternate_screen_ = false;
+  std::string banner_;
+  int busy_update_ms_ = 250;
+
   bool repaint_ = true;        // next Present redraws every cell
   bool notice_shown_ = false;  // the "too small" notice is on the terminal
   Cell shown_[kScreenCells]{};
+  int shown_col_ = -1, shown_row_ = -1;
   std::map<std::pair<short, short>, short> pairs_;
   short next_pair_ = 1;
   int shown_shape_ = -1;  // last cursor style sent: 0 hidden, 1 underline, 2 block
-  std::map<int, uint8_t> extended_;  // curses key code -> PC scan code
+  bool style_sent_ = false;
+  Glyph glyphs_[256]{};
+
+  std::vector<KeySequence> table_;  // the terminfo entry's key sequences
+  std::string pending_;             // bytes read and not yet decoded
+  KeyWait pending_wait_ = KeyWait::kNone;
+  long last_byte_ms_ = 0;
+
+  int stride_ = 1;
+  int countdown_ = 1;
+  long last_check_ms_ = 0;
+  long last_present_ms_ = 0;
 };
 
 TerminalBackend& Terminal() {
@@ -80,38 +146,65 @@ bool TerminalBackend::Start(const TerminalOptions& options, std::string* error) 
     *error = "KORVELT needs a terminal: standard input and output must be a terminal.";
     return false;
   }
-  // Code page 437 is drawn as Unicode, so the terminal must take UTF-8.
-  std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // Only the character set follows the operator's locale; numbers are
+  // formatted the same everywhere.
+  std::setlocale(LC_CTYPE, "");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
-  screen_ = newterm(options.term, out, in);
-  if (!screen_) {
-    const char* term = options.term ? options.term : getenv("TERM");
-    *error = std::string("KORVELT cannot use the terminal type \"") + (term ? term : "") + "\".";
+  const char* term = options.term ? options.term : getenv("TERM");
+  const std::string refusal =
+      std::string("KORVELT cannot use the terminal type \"") + (term ? term : "") + "\".";
+  // The entry is looked at first: an unknown one, or one that cannot place
+  // the cursor (nothing could be seen on it), is refused before curses
+  // takes the terminal.
+  int status = 0;
+  if (setupterm(const_cast<char*>(options.term), fileno(out), &status) != OK) {
+    *error = refusal;
     return false;
   }
-  set_term(screen_);
+  const bool addressable = Capability("cup") != nullptr;
+  del_curterm(cur_term);
+  SCREEN* screen = addressable ? newterm(options.term, out, in) : nullptr;
+  if (!screen) {
+    *error = refusal;
+    return false;
+  }
+  set_term(screen);
+  screen_ = screen;
   out_ = out;
   in_fd_ = fileno(in);
   raw();  // Ctrl-C, Ctrl-S, Ctrl-Q and Ctrl-Z arrive as keys
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(25);  // a lone Esc answers at once
+  typeahead(-1);  // draw the whole update even while keys wait
   colour_ = has_colors();
+  many_colours_ = false;
   if (colour_) {
     start_color();
     many_colours_ = COLORS >= 16;
   }
+  alternate_screen_ = Capability("smcup") != nullptr;
+  banner_ = options.banner;
+  busy_update_ms_ = options.busy_update_ms;
   pairs_.clear();
   next_pair_ = 1;
-  DefineExtendedKeys();
+  MakeGlyphs(utf8);
+  MakeKeyTable();
+  pending_.clear();
+  pending_wait_ = KeyWait::kNone;
   repaint_ = true;
   notice_shown_ = false;
   shown_shape_ = -1;
+  shown_col_ = shown_row_ = -1;
+  style_sent_ = false;
+  stride_ = countdown_ = 1;
+  last_check_ms_ = last_present_ms_ = NowMs();
+  // The terminal sends the sequences its entry lists only in keypad
+  // transmit mode.
+  Emit(out_, Capability("smkx"));
+  std::fflush(out_);
+  InstallResizeHandler();  // after newterm: the resize is handled here
   internal::ResetMachine(this, colour_ ? 3 : 7);
   AddExitProc(EndTerminal);
   return true;
@@ -122,108 +215,165 @@ void TerminalBackend::End() {
   set_term(screen_);
   curs_set(1);
   endwin();
-  // Back to the terminal's own cursor style.
-  if (const char* se = Capability("Se")) std::fputs(se, out_);
+  Emit(out_, Capability("rmkx"));
+  // The cursor style back to the terminal's own (DECSCUSR 0), only when
+  // the program changed it.
+  if (const char* ss = Capability("Ss"); ss && style_sent_) Emit(out_, tiparm(ss, 0));
+  if (!alternate_screen_) {
+    // The program's screen would stay where the shell was: clear it and
+    // put back what stood there before the full screen.
+    Emit(out_, Capability("clear"));
+    if (!banner_.empty()) {
+      std::fputs(banner_.c_str(), out_);
+      std::fputc('\n', out_);
+    }
+  }
   std::fflush(out_);
   delscreen(screen_);
   screen_ = nullptr;
 }
 
-void TerminalBackend::DefineExtendedKeys() {
-  extended_.clear();
-  const std::pair<const char*, uint8_t> names[] = {
-      {"kLFT5", scan::kCtrlLeft}, {"kRIT5", scan::kCtrlRight}, {"kEND5", scan::kCtrlEnd},
-      {"kHOM5", 119},             {"kNXT5", 118},              {"kPRV5", 132},
-  };
-  for (auto [name, code] : names) {
-    const char* seq = Capability(name);
-    if (!seq) continue;
-    const int key = key_defined(seq);
-    if (key > 0) extended_[key] = code;
+void TerminalBackend::MakeGlyphs(bool utf8) {
+  for (int b = 0; b < 256; ++b) {
+    const char32_t u = Cp437ToUnicode(static_cast<uint8_t>(b));
+    Glyph& g = glyphs_[b];
+    if (utf8) {
+      g = Glyph{static_cast<wchar_t>(u), false};
+      continue;
+    }
+    if (u < 0x7F) {
+      g = Glyph{static_cast<wchar_t>(u), false};
+      continue;
+    }
+    // A character of the locale's own set, when it is one byte that no
+    // terminal takes for a control.
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(u), &state);
+    if (n == 1 && static_cast<unsigned char>(bytes[0]) >= 0xA0) {
+      g = Glyph{static_cast<wchar_t>(u), false};
+      continue;
+    }
+    const NarrowGlyph narrow = Cp437Narrow(static_cast<uint8_t>(b));
+    g = narrow.acs ? Glyph{static_cast<wchar_t>(narrow.acs), true}
+                   : Glyph{static_cast<wchar_t>(narrow.ascii), false};
   }
-  // Cursor keys as a terminal sends them outside keypad mode (CSI rather
-  // than SS3). Some terminals send these whatever was asked; read as
-  // separate bytes they would be Esc, "[" and a letter.
-  const std::pair<const char*, int> normal_mode[] = {
-      {"\033[A", KEY_UP},   {"\033[B", KEY_DOWN}, {"\033[C", KEY_RIGHT},
-      {"\033[D", KEY_LEFT}, {"\033[H", KEY_HOME}, {"\033[F", KEY_END},
-  };
-  for (auto [seq, key] : normal_mode)
-    if (key_defined(seq) == 0) define_key(seq, key);
+}
+
+void TerminalBackend::MakeKeyTable() {
+  table_.clear();
+  for (const KeyCapability& cap : KeyCapabilities()) {
+    const char* seq = Capability(cap.name);
+    if (!seq || seq[0] != '\033' || seq[1] == '\0') continue;
+    std::string key = cap.scan ? std::string(1, '\0') + static_cast<char>(cap.scan)
+                               : std::string(1, static_cast<char>(cap.plain));
+    table_.push_back(KeySequence{seq, std::move(key)});
+  }
+}
+
+void TerminalBackend::Resize() {
+  winsize ws{};
+  if (ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+    resize_term(ws.ws_row, ws.ws_col);
+  repaint_ = true;
+}
+
+// False when the terminal is gone.
+bool TerminalBackend::ReadAvailable(long now) {
+  for (int rounds = 0; rounds < 64; ++rounds) {
+    pollfd p{in_fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return true;
+    if (p.revents & POLLIN) {
+      char buffer[4096];
+      const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+      if (n > 0) {
+        pending_.append(buffer, static_cast<size_t>(n));
+        last_byte_ms_ = now;
+        continue;
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+      return false;  // end of input, or EIO from a pty whose other side closed
+    }
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+  }
+  return true;
+}
+
+void TerminalBackend::Decode(bool final) {
+  if (pending_.empty()) return;
+  std::string keys;
+  const DecodeResult r = DecodeKeys(pending_, table_, final, &keys);
+  pending_.erase(0, r.consumed);
+  pending_wait_ = r.wait;
+  // While the size notice shows, the operator cannot see what a key would
+  // do: it does nothing.
+  if (!LargeEnough()) return;
+  for (char c : keys) internal::M().keys.push_back(static_cast<uint8_t>(c));
+}
+
+void TerminalBackend::Service(long now) {
+  if (TakeResize() && screen_) Resize();
+  const size_t before = pending_.size();
+  if (!ReadAvailable(now)) {
+    raise(SIGHUP);  // the terminal is gone: end as on a hang-up
+    return;
+  }
+  if (pending_.size() != before) Decode(false);
+  if (!pending_.empty()) {
+    const long grace = pending_wait_ == KeyWait::kSequence ? kSequenceGraceMs : kEscapeGraceMs;
+    if (now - last_byte_ms_ >= grace) Decode(true);
+  }
 }
 
 void TerminalBackend::Poll(bool wait) {
-  Drain();
+  stride_ = countdown_ = 1;  // the next busy poll looks at the input at once
   internal::Machine& m = internal::M();
+  Service(NowMs());
   while (wait && m.keys.empty() && PendingSignal() == 0) {
+    int timeout = -1;
+    if (!pending_.empty()) {
+      const long grace = pending_wait_ == KeyWait::kSequence ? kSequenceGraceMs : kEscapeGraceMs;
+      const long left = last_byte_ms_ + grace - NowMs();
+      timeout = left < 1 ? 1 : static_cast<int>(left);
+    }
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+    const int n = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
     if (n < 0 && errno != EINTR) break;
-    if (fds[1].revents & POLLIN) {
+    if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) {
       char sink[16];
       while (read(fds[1].fd, sink, sizeof sink) > 0) {
       }
     }
     if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(fds[0].revents & POLLIN)) {
-      // The terminal is gone: end as on a hang-up.
       raise(SIGHUP);
       break;
     }
-    Drain();  // also picks up KEY_RESIZE after SIGWINCH broke the poll
+    Service(NowMs());
     if (repaint_ && m.keys.empty()) Present();
   }
 }
 
-void TerminalBackend::Drain() {
-  for (;;) {
-    wint_t ch = 0;
-    const int status = wget_wch(stdscr, &ch);
-    if (status == ERR) return;
-    Translate(status, ch);
+void TerminalBackend::Busy() {
+  if (--countdown_ > 0) return;
+  const long now = NowMs();
+  const long since = now - last_check_ms_;
+  if (since < 2 && stride_ < kMaxStride) {
+    stride_ *= 2;
+  } else if (since > 8 && stride_ > 1) {
+    stride_ /= 2;
   }
+  countdown_ = stride_;
+  last_check_ms_ = now;
+  Service(now);
+  if (now - last_present_ms_ >= busy_update_ms_ && Changed()) Present();
 }
 
-void TerminalBackend::Translate(int status, wint_t ch) {
-  auto key = [](uint8_t b) { internal::M().keys.push_back(b); };
-  auto ext = [](uint8_t scan_code) {
-    internal::M().keys.push_back(0);
-    internal::M().keys.push_back(scan_code);
-  };
-  if (status == OK) {
-    if (ch == 127) return key(kKeyBackspace);
-    if (ch == 0) return;  // Ctrl-@ would read as the start of an extended key
-    const int b = UnicodeToCp437(static_cast<char32_t>(ch));
-    if (b > 0) key(static_cast<uint8_t>(b));
-    return;
-  }
-  switch (ch) {
-    case KEY_RESIZE: repaint_ = true; return;
-    case KEY_ENTER: return key(kKeyEnter);
-    case KEY_BACKSPACE: return key(kKeyBackspace);
-    case KEY_BTAB: return ext(scan::kShiftTab);
-    case KEY_HOME: case KEY_A1: case KEY_FIND: return ext(scan::kHome);
-    case KEY_END: case KEY_C1: case KEY_SELECT: return ext(scan::kEnd);
-    case KEY_UP: return ext(scan::kUp);
-    case KEY_DOWN: return ext(scan::kDown);
-    case KEY_LEFT: return ext(scan::kLeft);
-    case KEY_RIGHT: return ext(scan::kRight);
-    case KEY_PPAGE: case KEY_A3: return ext(scan::kPgUp);
-    case KEY_NPAGE: case KEY_C3: return ext(scan::kPgDn);
-    case KEY_IC: return ext(scan::kIns);
-    case KEY_DC: return ext(scan::kDel);
-    default: break;
-  }
-  if (ch >= KEY_F(1) && ch <= KEY_F(10)) return ext(static_cast<uint8_t>(scan::kF1 + ch - KEY_F(1)));
-  if (ch == KEY_F(11)) return ext(133);
-  if (ch == KEY_F(12)) return ext(134);
-  if (ch >= KEY_F(13) && ch <= KEY_F(22))  // xterm: Shift-F1..F10
-    return ext(static_cast<uint8_t>(scan::kShiftF1 + ch - KEY_F(13)));
-  if (ch >= KEY_F(25) && ch <= KEY_F(34))  // xterm: Ctrl-F1..F10
-    return ext(static_cast<uint8_t>(scan::kCtrlF1 + ch - KEY_F(25)));
-  if (ch == KEY_F(49)) return ext(scan::kAltF1);  // xterm: Alt-F1
-  if (const auto it = extended_.find(static_cast<int>(ch)); it != extended_.end())
-    return ext(it->second);
-  // Anything else (mouse, unknown sequences) is no key at all.
+bool TerminalBackend::Changed() const {
+  if (repaint_) return true;
+  if (notice_shown_) return LargeEnough();
+  if (CursorCol() != shown_col_ || CursorRow() != shown_row_ || WantedCursor() != shown_shape_)
+    return true;
+  return std::memcmp(VideoMemory(), shown_, sizeof shown_) != 0;
 }
 
 short TerminalBackend::PairFor(short fg, short bg) {
@@ -250,8 +400,10 @@ attr_t TerminalBackend::AttributesFor(uint8_t attr, short* pair) {
 
 void TerminalBackend::DrawCell(int col, int row, Cell cell) {
   short pair = 0;
-  const attr_t a = AttributesFor(cell.attr, &pair);
-  wchar_t wch[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
+  attr_t a = AttributesFor(cell.attr, &pair);
+  const Glyph& g = glyphs_[cell.ch];
+  if (g.acs) a |= A_ALTCHARSET;
+  wchar_t wch[2] = {g.ch, 0};
   cchar_t cc;
   setcchar(&cc, wch, a, pair, nullptr);
   mvadd_wch(row, col, &cc);
@@ -275,20 +427,23 @@ void TerminalBackend::ShowSizeNotice() {
 }
 
 void TerminalBackend::ApplyCursor() {
-  const int want = !CursorVisible() ? 0 : CursorIsBlock() ? 2 : 1;
+  const int want = WantedCursor();
   if (want == shown_shape_) return;
   shown_shape_ = want;
   curs_set(want);
   if (const char* ss = Capability("Ss"); want && ss) {
     // DECSCUSR: 2 = steady block (insert), 4 = steady underline (overwrite).
     std::fputs(tiparm(ss, want == 2 ? 2 : 4), out_);
+    style_sent_ = true;
   }
 }
 
 void TerminalBackend::Present() {
   if (!screen_) return;
+  last_present_ms_ = NowMs();
   if (!LargeEnough()) {
-    ShowSizeNotice();
+    if (!notice_shown_ || repaint_) ShowSizeNotice();
+    repaint_ = false;
     return;
   }
   if (notice_shown_ || repaint_) {
@@ -308,7 +463,9 @@ void TerminalBackend::Present() {
       DrawCell(i % kScreenCols, i / kScreenCols, v[i]);
     }
   }
-  move(CursorRow(), CursorCol());
+  shown_col_ = CursorCol();
+  shown_row_ = CursorRow();
+  move(shown_row_, shown_col_);
   wnoutrefresh(stdscr);
   doupdate();
   ApplyCursor();

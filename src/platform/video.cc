@@ -17,7 +17,7 @@ void ResetMachine(Backend* backend, uint8_t video_mode) {
   m.cursor_col = 0;
   m.cursor_row = 0;
   m.video_mode = video_mode;
-  m.cursor_shape = video_mode == 7 ? 0x0C0D : 0x0607;
+  m.cursor_shape = video_mode == 7 ? cursor_shape::kMonoOverwrite : cursor_shape::kOverwrite;
   m.window = WindowRect{1, 1, kScreenCols, kScreenRows};
   m.text_attr = 7;
   m.bells = 0;

@@ -40,11 +40,17 @@ int CursorCol();
 int CursorRow();
 
 // BIOS cursor shape: high byte = start scan line, low byte = end scan line;
-// bit 13 (0x2000) set hides the cursor. Start value 0x0607 on a colour
-// display, 0x0C0D on monochrome. Back ends show a visible shape of three or
-// more scan lines as a block (insert) and a thinner one as an underline
-// (overwrite).
-inline constexpr uint16_t kCursorHidden = 0x2020;
+// bit 13 (0x2000) set hides the cursor. Back ends show a visible shape of
+// three or more scan lines as a block (insert) and a thinner one as an
+// underline (overwrite). The shapes the system uses, the only ones in the
+// tree:
+namespace cursor_shape {
+inline constexpr uint16_t kHidden = 0x2020;
+inline constexpr uint16_t kOverwrite = 0x0607;      // colour: lines 6-7, the start shape
+inline constexpr uint16_t kInsert = 0x0407;         // colour: lines 4-7
+inline constexpr uint16_t kMonoOverwrite = 0x0C0D;  // monochrome: lines 12-13, the start shape
+inline constexpr uint16_t kMonoInsert = 0x070D;     // monochrome: lines 7-13
+}  // namespace cursor_shape
 void SetCursorShape(uint16_t shape);
 uint16_t CursorShape();
 bool CursorVisible();

@@ -7,10 +7,12 @@ namespace korvelt::screen {
 
 namespace {
 
+namespace shapes = platform::cursor_shape;
+
 struct CursorState {
   bool visible = true;
   bool overwrite = true;
-  uint16_t start_shape = 0x0607;
+  uint16_t start_shape = shapes::kOverwrite;
 };
 
 CursorState& State() {
@@ -32,7 +34,7 @@ void StartCursor() {
 
 uint16_t ReadCursorShape() {
   const uint16_t shape = platform::CursorShape();
-  return Mono() && shape == 0x0607 ? 0x0C0D : shape;
+  return Mono() && shape == shapes::kOverwrite ? shapes::kMonoOverwrite : shape;
 }
 
 void SetCursor(uint16_t shape) {
@@ -41,8 +43,8 @@ void SetCursor(uint16_t shape) {
 }
 
 uint16_t ModeShape() {
-  if (State().overwrite) return Mono() ? 0x0C0D : 0x0607;
-  return Mono() ? 0x070D : 0x0407;
+  if (State().overwrite) return Mono() ? shapes::kMonoOverwrite : shapes::kOverwrite;
+  return Mono() ? shapes::kMonoInsert : shapes::kInsert;
 }
 
 void CursorOn() {
@@ -51,7 +53,7 @@ void CursorOn() {
 }
 
 void CursorOff() {
-  platform::SetCursorShape(kCursorOff);
+  platform::SetCursorShape(shapes::kHidden);
   State().visible = false;
 }
 

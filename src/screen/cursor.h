@@ -1,19 +1,14 @@
 // The cursor through the BIOS-style shape: hidden, or one of two shapes
-// that tell overwrite from insert mode. The editing mode (Overwrite) lives
-// here, below the field editor, because CursorOn shows the shape of the
-// mode wherever it is called from.
-//
-//   mode        colour   monochrome
-//   overwrite   0607h    0C0Dh
-//   insert      0407h    070Dh
+// that tell overwrite from insert mode (platform::cursor_shape, video.h:
+// overwrite 0607h colour / 0C0Dh monochrome, insert 0407h / 070Dh). The
+// editing mode (Overwrite) lives here, below the field editor, because
+// CursorOn shows the shape of the mode wherever it is called from.
 #ifndef KORVELT_SCREEN_CURSOR_H_
 #define KORVELT_SCREEN_CURSOR_H_
 
 #include <cstdint>
 
 namespace korvelt::screen {
-
-inline constexpr uint16_t kCursorOff = 0x2020;
 
 // Remembers the shape in force (put back at program end), sets the visible
 // flag and overwrite mode on.

@@ -29,8 +29,10 @@
 namespace korvelt::screen {
 
 // Every unit of the screen services back to its start values: country row
-// and date layout from CountryLayout, cursor shape remembered, beep
-// settings, empty window stack, default pick window, clock.
+// and date layout from CountryLayout, cursor shape remembered (and put back
+// at program end), visible flag and overwrite mode on, beep settings, empty
+// window stack, default pick window, clock. The one owner of these values:
+// the form facility's start-up leaves them alone.
 void StartScreen();
 
 }  // namespace korvelt::screen

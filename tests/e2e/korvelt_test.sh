@@ -38,7 +38,9 @@ e2e_keys Down Down Up N d       # 3
 wait_file "5 3271 eof: *1 2 *3 4 *5"
 e2e_keys n n n n p d            # N stops on the last, P goes to 4
 wait_file "5 3271 eof: *1 2 *3 *4 *5"
-e2e_keys PageDown Home F2 End z Escape t p d  # ignored keys; P on the first stays
+e2e_keys PageDown Home F2 End z Escape  # ignored keys
+sleep 0.2                       # (Esc and t at once would be Alt-T)
+e2e_keys t p d                  # P on the first stays
 wait_file "5 3271 eof: 1 2 *3 *4 *5"
 e2e_keys o d                    # D on a marked record unmarks it
 wait_file "5 3271 eof: 1 2 *3 *4 5"

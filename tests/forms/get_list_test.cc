@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
+#include "base/base.h"
+#include "forms/field_text.h"
 #include "forms/form_fixture.h"
 #include "forms/get_item.h"
 #include "forms/picture.h"
@@ -12,7 +15,10 @@
 #include "forms/validation.h"
 #include "platform/console.h"
 #include "platform/memory.h"
+#include "screen/country.h"
+#include "screen/cursor.h"
 #include "screen/say.h"
+#include "screen/screen.h"
 
 namespace korvelt::forms {
 namespace {
@@ -21,6 +27,74 @@ using korvelt::testing::FormTest;
 using platform::TextAt;
 
 class GetListTest : public FormTest {};
+
+// The typed forms of SayGet take the kind from the variable; a variable no
+// kind holds, or a kind beside a typed variable, does not compile.
+template <typename V, typename... Args>
+concept Placeable = requires(V& v, Args... args) { SayGet(1, 1, "", v, args...); };
+static_assert(Placeable<uint8_t> && Placeable<uint8_t, int>);
+static_assert(Placeable<bool> && Placeable<char> && Placeable<int8_t, int>);
+static_assert(Placeable<uint16_t> && Placeable<int16_t> && Placeable<int32_t, int>);
+static_assert(Placeable<double, int, int> && !Placeable<double>);
+static_assert(Placeable<std::string> && Placeable<std::string, TextKind, int, bool>);
+static_assert(!Placeable<uint8_t, Kind> && !Placeable<int32_t, Kind, int, int>);
+static_assert(!Placeable<std::string, Kind> && !Placeable<std::string, Kind, int, int>);
+static_assert(!Placeable<long> && !Placeable<float, int, int> && !Placeable<uint32_t>);
+static_assert(!Placeable<char, int> && !Placeable<bool, int>);
+
+TEST_F(GetListTest, TypedFormsBindTheKindOfTheVariable) {
+  uint8_t flag = 1, byte = 200;
+  bool on = false;
+  char ch = 'k';
+  int8_t s8 = -5;
+  uint16_t u16 = 65535;
+  int16_t i16 = -300;
+  int32_t i32 = 7;
+  double real = 2.5;
+  std::string text = "abc", date = "03/15/24", time = "12:30";
+  struct Case {
+    std::function<void()> place;
+    void* variable;
+    uint8_t kind;
+    int width;
+    const char* shown;
+  } cases[] = {
+      {[&] { SayGet(1, 1, "", AsBoolean(flag)); }, &flag, kBoolean, 1, "Y"},
+      {[&] { SayGet(1, 1, "", on); }, &on, kBoolean, 1, "N"},
+      {[&] { SayGet(1, 1, "", byte); }, &byte, kByte, 3, "200"},
+      {[&] { SayGet(1, 1, "", byte, 5); }, &byte, kByte, 5, "  200"},
+      {[&] { SayGet(1, 1, "", ch); }, &ch, kChar, 1, "k"},
+      {[&] { SayGet(1, 1, "", s8); }, &s8, kShortInt, 3, " -5"},
+      {[&] { SayGet(1, 1, "", u16); }, &u16, kWord, 5, "65535"},
+      {[&] { SayGet(1, 1, "", i16); }, &i16, kInteger, 6, "  -300"},
+      {[&] { SayGet(1, 1, "", i32, 4); }, &i32, kLongInt, 4, "   7"},
+      {[&] { SayGet(1, 1, "", real, 6, 2); }, &real, kReal, 6, "  2.50"},
+      {[&] { SayGet(1, 1, "", text); }, &text, kString, 3, "abc"},
+      {[&] { SayGet(1, 1, "", text, TextKind::kString, 5); }, &text, kString, 5, "abc  "},
+      {[&] { SayGet(1, 1, "", date, TextKind::kDate); }, &date, kDate, 8, "03/15/24"},
+      {[&] { SayGet(1, 1, "", time, TextKind::kTime, 5); }, &time, kTime, 5, "12:30"},
+  };
+  for (const Case& c : cases) {
+    c.place();
+    const internal::GetItem& item = *internal::LastItem();
+    EXPECT_EQ(item.variable, c.variable) << c.shown;
+    EXPECT_EQ(item.kind, c.kind) << c.shown;
+    EXPECT_EQ(item.width, c.width) << c.shown;
+    EXPECT_EQ(internal::FieldText(item), c.shown);
+  }
+  EXPECT_EQ(internal::ListItem(3)->low, "0") << "a typed byte keeps its default range";
+  EXPECT_EQ(internal::ListItem(3)->high, "255");
+
+  // A bool and a trimmed string are stored as the raw kinds store them.
+  ClearGets();
+  std::string padded = "  x  ";
+  SayGet(1, 1, "", on);
+  SayGet(1, 2, "", padded, TextKind::kString, 0, true);
+  Type("y{Enter}{End}{Ctrl-W}");
+  READ();
+  EXPECT_TRUE(on);
+  EXPECT_EQ(padded, "x");
+}
 
 TEST_F(GetListTest, WidthsAndRangesByKind) {
   struct Case {
@@ -203,6 +277,27 @@ TEST_F(GetListTest, NoMemoryWithoutHaltingMakesNoField) {
   SayGet(1, 1, "Amount", &r, kReal, 8, 2);
   EXPECT_EQ(GetCount(), 1);
   EXPECT_EQ(internal::LastItem()->number, 1);
+}
+
+// Each start-up value has one owner: the forms' start-up resets the lists
+// and READ's settings, the screen services' start-up the country row, the
+// date layout, the cursor and the editing mode.
+TEST_F(GetListTest, StartUpResetsOnlyWhatTheFormsOwn) {
+  SetDelimiters("[", "]");
+  AllowEsc();
+  screen::SetOverwrite(false);
+  screen::ApplyCountry(3);
+  base::Shared().DateLayout = 3;
+  StartForms();
+  EXPECT_EQ(GetDelimiters().left, "");
+  EXPECT_FALSE(EscAllowed());
+  EXPECT_FALSE(screen::Overwrite()) << "the screen services own the editing mode";
+  EXPECT_EQ(screen::DecimalChar(), ',');
+  EXPECT_EQ(base::Shared().DateLayout, 3);
+  screen::StartScreen();
+  EXPECT_TRUE(screen::Overwrite());
+  EXPECT_EQ(screen::DecimalChar(), '.');
+  EXPECT_EQ(base::Shared().DateLayout, 0);
 }
 
 }  // namespace

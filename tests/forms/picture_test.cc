@@ -55,6 +55,13 @@ TEST_F(PictureTest, FieldTextByKind) {
   EXPECT_EQ(internal::EditText(*internal::LastItem()), "   12.50");
   SayGet(1, 1, "", &real, kReal, 3, 2);
   EXPECT_EQ(Shown(), "***");
+  for (double zero : {-0.0, -0.001, -0.004}) {  // zero never shows a minus sign
+    SayGet(1, 1, "", &zero, kReal, 8, 2);
+    EXPECT_EQ(Shown(), "    0.00") << zero;
+  }
+  double below = -0.006;
+  SayGet(1, 1, "", &below, kReal, 8, 2);
+  EXPECT_EQ(Shown(), "   -0.01");
   SayGet(1, 1, "", &s, kString, 5, 0);
   EXPECT_EQ(Shown(), "abc  ");
   SayGet(1, 1, "", &s, kString, 2, 0);
@@ -97,6 +104,21 @@ TEST_F(PictureTest, FunctionZShowsZeroAsBlanksAndRedrawsAtOnce) {
   EXPECT_EQ(internal::LastItem()->picture_text(), "###.##");  // the real keeps its template
   EXPECT_EQ(Shown(), "      ");
   EXPECT_EQ(internal::EditText(*internal::LastItem()), "   .  ");
+  // What counts is the text shown, not the variable.
+  struct Case {
+    double value;
+    const char* shown;
+  } cases[] = {{0.004, "      "}, {-0.004, "      "}, {0.006, "  0.01"}, {-0.006, " -0.01"}};
+  for (const Case& c : cases) {
+    double v = c.value;
+    SayGet(1, 4, "", &v, kReal, 6, 2);
+    Picture("@Z");
+    EXPECT_EQ(Shown(), c.shown) << c.value;
+  }
+  int32_t big = 100000;
+  SayGet(1, 5, "", &big, kLongInt, 3, 0);  // too wide: stars, not blanks
+  Picture("@Z");
+  EXPECT_EQ(Shown(), "***");
 }
 
 TEST_F(PictureTest, ArgumentForms) {

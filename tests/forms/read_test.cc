@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -231,14 +232,17 @@ TEST_F(ReadTest, RealFieldDecimalKeys) {
     const char* text;  // the field as shown when the probe looks
     int cursor_col0;
     double stored;
+    const char* after;  // the field as shown after READ
   } cases[] = {
-      {"12.", "   12.00", 6, 12},
-      {"12.5", "   12.50", 7, 12.5},
-      {"-.", "    -.00", 6, -0.0},
-      {"-1.2", "   -1.20", 7, -1.2},
-      {"{Right}{Right}{Right}{Right}{Right}{Right}.", "    0.00", 7, 0},
-      {"1-", "1   0.00", 1, 1},
-      {"{Right}{Right}{Right}{Right}{Right}{Right}-", "    0.00", 7, 0},
+      {"12.", "   12.00", 6, 12, "   12.00"},
+      {"12.5", "   12.50", 7, 12.5, "   12.50"},
+      {"-.", "    -.00", 6, 0, "    0.00"},  // zero: never a minus sign
+      {"-.5", "    -.50", 7, -0.5, "   -0.50"},
+      {"-1.2", "   -1.20", 7, -1.2, "   -1.20"},
+      {"-0", "-0  0.00", 2, 0, "    0.00"},
+      {"{Right}{Right}{Right}{Right}{Right}{Right}.", "    0.00", 7, 0, "    0.00"},
+      {"1-", "1   0.00", 1, 1, "    1.00"},
+      {"{Right}{Right}{Right}{Right}{Right}{Right}-", "    0.00", 7, 0, "    0.00"},
   };
   for (const Case& c : cases) {
     Restart(0);
@@ -255,6 +259,8 @@ TEST_F(ReadTest, RealFieldDecimalKeys) {
     EXPECT_EQ(shown, c.text) << c.keys;
     EXPECT_EQ(col, c.cursor_col0) << c.keys;
     EXPECT_DOUBLE_EQ(r, c.stored) << c.keys;
+    EXPECT_FALSE(r == 0 && std::signbit(r)) << c.keys << ": -0 stored";
+    EXPECT_EQ(TextAt(0, 0, 8), c.after) << c.keys;
   }
 }
 
@@ -277,6 +283,7 @@ TEST_F(ReadTest, EnterKeepsOnlyTheDigitsLeftOfTheCursor) {
       {"4{Enter}", 4},
       {"4{Right}{Enter}", 412345},  // the cursor was moved there: all counts
       {"{Enter}", 12345},           // nothing typed
+      {"4{Ctrl-U}{Enter}", 12345},  // undone: nothing typed any more
   };
   for (const Case& c : cases) {
     Restart(0);
@@ -503,7 +510,7 @@ TEST_F(ReadTest, CursorShapesOnColourAndMonochrome) {
     READ();
     EXPECT_EQ(first, c.overwrite);
     EXPECT_EQ(second, c.insert);
-    EXPECT_EQ(platform::CursorShape(), screen::kCursorOff);  // put back
+    EXPECT_EQ(platform::CursorShape(), platform::cursor_shape::kHidden);  // put back
   }
 }
 

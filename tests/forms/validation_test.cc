@@ -10,6 +10,7 @@
 #include "forms/read.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/headless.h"
 #include "platform/keyboard.h"
 #include "screen/message.h"
 #include "screen/say.h"
@@ -170,6 +171,36 @@ TEST_F(ValidationTest, ByteOutOfRangeShowsTheMessageAndGivesTheRowBack) {
   EXPECT_EQ(field_col, 2);  // back on the field's first position
   EXPECT_EQ(byte, 42);
   EXPECT_EQ(ReadExit(), 0);
+}
+
+// A refused value stays in the field as typed: Enter (or PgDn) checks the
+// same text again; the ways out are correcting it, Ctrl-Q and Esc. Ctrl-U
+// gives back the value from before, which Enter then keeps whole.
+TEST_F(ValidationTest, RefusedValueIsCheckedAgainNotCutAtTheCursor) {
+  struct Case {
+    const char* keys;  // each "x" closes a range message
+    uint8_t stored;
+    int8_t exit;
+  } cases[] = {
+      {"150x{Enter}x{Ctrl-Q}", 150, 1},
+      {"150x{Enter}x{Ctrl-Y}42{Enter}", 42, 0},
+      {"150x{PgDn}x{Ctrl-Y}7{PgDn}", 7, -1},
+      {"150x{Ctrl-U}{Enter}", 30, 0},
+      {"9{Ctrl-U}{Enter}", 30, 0},
+      {"150x{Esc}", 150, 2},
+  };
+  for (const Case& c : cases) {
+    Restart(0);
+    AllowEsc();
+    uint8_t age = 30;
+    SayGet(1, 5, "Age:", &age, kByte, 0, 0);
+    Range("0", "120");
+    Type(c.keys);
+    READ();
+    EXPECT_EQ(age, c.stored) << c.keys;
+    EXPECT_EQ(ReadExit(), c.exit) << c.keys;
+    EXPECT_EQ(platform::PendingKeyCount(), 0u) << c.keys << ": every key was taken by READ";
+  }
 }
 
 TEST_F(ValidationTest, CharacterRangeIsAListOfLetters) {

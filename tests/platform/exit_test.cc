@@ -70,19 +70,24 @@ TEST_F(ExitTest, AHaltInsideTheChainFinishesItWithTheFirstReport) {
       ::testing::ExitedWithCode(212), "^<closing><older>first report\n$");
 }
 
+// SIGINT and SIGQUIT from outside (kill; typed Ctrl-C is a key) end the
+// program as SIGTERM does: the exit chain runs, the terminal comes back.
 TEST_F(ExitTest, SignalIsActedOnAtTheNextKeyWaitNotInTheHandler) {
-  EXPECT_EXIT(
-      {
-        InstallSignalHandlers();
-        AddExitProc([] { std::fputs("chain ran\n", stderr); });
-        std::raise(SIGTERM);
-        if (PendingSignal() != SIGTERM) std::_Exit(3);
-        std::fputs("still running after the signal\n", stderr);
-        PushScript("k");
-        ReadKey();  // the wait services the flag before taking a key
-        std::_Exit(4);
-      },
-      ::testing::ExitedWithCode(128 + SIGTERM), "still running after the signal\n.*chain ran");
+  for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          InstallSignalHandlers();
+          AddExitProc([] { std::fputs("chain ran\n", stderr); });
+          std::raise(sig);
+          if (PendingSignal() != sig) std::_Exit(3);
+          std::fputs("still running after the signal\n", stderr);
+          PushScript("k");
+          ReadKey();  // the wait services the flag before taking a key
+          std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(128 + sig), "still running after the signal\n.*chain ran")
+        << "signal " << sig;
+  }
 }
 
 TEST_F(ExitTest, HangupEndsWithItsOwnCode) {

@@ -134,7 +134,18 @@ TEST(ColourMap, PcAttributesOnColourAndMonochromeTerminals) {
       {0x62, true, true, {2, 3}},     // green on brown
       {0x85, true, true, {5, 0, false, true}},  // blinking magenta
       {0x07, false, false, {}},
+      // Monochrome: what stood out in colour still stands out. A light
+      // background is reverse video whatever the foreground (the input
+      // fields, red on light grey; black on cyan; the bar of a pick list).
       {0x70, false, false, {-1, -1, false, false, true}},
+      {0x74, false, false, {-1, -1, false, false, true}},
+      {0x30, false, false, {-1, -1, false, false, true}},
+      {0x2F, false, false, {-1, -1, false, false, true}},
+      {0x6E, false, false, {-1, -1, false, false, true}},
+      {0x1E, false, false, {-1, -1, true}},  // yellow on blue: bold
+      {0x4F, false, false, {-1, -1, true}},  // white on red: bold
+      {0x17, false, false, {}},
+      {0x19, false, false, {-1, -1, true, false, false, true}},  // light blue: bold, underlined
       {0x0F, false, false, {-1, -1, true}},
       {0x01, false, false, {-1, -1, false, false, false, true}},
       {0x00, false, false, {-1, -1, false, false, false, false, true}},

@@ -2,145 +2,145 @@
 // PC key codes out; video memory in, terminal output out.
 #include "platform/terminal.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <csignal>
-#include <mutex>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/exit.h"
+#include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
+#include "platform/pty_fixture.h"
 #include "platform/video.h"
 
 namespace korvelt::platform {
 namespace {
 
+using korvelt::testing::PtyTerminal;
+using korvelt::testing::ScopedLocale;
+using korvelt::testing::TerminalModel;
+
+std::vector<int> X(int scan_code) { return {0, scan_code}; }
+
 class TerminalTest : public ::testing::Test {
  protected:
-  void Open(int cols, int rows) {
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(cols);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
-    in_ = fdopen(dup(slave_), "r");
-    out_ = fdopen(dup(slave_), "w");
-    reader_ = std::thread([this] {
-      char buf[4096];
-      while (!stop_) {
-        pollfd p{master_, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0) continue;
-        const ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) continue;
-        std::lock_guard<std::mutex> lock(mu_);
-        output_.append(buf, static_cast<size_t>(n));
-      }
-    });
+  void Open(int cols, int rows, const char* term = "xterm-256color", TerminalOptions options = {}) {
+    options.term = term;
     std::string error;
-    ASSERT_TRUE(StartTerminal(TerminalOptions{in_, out_, "xterm-256color"}, &error)) << error;
+    ASSERT_TRUE(pty_.Open(cols, rows, options, &error)) << error;
   }
+  void TearDown() override { pty_.Close(); }
 
-  void TearDown() override {
-    EndTerminal();
-    ClearExitProcs();
-    stop_ = true;
-    if (reader_.joinable()) reader_.join();
-    if (in_) std::fclose(in_);
-    if (out_) std::fclose(out_);
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-    StartHeadless();
-  }
-
-  void Type(const std::string& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Terminal output so far, and a fresh start for the next look.
-  std::string TakeOutput() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    std::lock_guard<std::mutex> lock(mu_);
-    std::string out;
-    out.swap(output_);
-    return out;
-  }
-
-  int master_ = -1, slave_ = -1;
-  FILE* in_ = nullptr;
-  FILE* out_ = nullptr;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::mutex mu_;
-  std::string output_;
-};
-
-TEST_F(TerminalTest, EscapeSequencesBecomePcKeys) {
-  Open(80, 25);
-  struct Case {
-    const char* typed;
-    std::vector<int> keys;
-  } cases[] = {
-      {"a", {'a'}},
-      {"\r", {13}},
-      {"\x7f", {8}},
-      {"\b", {8}},
-      {"\t", {9}},
-      {"\x03", {3}},   // Ctrl-C is a key, not a signal
-      {"\x13", {19}},  // Ctrl-S
-      {"\x11", {17}},  // Ctrl-Q
-      {"\x1a", {26}},  // Ctrl-Z
-      {"\xc3\xa9", {0x82}},  // é typed as UTF-8
-      {"\xe2\x82\xac", {}},  // € has no code page 437 byte: no key
-      {"\x1bOA", {0, 72}},
-      {"\x1bOB", {0, 80}},
-      {"\x1bOD", {0, 75}},
-      {"\x1bOC", {0, 77}},
-      {"\x1bOH", {0, 71}},
-      {"\x1bOF", {0, 79}},
-      {"\x1b[A", {0, 72}},  // cursor keys outside keypad mode
-      {"\x1b[B", {0, 80}},
-      {"\x1b[D", {0, 75}},
-      {"\x1b[C", {0, 77}},
-      {"\x1b[H", {0, 71}},
-      {"\x1b[F", {0, 79}},
-      {"\x1b[5~", {0, 73}},
-      {"\x1b[6~", {0, 81}},
-      {"\x1b[2~", {0, 82}},
-      {"\x1b[3~", {0, 83}},
-      {"\x1bOP", {0, 59}},
-      {"\x1b[21~", {0, 68}},
-      {"\x1b[1;2P", {0, 84}},
-      {"\x1b[1;5P", {0, 94}},
-      {"\x1b[1;3P", {0, 104}},
-      {"\x1b[1;5D", {0, 115}},
-      {"\x1b[1;5C", {0, 116}},
-      {"\x1b[1;5F", {0, 117}},
-      {"\x1b[Z", {0, 15}},
-  };
-  for (const Case& c : cases) {
-    Type(std::string(c.typed) + "!");  // "!" marks the end of the key
+  // The keys ReadKey gives for bytes typed, up to the "!" typed after them.
+  std::vector<int> KeysFor(const std::string& typed) {
+    pty_.Type(typed + "!");
     std::vector<int> got;
     for (int k = ReadKey(); k != '!'; k = ReadKey()) got.push_back(k);
-    EXPECT_EQ(got, c.keys) << "typed " << testing::PrintToString(std::string(c.typed));
+    return got;
+  }
+
+  ScopedLocale utf8_{"C.UTF-8"};
+  PtyTerminal pty_;
+};
+
+// A capability of a terminfo entry as the system's own tput reads it.
+std::string Tput(const std::string& term, const std::string& cap) {
+  const std::string command = "tput -T " + term + " " + cap + " 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return {};
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Every key its terminfo entry names, and the sequences terminals send
+// whatever their entry says, on each of the terminals operators use.
+TEST_F(TerminalTest, KeysOfEveryTerminalsEntryAndTheCommonSequences) {
+  const struct {
+    const char* cap;
+    std::vector<int> key;
+  } caps[] = {
+      {"kcuu1", X(72)}, {"kcud1", X(80)}, {"kcub1", X(75)}, {"kcuf1", X(77)}, {"khome", X(71)},
+      {"kend", X(79)},  {"kich1", X(82)}, {"kdch1", X(83)}, {"kpp", X(73)},   {"knp", X(81)},
+      {"kcbt", X(15)},  {"kent", {13}},   {"kfnd", X(71)},  {"kslt", X(79)},  {"kf1", X(59)},
+      {"kf2", X(60)},   {"kf3", X(61)},   {"kf4", X(62)},   {"kf5", X(63)},   {"kf6", X(64)},
+      {"kf7", X(65)},   {"kf8", X(66)},   {"kf9", X(67)},   {"kf10", X(68)},  {"kf11", X(133)},
+      {"kf12", X(134)},
+  };
+  const struct {
+    const char* typed;
+    std::vector<int> key;
+  } common[] = {
+      {"\x1b[1~", X(71)},   {"\x1b[4~", X(79)},    {"\x1b[7~", X(71)},  {"\x1b[8~", X(79)},
+      {"\x1b[2~", X(82)},   {"\x1b[3~", X(83)},    {"\x1b[5~", X(73)},  {"\x1b[6~", X(81)},
+      {"\x1b[11~", X(59)},  {"\x1b[15~", X(63)},   {"\x1b[24~", X(134)}, {"\x1b[[A", X(59)},
+      {"\x1bOP", X(59)},    {"\x1b[A", X(72)},     {"\x1bOD", X(75)},   {"\x1b[H", X(71)},
+      {"\x1b[F", X(79)},    {"\x1b[1;5C", X(116)}, {"\x1b[1;5D", X(115)}, {"\x1b[1;5F", X(117)},
+      {"\x1b[1;2P", X(84)}, {"\x1b[1;5P", X(94)},  {"\x1b[1;3P", X(104)}, {"\x1b[5;5~", X(132)},
+      {"\x1bx", X(45)},     {"\x1bq", X(16)},      {"\x1b" "d", X(32)}, {"\x1b\r", X(28)},
+      {"\x1b[?64;1c", {}},  {"\x1b]11;rgb:0/0/0\x07", {}}, {"\x1b[Z", X(15)},
+      {"a\x1b[1~b", {'a', 0, 71, 'b'}},
+  };
+  for (const char* term :
+       {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "vt100"}) {
+    SCOPED_TRACE(term);
+    Open(80, 25, term);
+    int listed = 0;
+    for (const auto& c : caps) {
+      const std::string seq = Tput(term, c.cap);
+      if (seq.empty()) continue;
+      ++listed;
+      EXPECT_EQ(KeysFor(seq), c.key) << c.cap << " = " << ::testing::PrintToString(seq);
+    }
+    EXPECT_GE(listed, 10) << "tput found the entry";
+    for (const auto& c : common)
+      EXPECT_EQ(KeysFor(c.typed), c.key) << ::testing::PrintToString(std::string(c.typed));
+    pty_.Close();
   }
 }
 
-TEST_F(TerminalTest, LoneEscapeArrivesWithoutWaitingForMore) {
+TEST_F(TerminalTest, PlainKeysAndTypedText) {
   Open(80, 25);
-  Type("\x1b");
+  EXPECT_EQ(KeysFor("a\r\x7f\b\t"), (std::vector<int>{'a', 13, 8, 8, 9}));
+  EXPECT_EQ(KeysFor("\x03\x13\x11\x1a"), (std::vector<int>{3, 19, 17, 26}));  // keys, not signals
+  EXPECT_EQ(KeysFor("\xc3\xa9"), (std::vector<int>{0x82}));  // é
+  EXPECT_EQ(KeysFor("\xe2\x82\xac"), (std::vector<int>{}));  // € has no code page 437 byte
+}
+
+TEST_F(TerminalTest, LoneEscapeAnswersAtOnceAndIsNoAltKeyWhenTheNextKeyComesLater) {
+  Open(80, 25);
+  pty_.Type("\x1b");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ReadKey(), 27);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  std::thread typist([this] {  // while the program waits, as an operator types
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pty_.Type("\x1b");
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pty_.Type("q");
+  });
+  EXPECT_EQ(ReadKey(), 27);
+  EXPECT_EQ(ReadKey(), 'q');
+  typist.join();
+}
+
+TEST_F(TerminalTest, SequenceArrivingInTwoPiecesIsStillOneKey) {
+  Open(80, 25);
+  pty_.Type("\x1b[1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  pty_.Type("~!");
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 71);
+  EXPECT_EQ(ReadKey(), '!');
 }
 
 TEST_F(TerminalTest, ScreenIsDrawnAtTheKeyWaitAndThenOnlyWhatChanged) {
@@ -148,72 +148,225 @@ TEST_F(TerminalTest, ScreenIsDrawnAtTheKeyWaitAndThenOnlyWhatChanged) {
   VideoCell(0, 0) = Cell{0xC9, 0x1E};  // ╔, yellow on blue
   VideoCell(1, 0) = Cell{0xCD, 0x1E};  // ═
   for (int x = 0; x < 20; ++x) VideoCell(x, 10) = Cell{static_cast<uint8_t>('A' + x), 0x74};
-  const std::string before = TakeOutput();
+  const std::string before = pty_.TakeOutput();
   EXPECT_EQ(before.find("╔"), std::string::npos) << "nothing is drawn before a key wait";
-  Type("x");
+  pty_.Type("x");
   EXPECT_EQ(ReadKey(), 'x');
-  const std::string first = before + TakeOutput();
+  const std::string first = before + pty_.TakeOutput();
   EXPECT_NE(first.find("╔═"), std::string::npos);
   EXPECT_NE(first.find("ABCDEFGHIJKLMNOPQRST"), std::string::npos);
   EXPECT_NE(first.find("\x1b[?1049h"), std::string::npos) << "alternate screen";
 
   VideoCell(5, 10) = Cell{'z', 0x74};  // one typed character's worth
-  Type("y");
+  pty_.Type("y");
   EXPECT_EQ(ReadKey(), 'y');
-  const std::string second = TakeOutput();
+  const std::string second = pty_.TakeOutput();
   EXPECT_NE(second.find('z'), std::string::npos);
   // Cursor moves and colour changes around the one cell; never a screen.
-  EXPECT_LT(second.size(), 80u) << testing::PrintToString(second);
+  EXPECT_LT(second.size(), 80u) << ::testing::PrintToString(second);
 }
 
-TEST_F(TerminalTest, CursorShapeFollowsInsertAndOverwrite) {
+// The terminal's picture (followed through a model of the terminal) is
+// video memory, after a full paint and after the updates that follow
+// scrolling, inserted lines and scattered changes.
+TEST_F(TerminalTest, WhatTheOperatorSeesIsVideoMemory) {
+  Open(80, 25);
+  TerminalModel model;
+  auto same = [&](const char* after) {
+    pty_.Type("k");
+    ReadKey();
+    model.Feed(pty_.TakeOutput());
+    for (int r = 0; r < kScreenRows; ++r)
+      ASSERT_EQ(model.Row(r), ScreenRowText(r)) << after << ", row " << r;
+  };
+  for (int i = 0; i < kScreenCells; ++i)
+    VideoMemory()[i] = Cell{static_cast<uint8_t>(i % 7 == 0 ? 0xC4 : 'a' + i % 26),
+                            static_cast<uint8_t>(1 + i % 15)};
+  same("the first paint");
+  ScrollRect(1, 3, 80, 20, 2, 0x1E);
+  same("a scroll up");
+  ScrollRect(1, 5, 80, 24, -3, 0x07);
+  same("a scroll down");
+  Window(1, 10, 80, 25);
+  GotoXY(1, 4);
+  InsLine();
+  DelLine();
+  InsLine();
+  Window(1, 1, 80, 25);
+  same("lines inserted and deleted");
+  for (int i = 0; i < kScreenCells; i += 37) VideoMemory()[i] = Cell{'#', 0x4F};
+  same("scattered cells");
+}
+
+// In a locale that is not UTF-8 the terminal must get no byte above 127:
+// UTF-8 there would be C1 controls to it.
+TEST_F(TerminalTest, OtherLocalesGetTheLineDrawingSetAndAsciiNeverUtf8) {
+  ScopedLocale c_locale("C");
+  Open(80, 25);
+  const uint8_t row[] = {0xC9, 0xCD, 0xBB, 0xC4, 0xB3, 0x82, 0x18, 0x19, 0xDB, 0xE1, 0xFE};
+  for (int x = 0; x < static_cast<int>(sizeof row); ++x) VideoCell(x, 3) = Cell{row[x], 0x1E};
+  pty_.Type("k");
+  EXPECT_EQ(ReadKey(), 'k');
+  const std::string out = pty_.TakeOutput();
+  for (unsigned char c : out) ASSERT_LT(c, 0x80) << ::testing::PrintToString(out);
+  const size_t frame = out.find("lqkqx");
+  ASSERT_NE(frame, std::string::npos) << ::testing::PrintToString(out);
+  EXPECT_NE(out.rfind("\x1b(0", frame), std::string::npos) << "frames in the alternate set";
+  EXPECT_NE(out.find("e^v#s#", frame), std::string::npos)
+      << "é as e, arrows, block and square as ASCII (xterm's set has none)";
+}
+
+TEST_F(TerminalTest, LightBackgroundsAreReverseVideoOnAMonochromeTerminal) {
+  Open(80, 25, "xterm-mono");
+  EXPECT_EQ(VideoMode(), 7);
+  for (int x = 0; x < 10; ++x) VideoCell(x, 5) = Cell{' ', 0x74};  // an empty input field
+  VideoCell(20, 5) = Cell{'Y', 0x1E};                               // text on blue
+  pty_.Type("k");
+  ReadKey();
+  const std::string out = pty_.TakeOutput();
+  EXPECT_NE(out.find("\x1b[7m          "), std::string::npos) << ::testing::PrintToString(out);
+  EXPECT_NE(out.find("\x1b[1mY"), std::string::npos) << ::testing::PrintToString(out);
+}
+
+TEST_F(TerminalTest, CursorShapeFollowsInsertAndOverwriteAndTheTerminalsOwnComesBack) {
   Open(80, 25);
   SetCursorShape(0x0407);  // insert: block
-  Type("a");
+  pty_.Type("a");
   ReadKey();
-  EXPECT_NE(TakeOutput().find("\x1b[2 q"), std::string::npos);
+  EXPECT_NE(pty_.TakeOutput().find("\x1b[2 q"), std::string::npos);
   SetCursorShape(0x0607);  // overwrite: underline
-  Type("a");
+  pty_.Type("a");
   ReadKey();
-  EXPECT_NE(TakeOutput().find("\x1b[4 q"), std::string::npos);
+  EXPECT_NE(pty_.TakeOutput().find("\x1b[4 q"), std::string::npos);
   SetCursorShape(0x2020);  // hidden
-  Type("a");
+  pty_.Type("a");
   ReadKey();
-  EXPECT_NE(TakeOutput().find("\x1b[?25l"), std::string::npos);
+  EXPECT_NE(pty_.TakeOutput().find("\x1b[?25l"), std::string::npos);
+  EndTerminal();
+  const std::string end = pty_.TakeOutput();
+  EXPECT_NE(end.find("\x1b[0 q"), std::string::npos) << "the terminal's default style";
+  EXPECT_EQ(end.find("\x1b[2 q"), std::string::npos) << "not a steady block";
+  EXPECT_NE(end.find("\x1b[?25h"), std::string::npos) << "cursor visible";
 }
 
-TEST_F(TerminalTest, SmallTerminalShowsANoticeUntilItGrows) {
+TEST_F(TerminalTest, CursorStyleIsLeftAloneWhenTheProgramNeverChangedIt) {
+  Open(80, 25);
+  SetCursorShape(0x2020);
+  pty_.Type("a");
+  ReadKey();
+  pty_.TakeOutput();
+  EndTerminal();
+  EXPECT_EQ(pty_.TakeOutput().find(" q"), std::string::npos);
+}
+
+TEST_F(TerminalTest, SmallTerminalShowsANoticeAndHoldsKeysBackUntilItGrows) {
   Open(60, 20);
   VideoCell(0, 0) = Cell{'Q', 0x07};
-  Type("a");
-  ReadKey();
-  const std::string small = TakeOutput();
-  EXPECT_NE(small.find("KORVELT needs a terminal of at least 80 x 25 characters."),
-            std::string::npos);
-  EXPECT_NE(small.find("This one is 60 x 20."), std::string::npos);
-
-  winsize ws{};
-  ws.ws_col = 80;
-  ws.ws_row = 25;
-  ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
-  std::raise(SIGWINCH);
-  Type("b");
+  std::thread operator_side([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.Type("a");  // typed while the notice shows: nothing happens
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ioctl(pty_.master(), TIOCSWINSZ, &ws);
+    std::raise(SIGWINCH);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.Type("b");
+  });
   EXPECT_EQ(ReadKey(), 'b');
-  Type("c");
-  EXPECT_EQ(ReadKey(), 'c');  // the wait after the resize draws again
-  const std::string grown = TakeOutput();
-  EXPECT_NE(grown.find('Q'), std::string::npos) << "the screen is drawn again";
+  operator_side.join();
+  const std::string out = pty_.TakeOutput();
+  const size_t notice = out.find("KORVELT needs a terminal of at least 80 x 25 characters.");
+  ASSERT_NE(notice, std::string::npos);
+  EXPECT_NE(out.find("This one is 60 x 20."), std::string::npos);
+  EXPECT_NE(out.find('Q', notice), std::string::npos) << "the screen is drawn again";
 }
 
 TEST_F(TerminalTest, EndGivesTheNormalScreenBack) {
-  Open(80, 25);
-  Type("a");
+  Open(80, 25, "xterm-256color", TerminalOptions{.banner = "KORVELT version  1.02"});
+  pty_.Type("a");
   ReadKey();
-  TakeOutput();
+  pty_.TakeOutput();
   EndTerminal();
-  const std::string out = TakeOutput();
+  const std::string out = pty_.TakeOutput();
   EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
+  EXPECT_EQ(out.find("KORVELT"), std::string::npos) << "the banner is still on the normal screen";
   EXPECT_FALSE(TerminalActive());
+}
+
+// Without an alternate screen the program's screen would stay: it is
+// cleared and the banner put back, as the shell showed it before.
+TEST_F(TerminalTest, WithoutAnAlternateScreenTheBannerComesBack) {
+  for (const char* term : {"linux", "vt100"}) {
+    SCOPED_TRACE(term);
+    Open(80, 25, term, TerminalOptions{.banner = "KORVELT version  1.02"});
+    VideoCell(0, 0) = Cell{'M', 0x07};
+    pty_.Type("a");
+    ReadKey();
+    const std::string during = pty_.TakeOutput();
+    EXPECT_EQ(during.find("\x1b[?1049h"), std::string::npos);
+    EndTerminal();
+    const std::string out = pty_.TakeOutput();
+    const size_t clear = out.find("\x1b[H\x1b[J");
+    ASSERT_NE(clear, std::string::npos) << ::testing::PrintToString(out);
+    EXPECT_NE(out.find("KORVELT version  1.02\r\n", clear), std::string::npos)
+        << ::testing::PrintToString(out);
+    pty_.Close();
+  }
+}
+
+TEST_F(TerminalTest, BusyProgramIsSeenAFewTimesASecondWithoutAKeyWait) {
+  Open(80, 25, "xterm-256color", TerminalOptions{.busy_update_ms = 40});
+  pty_.Type("a");
+  ReadKey();  // the first full paint
+  pty_.TakeOutput(0);
+  const auto start = std::chrono::steady_clock::now();
+  // The work writes one of two texts, changing every 50 ms; each update of
+  // the terminal rewrites the whole text.
+  const std::string texts[2] = {"ABCDEFGHIJ", "klmnopqrst"};
+  long polls = 0;
+  int phase = 0;
+  bool key = false;
+  for (;;) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    if (elapsed.count() >= 500) break;
+    phase = static_cast<int>(elapsed.count() / 50 % 2);
+    for (int i = 0; i < 10; ++i)
+      VideoCell(i, 2) = Cell{static_cast<uint8_t>(texts[phase][i]), 0x07};
+    for (int i = 0; i < 100; ++i, ++polls) key = key || KeyPressed();
+  }
+  EXPECT_FALSE(key);
+  // Polls without work: the last change is still shown when due.
+  for (int i = 0; i < 100; ++i) {
+    for (int j = 0; j < 1000; ++j) KeyPressed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::string out = pty_.TakeOutput();
+  int updates = 0;
+  for (const std::string& t : texts)
+    for (size_t at = out.find(t); at != std::string::npos; at = out.find(t, at + 1)) ++updates;
+  EXPECT_NE(out.rfind(texts[phase]), std::string::npos);
+  EXPECT_GE(updates, 3) << "the terminal follows the work";
+  EXPECT_LE(updates, 500 / 40 + 2) << "but no more often than due";
+  EXPECT_GT(polls, 1000);
+
+  // Nothing changed: nothing is written, however often the program polls.
+  for (int i = 0; i < 200; ++i) {
+    for (int j = 0; j < 1000; ++j) KeyPressed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(pty_.TakeOutput(), "");
+
+  // A key typed meanwhile is seen.
+  pty_.Type("z");
+  bool seen = false;
+  const auto typed = std::chrono::steady_clock::now();
+  while (!seen && std::chrono::steady_clock::now() - typed < std::chrono::seconds(2))
+    seen = KeyPressed();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(ReadKey(), 'z');
 }
 
 TEST(TerminalRefusal, NeedsATerminal) {
@@ -229,6 +382,16 @@ TEST(TerminalRefusal, NeedsATerminal) {
   std::fclose(null_in);
   EXPECT_FALSE(started);
   EXPECT_EQ(error, "KORVELT needs a terminal: standard input and output must be a terminal.");
+}
+
+TEST(TerminalRefusal, TerminalsThatCannotPlaceTheCursorOrAreUnknown) {
+  for (const char* term : {"dumb", "no-such-terminal"}) {
+    PtyTerminal pty;
+    std::string error;
+    EXPECT_FALSE(pty.Open(80, 25, TerminalOptions{.term = term}, &error)) << term;
+    EXPECT_EQ(error, std::string("KORVELT cannot use the terminal type \"") + term + "\".");
+    EXPECT_FALSE(TerminalActive());
+  }
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(PickListTest, BoxOf17RowsWithTitleBarAndScrollMark) {
   EXPECT_EQ(BarSlot(), 0);
   EXPECT_EQ(g_snapshot.attrs[5 * 80 + 60], 14 + 16);  // item 2 in the SAY colour
   EXPECT_EQ(Mark(), "═↓");  // on the first item
-  EXPECT_EQ(g_snapshot.cursor_shape, kCursorOff);
+  EXPECT_EQ(g_snapshot.cursor_shape, platform::cursor_shape::kHidden);
 }
 
 TEST_F(PickListTest, ScrollingDownAndBackUp) {

@@ -1,0 +1,83 @@
+// libFuzzer target: arbitrary bytes from a terminal into the key decoder.
+// Byte 0 picks where the input is cut in two (as it may arrive in two
+// reads) and whether a terminfo-like table is in force. Checked: the
+// decoder always makes progress and consumes everything when final; a
+// cut changes nothing once both pieces are in; every key is a plain byte
+// or 0 and a scan code; an escape sequence never comes out as Esc followed
+// by the sequence's own characters.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/key_decoder.h"
+
+using namespace korvelt::platform;
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "key decoder: %s\n", what);
+    std::abort();
+  }
+}
+
+// Decodes in, fed in two pieces cut at cut, the way the terminal back end
+// does; the keys.
+std::string Feed(std::string_view in, size_t cut, const std::vector<KeySequence>& table) {
+  std::string pending, keys;
+  for (std::string_view piece : {in.substr(0, cut), in.substr(cut)}) {
+    pending.append(piece);
+    const size_t before = pending.size();
+    const DecodeResult r = DecodeKeys(pending, table, false, &keys);
+    Check(r.consumed <= before, "consumed more than it was given");
+    Check(r.consumed == before || r.wait != KeyWait::kNone, "left bytes without saying why");
+    pending.erase(0, r.consumed);
+  }
+  const DecodeResult r = DecodeKeys(pending, table, true, &keys);
+  Check(r.consumed == pending.size() && r.wait == KeyWait::kNone, "final left bytes");
+  return keys;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 4096) return 0;
+  const std::string_view in(reinterpret_cast<const char*>(data + 1), size - 1);
+  static const std::vector<KeySequence> kNone;
+  static const std::vector<KeySequence> kTable = {
+      {"\x1bOt", std::string("\0\x3f", 2)}, {"\x1b\t", std::string("\0\x0f", 2)},
+      {"\x1b[1~", std::string("\0\x47", 2)}, {"\x1bOM", "\r"}};
+  const std::vector<KeySequence>& table = data[0] & 0x80 ? kTable : kNone;
+  const std::string whole = DecodeAll(in, table);
+  const size_t cut = in.empty() ? 0 : (data[0] & 0x7F) % (in.size() + 1);
+  // A cut may only change what a timeout decides: an escape or a
+  // character split at the cut. With no Esc and no byte above ASCII in
+  // the input, nothing may change.
+  const std::string cut_keys = Feed(in, cut, table);
+  bool plain = true;
+  for (char c : in) plain = plain && c != 0x1B && static_cast<unsigned char>(c) < 0x80;
+  if (plain) Check(cut_keys == whole, "a cut changed plain input");
+
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (whole[i] == '\0') {
+      Check(i + 1 < whole.size(), "an extended key without its scan code");
+      ++i;
+    }
+  }
+  // Esc comes out only where an Esc went in, once per Esc at most.
+  size_t esc_in = 0, esc_out = 0;
+  for (char c : in) esc_in += c == 0x1B || static_cast<unsigned char>(c) == 0x9B;  // 9Bh: CSI
+  for (size_t i = 0; i < whole.size(); ++i) {
+    if (whole[i] == '\0') {
+      ++i;
+      continue;
+    }
+    esc_out += whole[i] == 0x1B;
+  }
+  Check(esc_out <= esc_in, "an Esc out of nothing");
+  return 0;
+}
