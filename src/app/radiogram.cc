@@ -68,8 +68,8 @@ int ReplaceFile(const std::string& name, const std::string& text) {
   platform::RemoveFile(temp);  // a leftover of a killed run, or nothing
   int fd = -1;
   int err = platform::OpenFile(temp, platform::OpenMode::kCreate, &fd);
-  if (err == 0) err = platform::WriteAt(fd, 0, text.data(), text.size());
   if (err == 0 && old_fd >= 0) err = platform::CopyFileMode(old_fd, fd);
+  if (err == 0) err = platform::WriteAt(fd, 0, text.data(), text.size());
   if (err == 0) err = platform::SyncFile(fd);
   if (fd >= 0) {
     const int close_err = platform::CloseFile(fd);

@@ -1,6 +1,8 @@
 #include "app/search.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string_view>
 #include <cstring>
 
 #include "app/korvelt.h"
@@ -20,15 +22,28 @@ bool KeyMatches(const std::string& key, const MessageRecord& record) {
          std::memcmp(record.MSG_NBR.text, key.data(), key.size()) == 0;
 }
 
+// The number in as many digits as it needs. Shown for every record the
+// search passes, so it is made without the general number formatting.
+std::string_view Digits(int32_t n, char (&buffer)[16]) {
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+  return std::string_view(buffer, static_cast<size_t>(end - buffer));
+}
+
+int ColumnFor(std::string_view digits) {
+  return std::min(75, 81 - static_cast<int>(digits.size()));
+}
+
 void ShowRunningNumber(int32_t record_number) {
-  screen::Say(RunningNumberColumn(record_number), 25, screen::LongToStr(record_number, 0));
+  char buffer[16];
+  const std::string_view digits = Digits(record_number, buffer);
+  screen::Say(ColumnFor(digits), 25, digits);
 }
 
 }  // namespace
 
 int RunningNumberColumn(int32_t record_number) {
-  const int digits = static_cast<int>(screen::LongToStr(record_number, 0).size());
-  return std::min(75, 81 - digits);
+  char buffer[16];
+  return ColumnFor(Digits(record_number, buffer));
 }
 
 void Search(AppState& app) {
