@@ -3,6 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/help.h"
+#include "app/message_file.h"
+#include "app/message_screen.h"
+#include "app/radiogram.h"
+#include "app/search.h"
 #include "base/base.h"
 #include "browse/window.h"
 #include "db/db.h"
@@ -20,11 +25,14 @@ AppState& App() {
 }
 
 std::string ExtensionFrom(int argc, const char* const argv[]) {
-  if (argc < 2) return "DBF";
+  if (argc < 2 || argv[1] == nullptr) return "DBF";
   const std::string_view arg = argv[1];
-  // The argument is an extension only: it never names a path.
-  if (arg.size() > 3 || arg.find('/') != std::string_view::npos) return "DBF";
-  return screen::UpperCase(arg).substr(0, 3);
+  // The argument is an extension only: never a path, a wildcard, a second
+  // dot or anything a file name would not show plainly.
+  if (arg.empty() || arg.size() > 3) return "DBF";
+  for (const char c : arg)
+    if (c <= ' ' || c > '~' || c == '/' || c == '.' || c == '*' || c == '?') return "DBF";
+  return screen::UpperCase(arg);
 }
 
 char CommandForKey(uint8_t key, uint8_t scan_code) {
@@ -55,9 +63,13 @@ void StartUnits() {
   browse::StartBrowse();
 }
 
-// Every change the operator makes is on disk, header included, before the
-// next key is read: a killed program or a power cut loses nothing saved.
-void Commit() { db::CommitDbf(); }
+// An empty file gets one blank message, so that there is always a current
+// record to show and to edit. USE and PACK leave the buffer blank then.
+void AppendBlankWhenEmpty() {
+  if (db::RecCount() != 0) return;
+  db::APPEND();
+  CommitChanges();
+}
 
 void OpenDatabase(AppState& app) {
   forms::AllowEsc();
@@ -67,12 +79,12 @@ void OpenDatabase(AppState& app) {
   platform::ClrScr();
   db::SELECT(0);
   app.message_area = db::CurrentArea();
-  if (!screen::FileExists(app.data_file)) CreateMessageDatabase(app.data_file);
+  // Only a file that is not there is created: any other failure to open it
+  // halts in USE with its error, and never makes a new file replace it.
+  if (DataFileMissing(app.data_file)) CreateMessageDatabase(app.data_file);
   db::USE(app.data_file, &app.record, kMessageBufferSize);
-  if (db::RecCount() == 0) {
-    db::APPEND();  // USE left a blank buffer: a new database starts with one blank message
-    Commit();
-  }
+  RequireMessageFields();
+  AppendBlankWhenEmpty();
   app.edit_request = app.add_request = false;
   app.search_key.clear();
 }
@@ -86,6 +98,7 @@ void StartUp(AppState& app, int argc, const char* const argv[]) {
   app.data_file = ("KORVELT." + app.extension).substr(0, 64);
   OpenDatabase(app);
   db::SELECT(app.message_area);
+  forms::SetKeyProc(platform::scan::kF1, EditingHelp);
   platform::ClrScr();
   screen::CursorOff();
 }
@@ -104,7 +117,7 @@ void ToggleDeletion(AppState& app) {
   } else {
     db::DELETE();
   }
-  Commit();
+  CommitChanges();
 }
 
 void Purge() {
@@ -112,7 +125,8 @@ void Purge() {
   platform::WriteLn("Removing deleted records...");
   db::PackProgressOn();
   db::PACK();
-  Commit();
+  CommitChanges();
+  AppendBlankWhenEmpty();
   db::GoTop();
   platform::ClrScr();
 }
@@ -126,16 +140,21 @@ void Execute(AppState& app) {
     case 'P': db::SKIP(-1); break;
     case 'T': db::GoTop(); break;
     case 'O': db::GoBottom(); break;
+    case 'G': GoToRecord(app); break;
+    case 'S': Search(app); break;
     case 'E': app.edit_request = true; break;
     case 'A': app.add_request = true; break;
     case 'D': ToggleDeletion(app); break;
     case 'C': Purge(); break;
+    case 'W': WriteRadiogram(app); break;
+    case 'H': MenuHelp(); break;
     default: break;  // Q ends the loop
   }
 }
 
 void CommandLoop(AppState& app) {
   do {
+    DrawMessageScreen(app);
     screen::Say(3, 23, kMenuLine);
     screen::Say(34, 24, kHelpHint);
     app.command = ReadCommand();

@@ -3,6 +3,7 @@
 #ifndef KORVELT_APP_KORVELT_H_
 #define KORVELT_APP_KORVELT_H_
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,13 +37,19 @@ struct AppState {
   int saved_y = 1;
   uint8_t saved_attr = 7;
   MessageRecord record{};  // the current record, shared with the engine
+  // The variables the placed fields are bound to, one per field: the
+  // record's values copied in before the fields are placed and back after
+  // the entry form's READ.
+  std::array<std::string, 26> form_text;
+  bool entry_form_active = false;  // the entry form's READ is running
 };
 
 AppState& App();
 
 // The data file's extension from the command line: the first argument
-// upper-cased when it has at most 3 characters and names no path (no '/'),
-// else "DBF".
+// upper-cased when it is 1 to 3 printable ASCII characters other than
+// blank, "/", ".", "*" and "?"; anything else (no argument, empty, longer,
+// a control character, a non-ASCII byte) gives "DBF".
 std::string ExtensionFrom(int argc, const char* const argv[]);
 
 // The command letter for a key of the loop: a plain key upper-cased; after

@@ -8,19 +8,52 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/korvelt.h"
 #include "app/message.h"
+#include "app/message_screen.h"
 #include "base/base.h"
 #include "db/db.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
 
 namespace korvelt::app {
+
+// A message by field name; fields not named are blank.
+using Message = std::map<std::string, std::string>;
+
+// Scripts typed in turns: when one runs dry, the probe of the next turn
+// runs (at a key wait, with the screen as the operator sees it) and its
+// keys follow. With no turn left the test has lost its way: it fails, and
+// Esc, Ctrl-Q and Q are typed until the program ends.
+struct Turn {
+  std::function<void()> probe;
+  std::string keys;
+};
+
+inline std::deque<Turn>& Turns() {
+  static std::deque<Turn> turns;
+  return turns;
+}
+
+inline void NextTurn() {
+  if (Turns().empty()) {
+    ADD_FAILURE() << "the program waits for a key the test did not plan";
+    platform::PushScript("{Esc}{Ctrl-Q}q");
+    return;
+  }
+  Turn turn = std::move(Turns().front());
+  Turns().pop_front();
+  if (turn.probe) turn.probe();
+  platform::PushScript(turn.keys);
+}
 
 class AppTest : public ::testing::Test {
  protected:
@@ -31,12 +64,14 @@ class AppTest : public ::testing::Test {
     ASSERT_EQ(chdir(dir_.c_str()), 0);
     platform::StartHeadless();
     platform::ClearExitProcs();
+    Turns().clear();
   }
   void TearDown() override {
     platform::ClearExitProcs();
+    Turns().clear();
     ASSERT_EQ(chdir(old_dir_), 0);
     free(old_dir_);
-    const std::string cmd = "rm -rf " + dir_;
+    const std::string cmd = "chmod -R u+w " + dir_ + "; rm -rf " + dir_;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 
@@ -48,10 +83,25 @@ class AppTest : public ::testing::Test {
     return RunKorvelt(arg ? 2 : 1, argv, [](std::string*) { return true; });
   }
 
+  // Runs the program through planned turns: the keys, then at each key wait
+  // after them the next probe and its keys.
+  static int RunTurns(const std::string& keys, const char* arg = nullptr) {
+    platform::SetScriptExhaustedHandler(NextTurn);
+    return Run(keys.c_str(), arg);
+  }
+  static void Then(std::function<void()> probe, std::string keys) {
+    Turns().push_back({std::move(probe), std::move(keys)});
+  }
+
   static std::vector<uint8_t> FileBytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }
+  static std::string FileText(const std::string& name) {
+    const std::vector<uint8_t> f = FileBytes(name);
+    return std::string(f.begin(), f.end());
+  }
+  static bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
 
   static uint32_t HeaderCount(const std::vector<uint8_t>& f) {
     return f[4] | f[5] << 8 | f[6] << 16 | static_cast<uint32_t>(f[7]) << 24;
@@ -70,21 +120,53 @@ class AppTest : public ::testing::Test {
     return out;
   }
 
-  // A message database of records numbered as given, made by the engine.
-  static void MakeDatabase(const std::string& name, const std::vector<std::string>& numbers) {
+  // Field `field` (by name) of record n (from 1) in the file, as stored.
+  static std::string StoredField(const std::string& name, int n, const std::string& field) {
+    const std::vector<uint8_t> f = FileBytes(name);
+    size_t at = 865 + static_cast<size_t>(n - 1) * 481 + 1;
+    for (const FieldPlace& p : kFieldPlaces) {
+      if (field == p.name)
+        return std::string(f.begin() + static_cast<long>(at),
+                           f.begin() + static_cast<long>(at) + p.width);
+      at += static_cast<size_t>(p.width);
+    }
+    ADD_FAILURE() << "no field " << field;
+    return "";
+  }
+
+  // A message database of the given messages, made by the engine.
+  static void MakeMessages(const std::string& name, const std::vector<Message>& messages,
+                           const std::vector<int>& deleted = {}) {
     base::StartBase();
     db::StartDb();
     CreateMessageDatabase(name);
     MessageRecord rec{};
     db::USE(name, &rec, kMessageBufferSize);
-    for (const std::string& n : numbers) {
+    for (const Message& m : messages) {
       db::ClearRecord();
-      rec.MSG_NBR.assign(n);
+      for (const auto& [field, value] : m) {
+        int n = 0;
+        for (int i = 0; i < kFormFieldCount; ++i)
+          if (field == kFieldPlaces[i].name) n = i + 1;
+        if (n == 0) ADD_FAILURE() << "no field " << field;
+        if (n != 0) SetFieldValue(rec, n, value);
+      }
       db::APPEND();
+    }
+    for (int n : deleted) {
+      db::GO(n);
+      db::DELETE();
     }
     db::CLOSEALL();
     platform::ClearExitProcs();
     platform::StartHeadless();
+  }
+
+  // A message database of records numbered as given.
+  static void MakeDatabase(const std::string& name, const std::vector<std::string>& numbers) {
+    std::vector<Message> messages;
+    for (const std::string& n : numbers) messages.push_back({{"MSG_NBR", n}});
+    MakeMessages(name, messages);
   }
 
   std::string dir_;

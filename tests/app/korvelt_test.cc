@@ -1,6 +1,9 @@
 #include "app/korvelt.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 
 #include "app_fixture.h"
 #include "platform/clock.h"
@@ -20,9 +23,23 @@ TEST(Extension, FromTheFirstArgument) {
       {{"korvelt"}, "DBF"},
       {{"korvelt", "msg"}, "MSG"},
       {{"korvelt", "x"}, "X"},
+      {{"korvelt", "T1~"}, "T1~"},
+      {{"korvelt", "a-_"}, "A-_"},
       {{"korvelt", "abcd"}, "DBF"},
-      {{"korvelt", "a/b"}, "DBF"},  // never a path
       {{"korvelt", "msg", "more"}, "MSG"},
+      // Anything but 1 to 3 printable characters is ignored.
+      {{"korvelt", ""}, "DBF"},
+      {{"korvelt", " "}, "DBF"},
+      {{"korvelt", "a b"}, "DBF"},
+      {{"korvelt", "\t"}, "DBF"},
+      {{"korvelt", "a\x1b"}, "DBF"},
+      {{"korvelt", "\x7f"}, "DBF"},
+      {{"korvelt", "\xc3\xa9"}, "DBF"},  // e acute in UTF-8
+      {{"korvelt", "a/b"}, "DBF"},        // never a path
+      {{"korvelt", ".."}, "DBF"},
+      {{"korvelt", "."}, "DBF"},
+      {{"korvelt", "*"}, "DBF"},
+      {{"korvelt", "db?"}, "DBF"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ExtensionFrom(static_cast<int>(c.args.size()), c.args.data()), c.extension)
@@ -80,6 +97,13 @@ TEST_F(AppTest, ExistingEmptyDatabaseGetsOneBlankMessage) {
   EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{""}));
 }
 
+TEST_F(AppTest, LowerCaseDataFileOfAnotherProgramIsTheDataFile) {
+  MakeMessages("korvelt.dbf", {{{"MSG_NBR", "7"}}});
+  EXPECT_EQ(Run("q"), 0);
+  EXPECT_FALSE(Exists("KORVELT.DBF")) << "a second data file was created beside it";
+  EXPECT_EQ(Records("korvelt.dbf"), (std::vector<std::string>{"7"}));
+}
+
 TEST_F(AppTest, NavigationAndDeletionMarks) {
   struct Case {
     const char* script;
@@ -113,11 +137,19 @@ TEST_F(AppTest, PurgeRemovesMarkedMessagesAndGoesToTheTop) {
   EXPECT_EQ(f.back(), 0x1A);
 }
 
-TEST_F(AppTest, PurgeOfEveryMessageLeavesAnEmptyFile) {
+// A purge that leaves no message appends one blank message and commits, as
+// start-up does: there is always a record to show, edit and write.
+TEST_F(AppTest, PurgeOfEveryMessageLeavesOneBlankMessage) {
   MakeDatabase("KORVELT.DBF", {"1", "2"});
-  EXPECT_EQ(Run("dndcnpdtoq"), 0);
-  EXPECT_TRUE(Records("KORVELT.DBF").empty());
-  EXPECT_EQ(FileBytes("KORVELT.DBF").size(), 866u);
+  Then(
+      [] {
+        EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{""}));
+        EXPECT_EQ(FileBytes("KORVELT.DBF").size(), 865u + 481u + 1u);
+        EXPECT_EQ(platform::TextAt(1, 1, 21), "Record #    1 of    1");
+      },
+      "e5{PgDn}");
+  Then([] { EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{"5"})); }, "q");
+  EXPECT_EQ(RunTurns("dndc"), 0);
 }
 
 // The screen as the operator sees it between keys.
@@ -218,6 +250,98 @@ TEST_F(AppTest, DatabaseWithOtherFieldsIsRefused) {
       ::testing::ExitedWithCode(216),
       "Error # 216 \\(Invalid size\\)\n"
       "Database record/buffer size mismatch: KORVELT\\.DBF \\(USE\\)\n");
+}
+
+// Only a file that is not there is created. A file that exists but cannot
+// be opened now halts with its error and is left as it was.
+TEST_F(AppTest, DataFileThatCannotBeOpenedIsNeverReplaced) {
+  MakeDatabase("KORVELT.DBF", {"1", "2"});
+  const std::vector<uint8_t> before = FileBytes("KORVELT.DBF");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        platform::SetFileFaultHook(
+            [](platform::FileOp op) { return op == platform::FileOp::kOpen ? 4 : 0; });
+        Run("q");
+      },
+      ::testing::ExitedWithCode(4),
+      "Error #   4 \\(Too many open files\\)\nFailure to open KORVELT\\.DBF\n");
+  EXPECT_EQ(FileBytes("KORVELT.DBF"), before);
+
+  // A failure that passes: the file is opened on the next try, not made anew.
+  static int opens;
+  opens = 0;
+  platform::SetFileFaultHook([](platform::FileOp op) {
+    return op == platform::FileOp::kOpen && opens++ == 0 ? 5 : 0;
+  });
+  EXPECT_EQ(Run("q"), 0);
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{"1", "2"}));
+
+  ASSERT_EQ(mkdir("KORVELT.MSG", 0755), 0);
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        Run("q", "msg");
+      },
+      ::testing::ExitedWithCode(5), "Error #   5 \\(File access denied\\)\n");
+  EXPECT_TRUE(Exists("KORVELT.MSG"));
+}
+
+// A file of 481-byte records is not enough: it must hold the message
+// fields, or its records would be read into the wrong slots.
+TEST_F(AppTest, FileWithOtherFieldsOfTheSameSizeIsRefused) {
+  struct Case {
+    int field;  // 0-based; which field is changed
+    const char* name;
+    char type;
+    uint8_t len;
+    bool refused;
+  } cases[] = {
+      {0, "NUMBER", 'C', 4, true},  // another name
+      {7, "FILE_MONTH", 'N', 3, true},  // a number: the same slot size, not a C field
+      {16, "TEXT_1", 'C', 64, true},  // widths moved between two fields
+      {0, "msg_nbr", 'C', 4, false},  // names written in small letters by another tool
+  };
+  for (const Case& c : cases) {
+    base::StartBase();
+    db::StartDb();
+    std::vector<db::FieldDef> fields;
+    for (const FieldPlace& p : kFieldPlaces)
+      fields.push_back({p.name, 'C', static_cast<uint8_t>(p.width), 0, 0});
+    fields[c.field].Name = c.name;
+    fields[c.field].Type = c.type;
+    fields[c.field].Len = c.len;
+    if (c.field == 16) fields[17].Len = 66;
+    db::WorkArea scratch;
+    db::CREATEDBF(scratch, "KORVELT.DBF", 26, fields.data());
+    platform::ClearExitProcs();
+    {
+      // Field names as another tool may write them: small letters.
+      std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
+      const size_t d = 32 * (c.field + 1);
+      for (size_t i = 0; c.name[i]; ++i) f[d + i] = static_cast<uint8_t>(c.name[i]);
+      std::ofstream("KORVELT.DBF", std::ios::binary)
+          .write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
+    }
+    const std::vector<uint8_t> before = FileBytes("KORVELT.DBF");
+    if (c.refused) {
+      EXPECT_EXIT(
+          {
+            dup2(2, 1);
+            Run("q");
+          },
+          ::testing::ExitedWithCode(216),
+          "Error # 216 \\(Invalid size\\)\n"
+          "Database record/buffer size mismatch: KORVELT\\.DBF \\(USE\\)\n")
+          << c.name;
+      EXPECT_EQ(FileBytes("KORVELT.DBF"), before) << c.name;
+    } else {
+      EXPECT_EQ(Run("q"), 0) << c.name;
+      EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{""})) << c.name;
+    }
+    std::remove("KORVELT.DBF");
+  }
 }
 
 TEST_F(AppTest, FullDiskHaltsWhenCreating) {

@@ -1,0 +1,121 @@
+#include "app/radiogram.h"
+
+#include <string_view>
+
+#include "app/korvelt.h"
+#include "base/error.h"
+#include "platform/error_numbers.h"
+#include "platform/file.h"
+#include "screen/text.h"
+
+namespace korvelt::app {
+
+namespace {
+
+std::string RightAligned(std::string_view value, size_t columns) {
+  std::string out;
+  if (value.size() < columns) out.assign(columns - value.size(), ' ');
+  out += value;
+  return out;
+}
+
+bool Present(std::string_view value) { return !screen::TrimRight(value).empty(); }
+
+class Lines {
+ public:
+  void Line(std::string_view text = {}) {
+    out_ += text;
+    out_ += "\r\n";
+  }
+  // Name, address lines, "city state zip", phone.
+  void Block(const std::string& name, const std::string& line1, const std::string& line2,
+             const std::string& city, const std::string& state, const std::string& zip,
+             const std::string& phone) {
+    Line(name);
+    if (Present(line1)) Line(line1);
+    if (Present(line2)) Line(line2);
+    std::string place;
+    if (Present(city)) place += city;
+    if (Present(state)) place += " " + state;
+    if (Present(zip)) place += " " + zip;
+    Line(place);
+    if (Present(phone)) Line(phone);
+  }
+  std::string& text() { return out_; }
+
+ private:
+  std::string out_;
+};
+
+// The name as the error report shows it: control characters as "?".
+std::string Printable(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+  return name;
+}
+
+// Writes text as the file `name`, through the file beside it. 0 or the
+// error number.
+int ReplaceFile(const std::string& name, const std::string& text) {
+  // An existing file must be one this program could write over.
+  int old_fd = -1;
+  const int old_err = platform::OpenFile(name, platform::OpenMode::kReadWrite, &old_fd);
+  if (old_err != 0 && old_err != platform::kErrFileNotFound) return old_err;
+
+  const std::string temp = name + kRadiogramTempSuffix;
+  platform::RemoveFile(temp);  // a leftover of a killed run, or nothing
+  int fd = -1;
+  // Exclusive: never through a link planted under the temporary name.
+  int err = platform::OpenFile(temp, platform::OpenMode::kCreateNew, &fd);
+  if (err == 0 && old_fd >= 0) err = platform::CopyFileAccess(old_fd, fd);
+  if (err == 0) err = platform::WriteAt(fd, 0, text.data(), text.size());
+  if (err == 0) err = platform::SyncFile(fd);
+  if (fd >= 0) {
+    const int close_err = platform::CloseFile(fd);
+    if (err == 0) err = close_err;
+  }
+  if (old_fd >= 0) platform::CloseFile(old_fd);
+  if (err == 0) err = platform::RenameFile(temp, name);
+  if (err != 0 && fd >= 0) platform::RemoveFile(temp);
+  return err;
+}
+
+}  // namespace
+
+std::string RadiogramFileName(const MessageRecord& record, const std::string& extension) {
+  return "MSG" + screen::TrimRight(record.MSG_NBR.str()) + "." + extension;
+}
+
+std::string RadiogramText(const MessageRecord& r, int16_t word_count) {
+  Lines out;
+  std::string preamble = RightAligned(r.MSG_NBR.str(), 4) + RightAligned(r.PRECEDENCE.str(), 2);
+  if (Present(r.HANDLING.str())) preamble += " HX" + RightAligned(r.HANDLING.str(), 1);
+  if (Present(r.HANDL_EXT.str())) preamble += RightAligned(r.HANDL_EXT.str(), 6);
+  preamble += RightAligned(r.STATION.str(), 11) + RightAligned(std::to_string(word_count), 4) +
+              RightAligned(r.ORIGIN.str(), 16) + RightAligned(r.FILE_TIME.str(), 5) +
+              RightAligned(r.FILE_MONTH.str(), 4) + RightAligned(r.FILE_DAY.str(), 3);
+  out.Line(preamble);
+  out.Line();
+  out.Block(r.ADDRESSEE.str(), r.ADDR1.str(), r.ADDR2.str(), r.CITY.str(), r.STATE.str(),
+            r.ZIP.str(), r.PHONE.str());
+  out.Line();
+  for (const std::string& text : {r.TEXT_1.str(), r.TEXT_2.str(), r.TEXT_3.str()})
+    if (Present(text)) out.Line(text);
+  out.Line();
+  out.Block(r.SIGN.str(), r.SIGN_ADR1.str(), r.SIGN_ADR2.str(), r.SIGN_CITY.str(),
+            r.SIGN_ST.str(), r.SIGN_ZIP.str(), r.SIGN_PHN.str());
+  return std::move(out.text());
+}
+
+void WriteRadiogram(const AppState& app) {
+  const std::string name = RadiogramFileName(app.record, app.extension);
+  int err = 0;
+  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+    err = platform::kErrPathNotFound;  // never a path: the file stays in the current directory
+  } else {
+    err = ReplaceFile(name, RadiogramText(app.record, app.word_count));
+  }
+  if (err != 0) base::Fail(static_cast<int16_t>(err), "(" + Printable(name) + ")");
+}
+
+}  // namespace korvelt::app
