@@ -13,6 +13,10 @@ namespace korvelt::platform {
 // or SIGTERM is acted on here: the exit chain runs and the program ends.
 uint8_t ReadKey();
 
+// Waits as ReadKey does, but leaves the key waiting: returns the byte the
+// next ReadKey gives.
+uint8_t WaitForKey();
+
 // True when a key is waiting. Never blocks.
 bool KeyPressed();
 
