@@ -78,6 +78,8 @@ Session::Session(std::string_view command) : command_(command.substr(0, kMaxComm
 bool Session::SetUp() {
   settings_ = ParseCommand(command_);
   index_open_ = IndexOpen();
+  const IndexEngine& engine = CurrentIndexEngine();
+  can_find_ = index_open_ && engine.FIND != nullptr && engine.Found != nullptr;
   inner_ = BrowseInnerArea();
   plan_.legend = inner_.y1;
   plan_.heading = settings_.no_menu ? inner_.y1 : inner_.y1 + 1;
@@ -187,7 +189,7 @@ void Session::DrawLegend() const {
   if (modify && !settings_.no_append) legend += "F3=Append  ";
   if (modify && !settings_.no_pack) legend += "F4=Pack  ";
   legend += "F5=GoTo  ";
-  if (index_open_) legend += "F6=Find  ";
+  if (can_find_) legend += "F6=Find  ";
   if (settings_.command) legend += "F7=Command  ";
   BlankRow(plan_.legend);
   Put(inner_.x1, plan_.legend, Cut(legend, InnerWidth()), base::Shared().SayColor);

@@ -378,9 +378,8 @@ void Session::GoTo() {
 }
 
 void Session::Find() {
+  if (!can_find_) return Refuse("No Open Index. Finding records");
   const IndexEngine& engine = CurrentIndexEngine();
-  if (!index_open_ || engine.FIND == nullptr || engine.Found == nullptr)
-    return Refuse("No Open Index. Finding records");
   const int32_t remembered = db::RecNo();
   std::string text = CurrentKey().substr(0, 70);
   PushPrompt();

@@ -111,6 +111,7 @@ class Session {
   std::string command_;
   BrowseSettings settings_;
   bool index_open_ = false;
+  bool can_find_ = false;  // an index is open and FIND is wired
   InnerArea inner_{};
   RowPlan plan_;
   std::vector<Column> cols_;

@@ -271,3 +271,58 @@ TEST_F(CommandsTest, ChangeOfCommand) {
 
 }  // namespace
 }  // namespace korvelt::browse::testing
+
+namespace korvelt::browse::testing {
+namespace {
+
+int reads = 0;
+
+class CostTest : public BrowseTest {};
+
+// No key costs a pass over the file: each reads a page's worth at most,
+// at the end of a large file as at its start.
+TEST_F(CostTest, EveryKeyReadsAFewBlocksWhereverItIs) {
+  constexpr int kCount = 20000;
+  std::vector<FieldSpec> fields;
+  for (const db::FieldDef& f : db::testing::MessageFields()) fields.push_back({f.Name, f.Type, f.Len});
+  Bytes file = db::testing::Dbase3(fields, {});
+  file.pop_back();
+  for (int i = 1; i <= kCount; ++i) {
+    std::string r = " " + std::to_string(i);
+    r.resize(481, ' ');
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  file.push_back(0x1A);
+  db::PutU32(&file[4], kCount);
+  db::testing::WriteBytes("BIG.DBF", file);
+  ASSERT_TRUE(UseAnyFile("BIG.DBF", &buffer_));
+  AppWindow();
+  platform::SetFileFaultHook([](platform::FileOp op) {
+    if (op == platform::FileOp::kRead) ++reads;
+    return 0;
+  });
+  // A whole pass reads 9.6 MB: some 70 blocks of 128 KB. Each key near the
+  // start, then the same near the end.
+  const std::vector<std::string> moves = {"{Down}", "{PgDn}", "{PgUp}", "{Up}", "{Up}",
+                                          "{Right}", "{End}", "{Up}", "{PgUp}", "{Home}"};
+  std::vector<std::string> steps = moves;
+  steps.push_back("{F5}");
+  steps.push_back("19990{Enter}");
+  steps.insert(steps.end(), moves.begin(), moves.end());
+  steps.push_back("{End}");
+  steps.push_back("{PgDn}");
+  steps.push_back("{Down}");
+  Then([] { reads = 0; }, steps[0]);
+  for (size_t i = 1; i <= steps.size(); ++i) {
+    const std::string done = steps[i - 1] + " (step " + std::to_string(i) + ")";
+    Then([done] {
+      EXPECT_LE(reads, 6) << done;
+      reads = 0;
+    }, i < steps.size() ? steps[i] : "");
+  }
+  BROWSE(R"(FIELDS [MSG_NBR "Nbr"])");
+  EXPECT_EQ(db::RecNo(), kCount);
+}
+
+}  // namespace
+}  // namespace korvelt::browse::testing
