@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/browse_messages.h"
 #include "base/base.h"
 #include "browse/window.h"
 #include "db/db.h"
@@ -130,6 +131,7 @@ void Execute(AppState& app) {
     case 'A': app.add_request = true; break;
     case 'D': ToggleDeletion(app); break;
     case 'C': Purge(); break;
+    case 'B': BrowseMessages(); break;
     default: break;  // Q ends the loop
   }
 }
