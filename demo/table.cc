@@ -217,10 +217,9 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> record;
   db::SELECT(1);
   if (!browse::UseAnyFile(path, &record)) {
-    const base::SharedState& s = base::Shared();
+    const int code = base::Shared().ErrorCode;
     platform::RunExitProcs();
-    Fail(kFileError, o.file + ": " + s.ErrorText + " (error " + std::to_string(s.ErrorCode) + ", " +
-                         base::ErrorTableText(s.ErrorCode) + ")");
+    Fail(kFileError, o.file + ": " + base::ErrorTableText(code) + " (error " + std::to_string(code) + ")");
   }
   base::Shared().HaltOnError = true;
 
