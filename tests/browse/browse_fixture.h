@@ -89,14 +89,15 @@ class BrowseTest : public ::testing::Test {
     StartBrowse();
     SetIndexEngine({});
     forms::AllowEsc();
-    base::Shared().HaltOnError = false;
+    // An engine error inside a browse is a fault: it ends the test program
+    // with its report.
+    base::Shared().HaltOnError = true;
     Turns().clear();
     SpareEscapes() = 0;
     platform::SetScriptExhaustedHandler(NextTurn);
   }
 
   void TearDown() override {
-    EXPECT_EQ(base::Shared().ErrorCode, 0) << base::Shared().ErrorText;
     db::CLOSEALL();
     platform::ClearExitProcs();
     platform::SetFileFaultHook(nullptr);

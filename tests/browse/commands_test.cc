@@ -233,10 +233,10 @@ TEST_F(CommandsTest, GoToRefusesNumbersOutsideTheFile) {
 }
 
 TEST_F(CommandsTest, GoToReachesRecordsPastSixDigits) {
-  // A header that counts 1,000,000 records of one byte each.
+  // 1,000,000 records of one character (two bytes with the flag).
   Bytes f = db::testing::Dbase3({{"C", 'C', 1}}, {});
   f.pop_back();
-  f.insert(f.end(), 1000000, ' ');
+  f.insert(f.end(), 2 * 1000000, ' ');
   f.push_back(0x1A);
   db::PutU32(&f[4], 1000000);
   db::testing::WriteBytes("BIG.DBF", f);
