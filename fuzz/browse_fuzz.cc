@@ -1,7 +1,9 @@
 // BROWSE fed random commands and random keys on a small file of every field
 // type, on the headless machine. Byte 0 of the input picks the window (the
 // whole screen, the application's box, boxes with and without frame and
-// title, a box of two columns); the bytes up to the first 0 (at most 255)
+// title, a box of two columns) and, from its bit 7, whether the rows run in
+// the order of two indexes (the tests' stand-in for the index engine: by
+// name as order 1, by quantity as order 2); the bytes up to the first 0 (at most 255)
 // are the command, with some keywords spliced in by byte 1; every byte after
 // the 0 is one key from a table of the keys that matter to the table.
 //
@@ -32,6 +34,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/screen.h"
+#include "../tests/browse/fake_index.h"
 
 namespace {
 
@@ -88,6 +91,17 @@ int ChangedOutside(bool spare_given_back) {
     }
   }
   return changed;
+}
+
+std::string SlotText(int field) {
+  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(field));
+  return std::string(reinterpret_cast<const char*>(slot + 1), slot[0]);
+}
+std::string ByName() { return SlotText(1); }
+std::string ByQuantity() {
+  int32_t n;
+  std::memcpy(&n, db::FieldAddress(4), sizeof n);
+  return std::to_string(n + 1000000000);
 }
 
 // One key per key wait; when they run out, Esc until the browse ends.
@@ -153,6 +167,27 @@ void WriteFile() {
   std::fclose(out);
 }
 
+// Every open order names each record once, under the key it carries.
+void CheckOrders() {
+  browse::testing::FakeIndex& f = browse::testing::FakeIndex::Get();
+  for (uint8_t o = 1; o <= 7; ++o) {
+    const auto& order = f.orders[o];
+    if (order.name.empty()) continue;
+    if (order.keys.size() != static_cast<size_t>(db::RecCount())) {
+      std::fprintf(stderr, "%s holds %zu keys for %d records\n", order.name.c_str(), order.keys.size(),
+                   db::RecCount());
+      std::abort();
+    }
+    for (const auto& [key, rec] : order.keys) {
+      db::GO(rec);
+      if (order.maker() != key) {
+        std::fprintf(stderr, "%s: record %d is not under its key\n", order.name.c_str(), rec);
+        std::abort();
+      }
+    }
+  }
+}
+
 // The file is whole and reads record by record.
 void CheckFile() {
   FILE* in = std::fopen(kFile, "rb");
@@ -212,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   screen::SetColors(14, 1, 4, 7);
   WriteFile();
 
-  g_box = kBoxes[data[0] % (sizeof kBoxes / sizeof kBoxes[0])];
+  g_box = kBoxes[(data[0] & 0x7F) % (sizeof kBoxes / sizeof kBoxes[0])];
   browse::SetBrowseWindow(g_box.x1, g_box.y1, g_box.x2, g_box.y2, g_box.frame, g_box.title);
   std::string command = kKeywords[data[1] % (sizeof kKeywords / sizeof kKeywords[0])];
   size_t i = 2;
@@ -226,6 +261,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> buffer;
   db::SELECT(1);
   if (!browse::UseAnyFile(kFile, &buffer)) std::abort();
+  const bool indexed = (data[0] & 0x80) != 0;
+  if (indexed) {
+    browse::testing::FakeIndex::Install();
+    browse::testing::FakeIndex::OpenOrder(1, ByName, "NAME.IND");
+    browse::testing::FakeIndex::OpenOrder(2, ByQuantity, "QTY.IND");
+    db::GoTop();
+  } else {
+    browse::SetIndexEngine({});
+  }
   for (int c = 0; c < platform::kScreenCells; ++c)
     platform::VideoMemory()[c] = platform::Cell{static_cast<uint8_t>('a' + c % 26), static_cast<uint8_t>(1 + c % 13)};
   g_before.assign(platform::VideoMemory(), platform::VideoMemory() + platform::kScreenCells);
@@ -235,7 +279,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "a cell outside the window changed\n");
     std::abort();
   }
+  if (indexed) CheckOrders();
   db::CLOSEALL();
+  base::Shared().IndexPresent = false;
   CheckFile();
   platform::ClearExitProcs();
   return 0;
