@@ -303,6 +303,10 @@ void Session::Pack() {
   if (index_open_ && (engine.Index_On == nullptr || engine.SetIndex == nullptr))
     return Refuse("Packing");
   if (AskYesNo(Cut("Confirm remove all records marked for deletion? (Pack) ", InnerWidth() - 1))) {
+    // What the pack and the index builds show of their own (progress, the
+    // disk spinner) goes away with them, wherever it was written.
+    screen::ScreenImage before;
+    screen::SaveScreen(before);
     PushPrompt();
     BlankPrompt();
     Put(inner_.x1, plan_.prompt, "Packing...", base::Shared().SayColor);
@@ -333,6 +337,7 @@ void Session::Pack() {
           engine.SetIndex(orders[o].maker, orders[o].file_name, o);
     }
     screen::PopWindow();
+    screen::RestoreScreen(before);
   }
   RestoreColours();
   db::GoTop();

@@ -45,11 +45,13 @@ struct FakeIndex {
     auto at = std::upper_bound(keys.begin(), keys.end(), std::make_pair(key, rec));
     keys.insert(at, {std::move(key), rec});
   }
+  // As the engine's build, with the disk spinner's tick per record.
   static Keys Build(base::KeyMaker maker) {
     Keys keys;
     for (int32_t r = 1; r <= Count(); ++r) {
       GoPhysical(r);
       keys.push_back({maker(), r});
+      base::Shared().DbfHooks.DiskActivityTick();
     }
     std::sort(keys.begin(), keys.end());
     return keys;

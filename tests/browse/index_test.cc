@@ -111,13 +111,19 @@ TEST_F(IndexTest, PackBuildsEveryOpenOrderAgain) {
   seen = &shown;
   real = engine;
   engine.Index_On = [](base::KeyMaker maker, std::string_view name) {
-    seen->push_back(platform::ScreenRowText(24));
+    std::string prompt = platform::TextAt(15, 17, 59);  // the application's prompt row
+    while (!prompt.empty() && prompt.back() == ' ') prompt.pop_back();
+    seen->push_back(prompt);
     real.Index_On(maker, name);
   };
   SetIndexEngine(engine);
+  AppWindow();
+  FillPattern();
+  const Screen before = Cells();
   Then(nullptr, "{F4}");
   Then(nullptr, "Y");
   Then([&] {
+    EXPECT_EQ(ChangedOutside(before, 15, 5, 75, 19), 0) << "the builds' disk spinner is gone";
     EXPECT_EQ(FakeIndex::Get().calls,
               (std::vector<std::string>{"Index_On CITY.IND", "Index_On NAMES.IND", "SetIndex CITY.IND 2"}));
     EXPECT_EQ(shown, (std::vector<std::string>{"Indexing CITY.IND...", "Indexing NAMES.IND..."}));
@@ -125,8 +131,8 @@ TEST_F(IndexTest, PackBuildsEveryOpenOrderAgain) {
     EXPECT_EQ(FakeIndex::Get().orders[2].name, "CITY.IND");
     EXPECT_EQ(db::RecCount(), 3);
     ExpectOrdersTrue();
-    EXPECT_EQ(Names(), "Abe,Dora,Eve,,");
-    EXPECT_EQ(At(1, 25, 80), std::string(80, ' '));
+    EXPECT_EQ(Shown(16, 8, 8, 12), "Abe,Dora,Eve,,");
+    EXPECT_EQ(At(16, 18, 59), std::string(59, ' '));
   });
   BROWSE("");
 }
