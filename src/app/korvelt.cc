@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/browse_messages.h"
 #include "app/help.h"
 #include "app/message_file.h"
 #include "app/message_screen.h"
@@ -146,6 +147,7 @@ void Execute(AppState& app) {
     case 'A': app.add_request = true; break;
     case 'D': ToggleDeletion(app); break;
     case 'C': Purge(); break;
+    case 'B': BrowseMessages(); break;
     case 'W': WriteRadiogram(app); break;
     case 'H': MenuHelp(); break;
     default: break;  // Q ends the loop

@@ -19,6 +19,11 @@ WindowUnit& Unit() {
 
 bool Blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
+InnerArea InnerOf(const BrowseWindow& w) {
+  if (w.frame == 0) return InnerArea{w.x1, w.y1 + (Blank(w.title) ? 0 : 1), w.x2, w.y2};
+  return InnerArea{w.x1 + 1, w.y1 + 1, w.x2 - 1, w.y2 - 1};
+}
+
 }  // namespace
 
 void StartBrowse() {
@@ -39,23 +44,24 @@ void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_
     x2 = c2 + 1;
     y2 = r2 + 1;
   }
-  if (y2 < y1 + 4 || x1 == x2) return;
-  BrowseWindow& w = Unit().window;
+  BrowseWindow w;
   w.x1 = x1 < 1 ? 1 : x1;
   w.y1 = y1 < 1 ? 1 : y1;
   w.x2 = x2 > 80 ? 80 : x2;
-  w.y2 = y2;
+  w.y2 = y2 > 25 ? 25 : y2;
   w.frame = frame;
   w.title = std::string(title.substr(0, 80));
+  if (w.y2 < w.y1 + 4 || w.x1 >= w.x2) return;
+  // Legend, headings, one data row, status and prompt; a cell and the
+  // blank a column keeps from the right edge.
+  const InnerArea a = InnerOf(w);
+  if (a.y2 - a.y1 + 1 < 5 || a.x2 - a.x1 + 1 < 2) return;
+  Unit().window = std::move(w);
 }
 
 const BrowseWindow& CurrentBrowseWindow() { return Unit().window; }
 
-InnerArea BrowseInnerArea() {
-  const BrowseWindow& w = Unit().window;
-  if (w.frame == 0) return InnerArea{w.x1, w.y1 + (Blank(w.title) ? 0 : 1), w.x2, w.y2};
-  return InnerArea{w.x1 + 1, w.y1 + 1, w.x2 - 1, w.y2 - 1};
-}
+InnerArea BrowseInnerArea() { return InnerOf(Unit().window); }
 
 const BrowseColours& Colours() { return Unit().colours; }
 

@@ -35,9 +35,13 @@ struct InnerArea {
 // mode (7 monochrome).
 void StartBrowse();
 
-// Sets the box. Ignored when Y2 < Y1 + 4 or X1 == X2. X1 and Y1 below 1
-// become 1; X2 above 80 becomes 80. In RowColMode the numbers are read as
-// row 1, column 1, row 2, column 2, counted from 0 (column 2 at most 79).
+// Sets the box. X1 and Y1 below 1 become 1, X2 above 80 becomes 80 and Y2
+// above 25 becomes 25; then the box is ignored when Y2 < Y1 + 4, when
+// X1 >= X2, when its inner area is less than 2 columns wide, or when the
+// inner area leaves no data row between the legend and heading rows at the
+// top and the status and prompt rows at the bottom (fewer than 5 rows). In
+// RowColMode the numbers are read as row 1, column 1, row 2, column 2,
+// counted from 0 (column 2 at most 79).
 void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_view title);
 
 const BrowseWindow& CurrentBrowseWindow();

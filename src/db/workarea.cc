@@ -43,6 +43,21 @@ void ExitDb() {
   CloseOutputDevice();
 }
 
+// Opens the file a caller's name stands for into `a` (a workarea not in
+// use): ".DBF" added where the name has no extension, found in any case of
+// its letters, refused when another workarea holds it.
+Fault OpenNamed(const std::string& requested, WorkArea& a) {
+  const std::string name = WithExtension(requested);
+  const std::string upper = base::UpperAscii(name);
+  for (const WorkArea& other : Db().WorkAreas) {
+    if (&other != &a && other.InUse && base::UpperAscii(other.Path) == upper)
+      return Failed(platform::kErrInUse, "File: " + upper + " is already in use. (USE)");
+  }
+  a.Path = platform::MatchFileName(name);
+  a.Name = upper.substr(0, kNameMax);
+  return OpenDbf(a);
+}
+
 }  // namespace
 
 DbState& Db() {
@@ -111,16 +126,8 @@ void USE(std::string_view file_name, void* buffer, uint16_t size) {
   NotInUse(a);
   if (buffer == nullptr || requested.empty() || size == 0) return;
 
-  const std::string name = WithExtension(requested);
-  const std::string upper = base::UpperAscii(name);
-  for (const WorkArea& other : Db().WorkAreas) {
-    if (&other != &a && other.InUse && base::UpperAscii(other.Path) == upper)
-      return Report(Failed(platform::kErrInUse, "File: " + upper + " is already in use. (USE)"));
-  }
   a = WorkArea{};  // nothing of an earlier file survives into this one
-  a.Path = platform::MatchFileName(name);
-  a.Name = upper.substr(0, kNameMax);
-  if (Fault fault = OpenDbf(a)) return Report(fault);
+  if (Fault fault = OpenNamed(requested, a)) return Report(fault);
 
   if (BufferSizeFor(a.Fields.get(), a.FieldCount) != static_cast<int32_t>(size)) {
     const std::string opened = a.Name;
@@ -144,6 +151,18 @@ void USE(std::string_view file_name, void* buffer, uint16_t size) {
     a.BofFlag = true;
     a.EofFlag = true;
   }
+}
+
+int32_t FileBufferSize(std::string_view file_name) {
+  Shared().ErrorCode = 0;
+  WorkArea probe;  // closed again, without writing, as it goes
+  if (Fault fault = OpenNamed(std::string(file_name), probe)) {
+    Report(fault);
+    return 0;
+  }
+  int32_t size = 1;
+  for (int i = 0; i < probe.FieldCount; ++i) size += SlotSize(probe.Fields[i]);
+  return size;
 }
 
 void CLOSEALL() {

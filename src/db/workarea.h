@@ -270,6 +270,13 @@ uint8_t CurrentArea();
 // (see OpenDbf). A leftover of a killed PACK beside the file is removed.
 void USE(std::string_view file_name, void* buffer, uint16_t size);
 
+// The size of the caller's buffer that USE of file_name asks for (the
+// file found as USE finds it, its header read, nothing written), counted
+// without the 16-bit limit: past 32,767 no buffer fits and USE says 216.
+// A file that cannot be opened: 0, with USE's error recorded (halt check).
+// For callers that show any file without knowing its fields beforehand.
+int32_t FileBufferSize(std::string_view file_name);
+
 // Closes every workarea (header count, date and end byte written where
 // needed) and selects workarea 1.
 void CLOSEALL();

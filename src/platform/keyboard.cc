@@ -7,7 +7,7 @@ namespace korvelt::platform {
 
 using internal::M;
 
-uint8_t ReadKey() {
+uint8_t WaitForKey() {
   internal::Machine& m = M();
   while (m.keys.empty()) {
     ServicePendingSignal();
@@ -16,8 +16,12 @@ uint8_t ReadKey() {
     m.backend->Poll(true);
     ServicePendingSignal();
   }
-  const uint8_t key = m.keys.front();
-  m.keys.pop_front();
+  return m.keys.front();
+}
+
+uint8_t ReadKey() {
+  const uint8_t key = WaitForKey();
+  M().keys.pop_front();
   return key;
 }
 

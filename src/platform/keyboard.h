@@ -14,6 +14,10 @@ namespace korvelt::platform {
 // chain runs and the program ends with 128 + its number.
 uint8_t ReadKey();
 
+// Waits as ReadKey does, but leaves the key waiting: returns the byte the
+// next ReadKey gives.
+uint8_t WaitForKey();
+
 // True when a key is waiting. Never blocks. Long work that polls here is
 // seen by the operator: the terminal back end brings the terminal up to
 // date with video memory a few times a second when something changed. The

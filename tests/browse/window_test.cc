@@ -50,6 +50,33 @@ TEST_F(BrowseWindowTest, RefusedAndClampedBoxes) {
   EXPECT_EQ(CurrentBrowseWindow().y2, 14);
 }
 
+TEST_F(BrowseWindowTest, WindowsWithoutRoomForATableAreIgnored) {
+  SetBrowseWindow(10, 20, 70, 40, 0, "");  // Y2 held to 25
+  EXPECT_EQ(CurrentBrowseWindow().y2, 25);
+  EXPECT_EQ(CurrentBrowseWindow().y1, 20);
+  struct Case {
+    int x1, y1, x2, y2;
+    uint8_t frame;
+    const char* title;
+  } refused[] = {
+      {10, 22, 70, 40, 0, ""},   // Y2 held to 25 leaves 4 rows
+      {10, 10, 70, 14, 1, ""},   // a frame leaves 3 inner rows: no data row
+      {10, 10, 70, 14, 0, "T"},  // so does a title without a frame
+      {70, 10, 10, 20, 0, ""},   // inverted
+      {85, 10, 90, 20, 0, ""},   // X1 past the screen
+      {10, 10, 12, 20, 1, ""},   // an inner area one column wide
+      {-5, -5, 0, 0, 0, ""},
+  };
+  for (const Case& c : refused) {
+    SetBrowseWindow(c.x1, c.y1, c.x2, c.y2, c.frame, c.title);
+    EXPECT_EQ(CurrentBrowseWindow().y1, 20) << c.x1 << "," << c.y1;
+  }
+  SetBrowseWindow(10, 10, 70, 16, 1, "");  // legend, headings, one data row, status, prompt
+  EXPECT_EQ(CurrentBrowseWindow().y1, 10);
+  SetBrowseWindow(10, 10, 13, 16, 1, "");  // two inner columns
+  EXPECT_EQ(CurrentBrowseWindow().x2, 13);
+}
+
 TEST_F(BrowseWindowTest, TitleWithoutFrameMovesTheInnerAreaDown) {
   SetBrowseWindow(1, 1, 80, 25, 0, "  ");
   EXPECT_EQ(BrowseInnerArea().y1, 1) << "a blank title takes no row";

@@ -90,6 +90,19 @@ TEST_F(KeyboardTest, TypeAheadIsSeenAtOnceAndFlushed) {
   EXPECT_EQ(ReadKey(), 200);
 }
 
+TEST_F(KeyboardTest, WaitForKeyWaitsButLeavesTheKey) {
+  PushScript("x{Up}");
+  const unsigned long waits = KeyWaitCount();
+  EXPECT_EQ(WaitForKey(), 'x');
+  EXPECT_EQ(KeyWaitCount(), waits + 1) << "it waited as ReadKey waits";
+  EXPECT_EQ(WaitForKey(), 'x') << "a key already waiting is given at once";
+  EXPECT_EQ(KeyWaitCount(), waits + 1);
+  EXPECT_EQ(ReadKey(), 'x');
+  EXPECT_EQ(WaitForKey(), 0);
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), scan::kUp);
+}
+
 TEST_F(KeyboardTest, UnknownScriptNameAborts) {
   EXPECT_DEATH(PushScript("{Bogus}"), "unknown key \\{Bogus\\}");
   EXPECT_DEATH(PushScript("{F11}"), "unknown key");

@@ -1,0 +1,318 @@
+// One key of BROWSE, at the start and at the end of a 1,000,000-record
+// file, against the raw floor of the record reads it needs; and the bytes
+// the terminal gets for one key, on the real curses back end.
+//
+//   key (application's window, page of 9)   floor
+//   Down that scrolls the table by a line   pread of the one record shown
+//   PgDn                                    pread of the page's 9 records
+//
+// The two places must cost alike: no key may pass over the file. The file
+// (58-byte records: a number and two names, 58 MB) is made once under
+// $TMPDIR (default /tmp) in korvelt-browse-bench/.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/base.h"
+#include "browse/browse.h"
+#include "browse/open_any.h"
+#include "db/db.h"
+#include "db/dbf_format.h"
+#include "forms/forms.h"
+#include "platform/console.h"
+#include "platform/exit.h"
+#include "platform/headless.h"
+#include "platform/terminal.h"
+#include "screen/screen.h"
+
+namespace {
+
+using namespace korvelt;
+
+constexpr int32_t kRecords = 1000000;
+constexpr size_t kRecLen = 58;
+constexpr int kPage = 9;
+constexpr char kCommand[] = R"(FIELDS [NBR "Nbr", ADDRESSEE "To", SIGN "From"] NOMODIFY)";
+
+std::string Dir() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string d = std::string(tmp ? tmp : "/tmp") + "/korvelt-browse-bench";
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+// NBR C7, ADDRESSEE C25, SIGN C25.
+std::string MakeFile(const std::string& name, int32_t count) {
+  const std::string path = Dir() + "/" + name;
+  if (std::filesystem::exists(path) &&
+      std::filesystem::file_size(path) == 4 * 32 + 1 + static_cast<size_t>(count) * kRecLen + 1)
+    return path;
+  std::vector<uint8_t> header(4 * 32 + 1, 0);
+  header[0] = 3;
+  header[1] = 124;
+  header[2] = 3;
+  header[3] = 15;
+  db::PutU32(&header[4], static_cast<uint32_t>(count));
+  header[8] = static_cast<uint8_t>(header.size());
+  header[10] = kRecLen;
+  const struct {
+    const char* name;
+    uint8_t len;
+  } fields[] = {{"NBR", 7}, {"ADDRESSEE", 25}, {"SIGN", 25}};
+  for (int i = 0; i < 3; ++i) {
+    std::memcpy(&header[32 * (i + 1)], fields[i].name, std::strlen(fields[i].name));
+    header[32 * (i + 1) + 11] = 'C';
+    header[32 * (i + 1) + 16] = fields[i].len;
+  }
+  header.back() = 0x0D;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(header.data(), 1, header.size(), f);
+  std::vector<char> block;
+  block.reserve(kRecLen * 10000);
+  char rec[kRecLen + 1];
+  for (int32_t i = 1; i <= count; ++i) {
+    std::snprintf(rec, sizeof rec, " %-7d%-25s%-25s", i, "Addressee of the message", "W1AW Newington CT");
+    block.insert(block.end(), rec, rec + kRecLen);
+    if (block.size() >= kRecLen * 10000 || i == count) {
+      std::fwrite(block.data(), 1, block.size(), f);
+      block.clear();
+    }
+  }
+  std::fputc(0x1A, f);
+  std::fclose(f);
+  return path;
+}
+
+const std::string& BigFile() {
+  static const std::string path = MakeFile("BIG.DBF", kRecords);
+  return path;
+}
+
+std::vector<uint8_t> g_buffer;
+
+void StartOn(const std::string& path) {
+  platform::StartHeadless();
+  platform::ClearExitProcs();
+  base::StartBase();
+  db::StartDb();
+  forms::StartForms();
+  screen::StartScreen();
+  browse::StartBrowse();
+  forms::AllowEsc();
+  browse::SetBrowseWindow(15, 5, 75, 19, 2, "");
+  screen::SetColors(14, 1, 4, 7);
+  db::SELECT(1);
+  if (!browse::UseAnyFile(path, &g_buffer)) std::abort();
+}
+
+// The keys of one benchmark: the ones that place the table first, then the
+// measured key once per iteration, then Esc.
+benchmark::State* g_state = nullptr;
+const char* g_key = nullptr;
+std::vector<std::string> g_setup;
+size_t g_next = 0;
+
+void NextKey() {
+  if (g_next < g_setup.size()) {
+    platform::PushScript(g_setup[g_next++]);
+  } else if (g_state->KeepRunning()) {
+    platform::PushScript(g_key);
+  } else {
+    platform::PushScript("{Esc}");
+  }
+}
+
+// `key` measured from record `from` on, with the cursor first on the
+// bottom row of the page (so that each Down scrolls).
+void MeasureKey(benchmark::State& state, const char* key, int32_t from) {
+  StartOn(BigFile());
+  db::GO(from);
+  g_state = &state;
+  g_key = key;
+  g_setup.assign(kPage - 1, "{Down}");
+  g_next = 0;
+  platform::SetScriptExhaustedHandler(NextKey);
+  browse::BROWSE(kCommand);
+  state.counters["record_at_end"] = db::RecNo();
+  db::CLOSEALL();
+}
+
+constexpr int64_t kDowns = 20000;
+constexpr int64_t kPages = 5000;
+
+void BM_DownScrollAtStart(benchmark::State& state) { MeasureKey(state, "{Down}", 1); }
+BENCHMARK(BM_DownScrollAtStart)->Iterations(kDowns)->Unit(benchmark::kMicrosecond);
+
+void BM_DownScrollAtEnd(benchmark::State& state) {
+  MeasureKey(state, "{Down}", kRecords - kDowns - kPage);
+}
+BENCHMARK(BM_DownScrollAtEnd)->Iterations(kDowns)->Unit(benchmark::kMicrosecond);
+
+void BM_PgDnAtStart(benchmark::State& state) { MeasureKey(state, "{PgDn}", 1); }
+BENCHMARK(BM_PgDnAtStart)->Iterations(kPages)->Unit(benchmark::kMicrosecond);
+
+void BM_PgDnAtEnd(benchmark::State& state) {
+  MeasureKey(state, "{PgDn}", kRecords - kPages * (kPage - 1) - kPage);
+}
+BENCHMARK(BM_PgDnAtEnd)->Iterations(kPages)->Unit(benchmark::kMicrosecond);
+
+// The floors: the bytes those keys show, read with pread, record by record
+// as a scroll reads them and a page at a time.
+void Floor(benchmark::State& state, int32_t from, int records_per_key) {
+  const int fd = open(BigFile().c_str(), O_RDONLY);
+  std::vector<char> bytes(kRecLen * static_cast<size_t>(records_per_key));
+  int32_t n = from;
+  for (auto _ : state) {
+    const off_t at = static_cast<off_t>(4 * 32 + 1) + static_cast<off_t>(n - 1) * static_cast<off_t>(kRecLen);
+    benchmark::DoNotOptimize(pread(fd, bytes.data(), bytes.size(), at));
+    n += records_per_key == 1 ? 1 : records_per_key - 1;
+  }
+  close(fd);
+}
+void BM_DownFloorAtEnd(benchmark::State& state) { Floor(state, kRecords - kDowns - kPage, 1); }
+BENCHMARK(BM_DownFloorAtEnd)->Iterations(kDowns)->Unit(benchmark::kMicrosecond);
+void BM_PgDnFloorAtEnd(benchmark::State& state) {
+  Floor(state, kRecords - kPages * (kPage - 1) - kPage, kPage);
+}
+BENCHMARK(BM_PgDnFloorAtEnd)->Iterations(kPages)->Unit(benchmark::kMicrosecond);
+
+// ---- terminal bytes ----
+
+using Clock = std::chrono::steady_clock;
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+};
+
+bool OpenPty(Pty* pty) {
+  pty->master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (pty->master < 0 || grantpt(pty->master) != 0 || unlockpt(pty->master) != 0) return false;
+  pty->slave = open(ptsname(pty->master), O_RDWR | O_NOCTTY);
+  if (pty->slave < 0) return false;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  ioctl(pty->slave, TIOCSWINSZ, &size);
+  return true;
+}
+
+// Counts what the program writes, and when it last wrote.
+struct Drain {
+  std::atomic<long> bytes{0};
+  std::atomic<long> last_ns{0};
+  std::atomic<bool> stop{false};
+
+  void Run(int fd) {
+    char buffer[4096];
+    while (!stop) {
+      pollfd p{fd, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n <= 0) continue;
+      bytes += n;
+      last_ns = Clock::now().time_since_epoch().count();
+    }
+  }
+
+  // Waits until nothing has been written for quiet_ms; returns the count.
+  long Settle(int quiet_ms = 60) {
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const long since = Clock::now().time_since_epoch().count() - last_ns;
+      if (since > quiet_ms * 1000000L) return bytes;
+    }
+  }
+};
+
+void BM_TerminalBytesPerKey(benchmark::State& state) {
+  const std::string path = MakeFile("SMALL.DBF", 2000);
+  Pty pty;
+  if (!OpenPty(&pty)) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  FILE* in = fdopen(dup(pty.slave), "r");
+  FILE* out = fdopen(dup(pty.slave), "w");
+  std::string error;
+  platform::ClearExitProcs();
+  if (!platform::StartTerminal({in, out, "xterm-256color"}, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  base::StartBase();
+  db::StartDb();
+  forms::StartForms();
+  screen::StartScreen();
+  browse::StartBrowse();
+  forms::AllowEsc();
+  browse::SetBrowseWindow(15, 5, 75, 19, 2, "");
+  screen::SetColors(14, 1, 4, 7);
+  db::SELECT(1);
+  if (!browse::UseAnyFile(path, &g_buffer)) std::abort();
+
+  Drain drain;
+  std::thread reader([&] { drain.Run(pty.master); });
+  constexpr int kKeys = 20;
+  double down_bytes = 0, pgdn_bytes = 0, paint_bytes = 0;
+  for (auto _ : state) {
+    screen::SetColors(14, 1, 4, 7);
+    platform::ClrScr();
+    db::GoTop();
+    std::thread typist([&] {
+      auto type = [&](const char* keys, size_t n) {
+        [[maybe_unused]] ssize_t w = write(pty.master, keys, n);
+      };
+      const long start = drain.Settle();  // the first paint
+      paint_bytes = static_cast<double>(start);
+      for (int i = 0; i < kPage - 1; ++i) {  // to the bottom row
+        type("\x1bOB", 3);
+        drain.Settle(40);
+      }
+      long before = drain.Settle(40);
+      long down = 0, pgdn = 0;
+      for (int i = 0; i < kKeys; ++i) {
+        type("\x1bOB", 3);  // Down in keypad mode: one line scrolled
+        const long now = drain.Settle(40);
+        down += now - before;
+        before = now;
+      }
+      for (int i = 0; i < kKeys; ++i) {
+        type("\x1b[6~", 4);  // PgDn
+        const long now = drain.Settle(40);
+        pgdn += now - before;
+        before = now;
+      }
+      down_bytes = static_cast<double>(down) / kKeys;
+      pgdn_bytes = static_cast<double>(pgdn) / kKeys;
+      type("\r", 1);  // Enter ends the browse
+    });
+    browse::BROWSE(kCommand);
+    typist.join();
+  }
+  db::CLOSEALL();
+  platform::EndTerminal();
+  drain.stop = true;
+  reader.join();
+  state.counters["bytes_per_down_scroll"] = down_bytes;
+  state.counters["bytes_per_pgdn"] = pgdn_bytes;
+  state.counters["bytes_first_paint"] = paint_bytes;
+  close(pty.slave);
+  close(pty.master);
+}
+BENCHMARK(BM_TerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,232 @@
+// korvelt_table: any dBASE III data file as a table in the terminal, to look
+// through and to edit, with the toolkit's BROWSE. See Usage() below.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/base.h"
+#include "base/error.h"
+#include "browse/browse.h"
+#include "browse/open_any.h"
+#include "db/db.h"
+#include "db/field_codec.h"
+#include "forms/forms.h"
+#include "platform/console.h"
+#include "platform/exit.h"
+#include "platform/file.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "screen/screen.h"
+
+namespace {
+
+using namespace korvelt;
+
+constexpr char kProgram[] = "korvelt_table";
+constexpr int kUsageError = 2;
+constexpr int kFileError = 1;
+
+void Usage(FILE* out) {
+  std::fprintf(out,
+               "usage: %s [-c COMMAND] [-i INDEX -k FIELD] FILE\n"
+               "Shows a dBASE III data file as a table to look through and to edit.\n"
+               "\n"
+               "  -c, --command COMMAND  the browse command; the default, COMMAND, shows\n"
+               "                         every field, allows every change and lets F7\n"
+               "                         change the command, e.g.\n"
+               "                           -c 'FIELDS [NAME \"Who\", -CITY] LOCK 1 NODELETE'\n"
+               "                         Keywords: FIELDS [...] NOMENU NOSTATUS NOPROMPT\n"
+               "                         NOMODIFY NOAPPEND NOPACK NODELETE NOFOLLOW COMMAND\n"
+               "                         FREEZE name  LOCK n  FIRSTFIELD=name\n"
+               "  -i, --index INDEX      rows in the order of this index file, built\n"
+               "  -k, --key FIELD        from FIELD when it does not exist yet\n"
+               "  -h, --help             this text\n"
+               "\n"
+               "Keys: arrows, PgUp, PgDn, Home, End move; F2 or typing edits a cell;\n"
+               "F3 appends a record; Ctrl-U marks or unmarks a record for deletion;\n"
+               "F4 removes the marked records; F5 goes to a record number; F6 finds\n"
+               "a key of the index; F7 changes the command; Enter or Esc ends.\n"
+               "Every change is on disk before the next key is read.\n",
+               kProgram);
+}
+
+[[noreturn]] void Fail(int code, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+  std::exit(code);
+}
+
+struct Options {
+  std::string file;
+  std::string command = "COMMAND";
+  std::string index;
+  std::string key;
+};
+
+Options ParseArguments(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    auto value = [&](const char* name) -> std::string {
+      if (i + 1 >= argc) Fail(kUsageError, std::string(name) + " needs a value (see --help)");
+      return argv[++i];
+    };
+    if (a == "-h" || a == "--help") {
+      Usage(stdout);
+      std::exit(0);
+    } else if (a == "-c" || a == "--command") {
+      o.command = value("-c");
+    } else if (a == "-i" || a == "--index") {
+      o.index = value("-i");
+    } else if (a == "-k" || a == "--key") {
+      o.key = value("-k");
+    } else if (a.size() > 1 && a[0] == '-') {
+      Fail(kUsageError, "unknown option " + std::string(a) + " (see --help)");
+    } else if (o.file.empty()) {
+      o.file = std::string(a);
+    } else {
+      Fail(kUsageError, "one file at a time (see --help)");
+    }
+  }
+  if (o.file.empty()) {
+    Usage(stderr);
+    std::exit(kUsageError);
+  }
+  if (o.command.size() > browse::kMaxCommand)
+    Fail(kUsageError, "the command is longer than 255 characters");
+  if (o.index.empty() != o.key.empty()) Fail(kUsageError, "-i and -k go together (see --help)");
+  return o;
+}
+
+// The file to open, as the database engine opens it: ".DBF" added to a
+// name without an extension, found in any case of its letters. Refused
+// here, before the full screen starts, with the system's own reason.
+std::string FileToOpen(const std::string& given) {
+  std::string path = given;
+  if (path.find('.', path.rfind('/') + 1) == std::string::npos) path += ".DBF";
+  path = platform::MatchFileName(path);
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0) Fail(kFileError, path + ": " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) Fail(kFileError, path + ": is a directory");
+  if (access(path.c_str(), R_OK | W_OK) != 0)
+    Fail(kFileError, path + ": " + std::strerror(errno) + " (the table is opened for reading and writing)");
+  return path;
+}
+
+// The index key: the text of one field as the file orders it.
+uint8_t key_field = 0;
+
+std::string FieldKey() {
+  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(key_field));
+  const int len = db::FieldLen(key_field);
+  switch (db::FieldType(key_field)) {
+    case 'C': return std::string(reinterpret_cast<const char*>(slot + 1), slot[0]);
+    case 'D': {
+      char ymd[8];
+      const base::SharedState& s = base::Shared();
+      db::TextToDate(std::string_view(reinterpret_cast<const char*>(slot + 1), slot[0]), s.DateLayout,
+                     s.Century, base::CenturyStr(), ymd);
+      return std::string(ymd, 8);
+    }
+    case 'L': return slot[0] ? "T" : "F";
+    default: {  // N: right-aligned, so that the text sorts as the number for positive values
+      if (db::FieldDec(key_field) > 0) return db::FormatReal(db::RealToDouble(slot), len, db::FieldDec(key_field)).substr(0, len);
+      int32_t n;
+      std::memcpy(&n, slot, sizeof n);
+      return db::FormatLong(n, len).substr(0, static_cast<size_t>(len));
+    }
+  }
+}
+
+void OpenIndex(const Options& o) {
+  const browse::IndexEngine& engine = browse::CurrentIndexEngine();
+  if (engine.Index_On == nullptr || engine.SetIndex == nullptr) {
+    platform::RunExitProcs();
+    Fail(kUsageError, "this build has no index engine; -i and -k cannot be used");
+  }
+  key_field = db::FieldNo(o.key);
+  if (key_field == 0 || db::FieldType(key_field) == 'M') {
+    platform::RunExitProcs();
+    Fail(kUsageError, o.file + " has no field " + o.key + " to make keys of");
+  }
+  struct stat st{};
+  if (stat(o.index.c_str(), &st) == 0) {
+    engine.SetIndex(FieldKey, o.index, 1);
+  } else {
+    engine.Index_On(FieldKey, o.index);
+  }
+  db::GoTop();
+}
+
+// An empty file: a first record, when the command allows appending.
+bool OfferFirstRecord(const std::string& name, const std::string& command) {
+  const browse::BrowseSettings s = browse::ParseCommand(command);
+  screen::Say(3, 11, name + " holds no records.");
+  if (s.no_append || s.no_modify) {
+    platform::GotoXY(3, 13);
+    screen::WaitKey("Press any key...");
+    return false;
+  }
+  uint8_t yes = 0;
+  forms::SayGet(3, 13, "Append a blank record? (Y/N) ", &yes, forms::kBoolean, 1, 0);
+  forms::READ();
+  if (!yes) return false;
+  db::ClearRecord();
+  db::APPEND();
+  db::CommitDbf();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = ParseArguments(argc, argv);
+  const std::string path = FileToOpen(o.file);
+
+  platform::InstallSignalHandlers();
+  base::StartBase();
+  // Four-digit years: every date the file holds is written back as it was.
+  base::Shared().Century = true;
+  db::StartDb();
+  // Whatever is wrong with the file is said here, before the full screen.
+  base::Shared().HaltOnError = false;
+  std::vector<uint8_t> record;
+  db::SELECT(1);
+  if (!browse::UseAnyFile(path, &record)) {
+    const int code = base::Shared().ErrorCode;
+    platform::RunExitProcs();
+    Fail(kFileError, o.file + ": " + base::ErrorTableText(code) + " (error " + std::to_string(code) + ")");
+  }
+  base::Shared().HaltOnError = true;
+
+  std::string error;
+  if (!platform::StartTerminal({}, &error)) {
+    platform::RunExitProcs();
+    Fail(kFileError, error);
+  }
+  forms::StartForms();
+  screen::StartScreen();
+  browse::StartBrowse();
+  forms::AllowEsc();
+  db::ConfirmPackOff();
+  screen::SetColors(14, 1, 4, 7);
+  platform::ClrScr();
+  const std::string name = path.substr(path.rfind('/') + 1);
+  browse::SetBrowseWindow(1, 1, 80, 25, 0, " " + name + " ");
+  if (!o.index.empty()) OpenIndex(o);
+
+  if (db::RecCount() > 0 || OfferFirstRecord(name, o.command)) browse::BROWSE(o.command);
+
+  const int32_t count = db::RecCount();
+  screen::CursorOn();
+  db::CLOSEALL();
+  platform::RunExitProcs();  // the terminal given back, as it was
+  std::printf("%s: %d record%s\n", o.file.c_str(), count, count == 1 ? "" : "s");
+  return 0;
+}

@@ -1,0 +1,535 @@
+#include "browse/browse.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/base.h"
+#include "browse/session.h"
+#include "db/db.h"
+#include "db/field_codec.h"
+#include "forms/get_list.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "screen/cells.h"
+#include "screen/cursor.h"
+#include "screen/say.h"
+#include "screen/text.h"
+#include "screen/window_stack.h"
+
+namespace korvelt::browse {
+
+namespace internal {
+
+namespace {
+
+constexpr char kBar = '\xBA';  // double vertical line
+
+// The status line: the drive at offset 9, the file at 13, the index at 26,
+// the key length at 42 and its first characters at 46, the record at 60.
+const std::string& StatusText() {
+  static const std::string text = std::string("BROWSE ") + kBar + "< :>" + kBar +
+                                  std::string(12, ' ') + kBar + std::string(12, ' ') + kBar +
+                                  "KL:   " + kBar + std::string(9, ' ') + kBar + "Rec:" +
+                                  std::string(15, ' ') + kBar;
+  return text;
+}
+
+std::string Cut(std::string_view s, int n) {
+  if (n <= 0) return std::string();
+  return std::string(s.substr(0, static_cast<size_t>(n)));
+}
+
+std::string Fit(std::string_view s, int n) {
+  std::string t = Cut(s, n);
+  if (static_cast<int>(t.size()) < n) t.append(static_cast<size_t>(n) - t.size(), ' ');
+  return t;
+}
+
+// The last part of a path.
+std::string BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Characters the text of a field takes on the screen.
+int DisplayWidth(uint8_t field, char type) {
+  const int len = db::FieldLen(field);
+  switch (type) {
+    case 'D': return std::max(len, base::Shared().Century ? 10 : 8);
+    case 'M': return std::max(len, 4);
+    default: return len;
+  }
+}
+
+bool StartsEdit(uint8_t key) {
+  return (key >= 32 && key <= 126) || (key >= 1 && key <= 12) || (key >= 14 && key <= 20) ||
+         (key >= 22 && key <= 26);
+}
+
+}  // namespace
+
+Session::Session(std::string_view command) : command_(command.substr(0, kMaxCommand)) {
+  colours_ = screen::GetColors();
+}
+
+// ---- set-up ---------------------------------------------------------------
+
+bool Session::SetUp() {
+  settings_ = ParseCommand(command_);
+  index_open_ = IndexOpen();
+  const IndexEngine& engine = CurrentIndexEngine();
+  can_find_ = index_open_ && engine.FIND != nullptr && engine.Found != nullptr;
+  inner_ = BrowseInnerArea();
+  plan_.legend = inner_.y1;
+  plan_.heading = settings_.no_menu ? inner_.y1 : inner_.y1 + 1;
+  plan_.first_data = plan_.heading + 1;
+  plan_.last_data = inner_.y2 - 2 + (settings_.no_status ? 1 : 0) + (settings_.no_prompt ? 1 : 0);
+  plan_.status = settings_.no_prompt ? inner_.y2 : inner_.y2 - 1;
+  plan_.prompt = inner_.y2;
+  const BrowseWindow& w = CurrentBrowseWindow();
+  screen::DrawBox(w.y1 - 1, w.x1 - 1, w.y2 - 1, w.x2 - 1, w.frame, w.title);  // (row, column) from 0
+  Layout();
+  if (cols_.empty() || PageSize() < 1) return false;
+  move_right_ = false;
+  DrawFrameContents();
+  DrawPage();
+  return true;
+}
+
+void Session::Layout() {
+  cols_.clear();
+  std::vector<BrowseColumn> list = settings_.columns;
+  if (list.empty())
+    for (int f = 1; f <= db::FieldCount() && f <= kMaxColumns; ++f)
+      list.push_back({static_cast<uint8_t>(f), true});
+  const int cap = InnerWidth() - 1;  // a column keeps one blank from the right edge
+  int start = inner_.x1;
+  for (const BrowseColumn& b : list) {
+    Column c;
+    c.field = b.field;
+    c.type = db::FieldType(b.field);
+    c.editable = b.editable && c.type != 'M';  // a memo cell holds a block number, not text
+    c.heading = HeadingOf(settings_, b.field);
+    const int shown = DisplayWidth(b.field, c.type);
+    c.width = std::min(std::max(shown, static_cast<int>(c.heading.size())), cap);
+    c.cell_width = std::min(shown, c.width);
+    c.start = start;
+    start += c.width + 1;
+    cols_.push_back(std::move(c));
+  }
+  const int count = static_cast<int>(cols_.size());
+  // Locked columns hold only when some column is left to scroll and every
+  // such column can stand beside them; otherwise none is locked.
+  lock_ = settings_.lock;
+  if (lock_ >= count) lock_ = 0;
+  if (lock_ > 0) {
+    int widest = 0;
+    for (int c = lock_ + 1; c <= count; ++c) widest = std::max(widest, Col(c).width);
+    if (Col(lock_ + 1).start + widest > inner_.x2) lock_ = 0;
+  }
+  cur_ = 1;
+  first_scroll_ = lock_ + 1;
+  if (settings_.first_field != 0) {
+    for (int c = lock_ + 1; c <= count; ++c) {
+      if (Col(c).field == settings_.first_field) {
+        cur_ = first_scroll_ = c;
+        break;
+      }
+    }
+  }
+  last_visible_ = first_scroll_;
+  cursor_row_ = 0;
+  rows_.assign(static_cast<size_t>(std::max(PageSize(), 0)), 0);
+}
+
+// ---- drawing --------------------------------------------------------------
+
+void Session::Put(int col, int row, std::string_view text, uint8_t attr) const {
+  if (row < inner_.y1 || row > inner_.y2 || col > inner_.x2) return;
+  if (col < inner_.x1) {
+    const int skip = inner_.x1 - col;
+    if (skip >= static_cast<int>(text.size())) return;
+    text.remove_prefix(static_cast<size_t>(skip));
+    col = inner_.x1;
+  }
+  const int room = inner_.x2 - col + 1;
+  if (static_cast<int>(text.size()) > room) text = text.substr(0, static_cast<size_t>(room));
+  screen::WriteText(text, row, col, attr);
+}
+
+void Session::Paint(int col, int row, int count, uint8_t attr) const {
+  if (row < inner_.y1 || row > inner_.y2) return;
+  int from = std::max(col, inner_.x1);
+  const int to = std::min(col + count - 1, inner_.x2);
+  if (to < from) return;
+  screen::SetAttrs(to - from + 1, row, from, attr);
+}
+
+void Session::BlankRow(int row) const {
+  Put(inner_.x1, row, std::string(static_cast<size_t>(InnerWidth()), ' '), base::Shared().SayColor);
+}
+
+void Session::ClearData() const {
+  for (int row = plan_.first_data; row <= plan_.last_data; ++row) BlankRow(row);
+}
+
+void Session::DrawFrameContents() {
+  if (!settings_.no_menu) DrawLegend();
+  DrawHeadings();
+  if (!settings_.no_status) DrawStatus();
+}
+
+void Session::DrawLegend() const {
+  const bool modify = !settings_.no_modify;
+  std::string legend;
+  if (modify && !settings_.no_delete) legend += "^U=Delete  ";
+  legend += "Enter/Esc=Quit  ";
+  if (modify) legend += "F2=Edit  ";
+  if (modify && !settings_.no_append) legend += "F3=Append  ";
+  if (modify && !settings_.no_pack) legend += "F4=Pack  ";
+  legend += "F5=GoTo  ";
+  if (can_find_) legend += "F6=Find  ";
+  if (settings_.command) legend += "F7=Command  ";
+  BlankRow(plan_.legend);
+  Put(inner_.x1, plan_.legend, Cut(legend, InnerWidth()), base::Shared().SayColor);
+  Paint(inner_.x1, plan_.legend, InnerWidth(), Colours().legend);
+}
+
+void Session::DrawHeadings() {
+  const int row = plan_.heading;
+  Put(inner_.x1, row, std::string(static_cast<size_t>(InnerWidth()), '-'), base::Shared().SayColor);
+  const int count = static_cast<int>(cols_.size());
+  for (int c = 1; c <= lock_; ++c) Put(ScreenCol(c), row, Cut(Col(c).heading, Col(c).width), base::Shared().SayColor);
+  last_visible_ = lock_;
+  for (int c = first_scroll_; c <= count && Visible(c); ++c) {
+    Put(ScreenCol(c), row, Cut(Col(c).heading, Col(c).width), base::Shared().SayColor);
+    last_visible_ = c;
+  }
+  if (last_visible_ < 1) last_visible_ = 1;
+  Paint(inner_.x1, row, InnerWidth(), Colours().heading);
+}
+
+void Session::DrawStatus() const {
+  const int row = plan_.status;
+  const int left = inner_.x1, right = inner_.x2;
+  const uint8_t attr = Colours().heading;
+  BlankRow(row);
+  Put(left, row, Cut(StatusText(), InnerWidth()), attr);
+  // Offset 9, the drive letter, stays blank: files are named by path here.
+  if (left + 13 < right - 12) Put(left + 13, row, Cut(BaseName(db::DBF()), 12), attr);
+  if (index_open_ && left + 26 < right - 12)
+    Put(left + 26, row, Cut(BaseName(IndexFileName(1)), 12), attr);
+  Paint(left, row, InnerWidth(), attr);
+  DrawStatusRecord();
+}
+
+void Session::DrawStatusRecord() const {
+  if (settings_.no_status) return;
+  const int row = plan_.status;
+  const int left = inner_.x1, right = inner_.x2;
+  const uint8_t attr = Colours().heading;
+  if (left + 60 < right - 13) {
+    const std::string rec = std::to_string(db::RecNo()) + "/" + std::to_string(db::RecCount());
+    // Padded to its 15 places, so that a shorter number leaves nothing
+    // behind; a longer one runs on (never past the inner area).
+    Put(left + 60, row, rec.size() <= 15 ? Fit(rec, 15) : rec + "     ", attr);
+    if (rec.size() <= 15) Put(left + 75, row, std::string(1, kBar), attr);
+  }
+  if (left + 76 <= right - 3) Put(left + 76, row, Deleted() ? "Del" : "   ", attr);
+  if (index_open_) {
+    const std::string key = CurrentKey();
+    if (left + 42 < right - 3) Put(left + 42, row, Cut(screen::LongToStr(static_cast<int32_t>(key.size()), 3), 3), attr);
+    if (left + 46 < right - 9) Put(left + 46, row, Fit(key, 9), attr);
+  }
+}
+
+std::string Session::CellText(const Column& c) const {
+  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(c.field));
+  if (slot == nullptr) return std::string();
+  const int len = db::FieldLen(c.field);
+  switch (c.type) {
+    case 'C':
+    case 'D': {
+      const int cap = c.type == 'C' ? len : len + 2;
+      return std::string(reinterpret_cast<const char*>(slot + 1), std::min<int>(slot[0], cap));
+    }
+    case 'L': return slot[0] ? "T" : "F";
+    case 'N': {
+      const int dec = db::FieldDec(c.field);
+      if (dec > 0) return screen::RealToStr(db::RealToDouble(slot), len, dec);
+      int32_t n;
+      std::memcpy(&n, slot, sizeof n);
+      return screen::LongToStr(n, len);
+    }
+    default: {  // M: the block number of the memo text, 0 when there is none
+      int32_t block;
+      std::memcpy(&block, slot, sizeof block);
+      return block != 0 ? "MEMO" : "memo";
+    }
+  }
+}
+
+bool Session::Deleted() const {
+  const auto* buffer = static_cast<const uint8_t*>(db::CurrentWorkArea().UserBuf);
+  return buffer != nullptr && buffer[0] != 0;
+}
+
+int Session::ScreenCol(int c) const {
+  if (c <= lock_) return Col(c).start;
+  const int anchor = lock_ == 0 ? inner_.x1 : Col(lock_ + 1).start;
+  return Col(c).start - (Col(first_scroll_).start - anchor);
+}
+
+bool Session::Visible(int c) const {
+  if (c < 1 || c > static_cast<int>(cols_.size())) return false;
+  if (c <= lock_) return true;
+  if (c < first_scroll_) return false;
+  return ScreenCol(c) + Col(c).width <= inner_.x2;
+}
+
+void Session::DrawRow(int index) {
+  if (index < 0 || index >= PageSize()) return;
+  rows_[static_cast<size_t>(index)] = db::RecNo();
+  const int row = plan_.first_data + index;
+  const bool deleted = Deleted();
+  const uint8_t say = base::Shared().SayColor;
+  auto draw = [&](int c) {
+    const Column& col = Col(c);
+    const int x = ScreenCol(c);
+    Put(x, row, Fit(CellText(col), col.width), say);
+    if (deleted) Paint(x, row, col.cell_width, Colours().deleted_cell);
+  };
+  for (int c = 1; c <= lock_; ++c) draw(c);
+  for (int c = first_scroll_; c <= last_visible_; ++c) draw(c);
+}
+
+void Session::DrawPage() {
+  ClearData();
+  const int32_t top = db::RecNo();
+  db::GO(top);
+  std::fill(rows_.begin(), rows_.end(), 0);
+  for (int r = 0; r < PageSize() && !db::Eof(); ++r) {
+    DrawRow(r);
+    if (r + 1 < PageSize()) db::SKIP(1);
+  }
+  db::GO(top);
+  cursor_row_ = 0;
+}
+
+void Session::RedrawInPlace() {
+  ClearData();
+  DrawFrameContents();
+  const int32_t current = db::RecNo();
+  const int32_t top = rows_.empty() ? 0 : rows_[0];
+  std::fill(rows_.begin(), rows_.end(), 0);
+  if (top != 0) {
+    db::GO(top);
+    for (int r = 0; r < PageSize() && !db::Eof(); ++r) {
+      DrawRow(r);
+      if (r + 1 < PageSize()) db::SKIP(1);
+    }
+  }
+  db::GO(current);
+  Resync();
+}
+
+void Session::Highlight(bool on) const {
+  const Column& col = Col(cur_);
+  const int x = ScreenCol(cur_);
+  const int row = CursorScreenRow();
+  if (!settings_.freeze || col.field == settings_.frozen_field) {
+    const bool deleted = Deleted();
+    const BrowseColours& bc = Colours();
+    uint8_t attr;
+    if (on) {
+      attr = deleted ? bc.deleted_cursor_cell : base::Shared().GetColor;
+    } else {
+      attr = deleted ? bc.deleted_cell : base::Shared().SayColor;
+    }
+    Paint(x, row, col.cell_width, attr);
+  }
+  if (on) screen::PlaceCursorAt(screen::CellIndex(row, std::clamp(x, inner_.x1, inner_.x2)));
+}
+
+void Session::ScrollUp() {
+  platform::ScrollRect(inner_.x1, plan_.first_data, inner_.x2, plan_.last_data, 1,
+                       base::Shared().SayColor);
+  rows_.erase(rows_.begin());
+  rows_.push_back(0);
+}
+
+void Session::ScrollDown() {
+  platform::ScrollRect(inner_.x1, plan_.first_data, inner_.x2, plan_.last_data, -1,
+                       base::Shared().SayColor);
+  rows_.pop_back();
+  rows_.insert(rows_.begin(), 0);
+}
+
+// ---- navigation -----------------------------------------------------------
+
+void Session::Resync() {
+  if (cursor_row_ < 0 || cursor_row_ >= PageSize() ||
+      rows_[static_cast<size_t>(cursor_row_)] != db::RecNo())
+    DrawPage();
+}
+
+void Session::Up() {
+  move_right_ = false;
+  db::SKIP(-1);
+  if (!db::Bof()) {
+    if (cursor_row_ > 0) {
+      --cursor_row_;
+    } else {
+      ScrollDown();
+      DrawRow(0);
+    }
+  }
+  Resync();
+}
+
+void Session::Down() {
+  move_right_ = false;
+  db::SKIP(1);
+  if (db::Eof()) {
+    db::SKIP(-1);  // the last record stays current
+  } else if (cursor_row_ + 1 < PageSize()) {
+    ++cursor_row_;
+    if (rows_[static_cast<size_t>(cursor_row_)] != db::RecNo()) DrawRow(cursor_row_);
+  } else {
+    ScrollUp();
+    DrawRow(cursor_row_);
+  }
+  Resync();
+}
+
+void Session::PageUp() {
+  move_right_ = false;
+  const int32_t from = db::RecNo();
+  db::SKIP(-(PageSize() - 1));
+  if (db::RecNo() != from) DrawPage();
+}
+
+void Session::PageDown() {
+  move_right_ = false;
+  const int32_t from = db::RecNo();
+  db::SKIP(PageSize() - 1);
+  if (db::Eof()) {
+    db::SKIP(-1);
+    if (db::RecNo() == from) {  // the end came right after the starting record
+      Resync();
+      return;
+    }
+  }
+  DrawPage();
+}
+
+void Session::Home() {
+  db::GoTop();
+  DrawPage();
+}
+
+void Session::End() {
+  db::GoBottom();
+  DrawPage();
+}
+
+void Session::Right() {
+  const int count = static_cast<int>(cols_.size());
+  if (cur_ >= count) return;
+  int next = cur_ + 1;
+  // From the locked part onto the first column shown beside it.
+  if (cur_ <= lock_ && next > lock_) next = first_scroll_;
+  if (next <= last_visible_ && Visible(next)) {
+    cur_ = next;
+    return;
+  }
+  first_scroll_ = std::min(first_scroll_ + 1, count);
+  if (!Visible(next)) next = cur_;  // not yet room for it: the table moved by one
+  cur_ = next;
+  RedrawInPlace();
+}
+
+void Session::Left() {
+  if (cur_ <= 1) return;
+  const int prev = cur_ - 1;
+  cur_ = prev;
+  if (prev > lock_ && prev < first_scroll_) {  // into the scrolled-out part
+    first_scroll_ = prev;
+    RedrawInPlace();
+  }
+}
+
+// ---- the key loop ---------------------------------------------------------
+
+void Session::Run() {
+  if (!SetUp()) return;
+  Highlight(true);
+  screen::CursorOn();
+  namespace scan = platform::scan;
+  while (!ended_) {
+    const uint8_t next = platform::WaitForKey();
+    Highlight(false);
+    if (StartsEdit(next)) {
+      Edit(false);  // the key stays waiting for the field editor
+    } else {
+      const uint8_t key = platform::ReadKey();
+      if (key == platform::kKeyEnter || key == platform::kKeyEsc) break;
+      if (key == platform::CtrlKey('U')) {
+        ToggleDeletion();
+      } else if (key == 0) {
+        switch (platform::ReadKey()) {
+          case scan::kUp: Up(); break;
+          case scan::kDown: Down(); break;
+          case scan::kLeft: Left(); break;
+          case scan::kRight: Right(); break;
+          case scan::kPgUp: PageUp(); break;
+          case scan::kPgDn: PageDown(); break;
+          case scan::kHome: Home(); break;
+          case scan::kEnd: End(); break;
+          case scan::F(2): Edit(true); break;
+          case scan::F(3): Append(); break;
+          case scan::F(4): Pack(); break;
+          case scan::F(5): GoTo(); break;
+          case scan::F(6): Find(); break;
+          case scan::F(7): ChangeCommand(); break;
+          default: break;
+        }
+      }
+    }
+    if (ended_) break;
+    Highlight(true);
+    DrawStatusRecord();
+  }
+}
+
+}  // namespace internal
+
+void BROWSE(std::string_view command) {
+  if (db::RecCount() == 0 || db::Eof() || db::FieldCount() == 0) return;
+  base::SharedState& shared = base::Shared();
+  const screen::ColorParts colours = screen::GetColors();
+  const bool row_col_mode = shared.RowColMode;
+  const forms::DelimiterPair delimiters = forms::GetDelimiters();
+  const platform::WindowRect window = platform::CurrentWindow();
+  const uint16_t shape = screen::ReadCursorShape();
+  const bool cursor_shown = screen::CursorVisibleFlag();
+  shared.RowColMode = true;
+  forms::SetDelimiters("", "");
+  platform::Window(1, 1, platform::kScreenCols, platform::kScreenRows);
+
+  internal::Session(command).Run();
+
+  platform::Window(window.x1, window.y1, window.x2, window.y2);
+  platform::SetCursorPos(0, 0);
+  shared.RowColMode = row_col_mode;
+  forms::SetDelimiters(delimiters.left, delimiters.right);
+  screen::SetColors(colours.say_fore, colours.say_back, colours.get_fore, colours.get_back);
+  if (cursor_shown) {
+    screen::SetCursor(shape);
+  } else {
+    screen::CursorOff();
+  }
+}
+
+}  // namespace korvelt::browse

@@ -1,0 +1,328 @@
+// The in-table commands on files checked byte by byte: cell edits of every
+// field type, append, pack, mark and unmark, go to, change of command. Each
+// change is on disk, header included, at the next key wait.
+#include <gtest/gtest.h>
+
+#include "browse_fixture.h"
+
+namespace korvelt::browse::testing {
+namespace {
+
+class CommandsTest : public BrowseTest {
+ protected:
+  // NAME C8, BORN D8, OK L1, QTY N5, PRICE N8.2 at offsets 1, 9, 17, 18, 23.
+  void OpenTypes() {
+    Open("TYPES.DBF",
+         {{"NAME", 'C', 8}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"QTY", 'N', 5}, {"PRICE", 'N', 8, 2}},
+         {" Alice   20240105T   42    3.50", " Bob             F-1234  -12.25",
+          " Carol   20231231T    7    0.01"});
+  }
+  std::string Record(int n) const { return RecordText(FileBytes("TYPES.DBF"), n); }
+  // The file as another program sees it at this moment: its header count
+  // matches its length, and it ends with the end byte.
+  void ExpectCommitted(const std::string& name, uint32_t count) const {
+    const Bytes f = FileBytes(name);
+    const uint16_t header = static_cast<uint16_t>(f[8] | f[9] << 8);
+    const uint16_t len = static_cast<uint16_t>(f[10] | f[11] << 8);
+    EXPECT_EQ(HeaderCount(f), count);
+    EXPECT_EQ(f.size(), header + count * len + 1u);
+    EXPECT_EQ(f.back(), 0x1A);
+  }
+};
+
+TEST_F(CommandsTest, EditsOfEveryFieldTypeReachTheFile) {
+  OpenTypes();
+  // C by typing: the key reaches the editor, which starts at the first place.
+  Then(nullptr, "Bo");
+  Then([&] { EXPECT_EQ(At(1, 3, 8), "Boice   "); }, "{Enter}");
+  Then([&] {
+    EXPECT_EQ(Record(1).substr(0, 9), " Boice   ") << "on disk at the next key";
+    EXPECT_EQ(CursorCol(), 1) << "Enter stays in the cell";
+  }, "{F2}");
+  // F2: the cursor behind the text ("@E").
+  Then(nullptr, "!{Enter}{Right}{F2}");
+  // D: the date layout of the buffer, stored as YYYYMMDD.
+  Then(nullptr, "02/29/24{Right}{F2}");
+  // L: the country's letters.
+  Then(nullptr, "N{Right}");
+  // N without decimals: what stands left of the cursor counts.
+  Then(nullptr, "77{Enter}{Right}");
+  // N with decimals: the decimal character jumps to the decimals.
+  Then(nullptr, "12.5{Enter}");
+  Then([&] {
+    EXPECT_EQ(Record(1), " Boice!  20240229F   77   12.50");
+    EXPECT_EQ(At(1, 3, 35), "Boice!   02/29/24 F     77    12.50");
+    ExpectCommitted("TYPES.DBF", 3);
+  });
+  BROWSE("");
+  EXPECT_EQ(Record(2), " Bob             F-1234  -12.25");
+}
+
+TEST_F(CommandsTest, EscWhileEditingStillStoresWhatTheFieldHolds) {
+  OpenTypes();
+  Then(nullptr, "Zed{Esc}");
+  Then([&] { EXPECT_EQ(Record(1).substr(0, 9), " Zedce   "); });
+  BROWSE("");
+}
+
+TEST_F(CommandsTest, AnEditLeftWithAnArrowMovesLikeTheArrow) {
+  Open("T.DBF", {{"N", 'C', 4}, {"M", 'C', 4}}, Numbered(30));
+  AppWindow();
+  // On the top row, Up out of the field scrolls like the Up key.
+  Then(nullptr, "{PgDn}{F2}");
+  Then(nullptr, "X{Up}");
+  Then([&] {
+    EXPECT_EQ(Shown(16, 4, 8, 10), "R8,R9X,R10");
+    EXPECT_EQ(CursorRow(), 8);
+    EXPECT_EQ(db::RecNo(), 8);
+  }, "{F2}");
+  Then(nullptr, "{Down}");  // Down out of the field
+  Then([&] { EXPECT_EQ(CursorRow(), 9); }, "{F2}");
+  Then(nullptr, "{Right}");  // out of the last place: Right
+  Then([&] { EXPECT_EQ(CursorCol(), 21); EXPECT_EQ(CursorRow(), 9); }, "{F2}");
+  Then(nullptr, "{Left}");  // out of the first place: Left
+  Then([&] { EXPECT_EQ(CursorCol(), 16); EXPECT_EQ(CursorRow(), 9); });
+  BROWSE("");
+  EXPECT_EQ(RecordText(FileBytes("T.DBF"), 9), " R9X     ");
+}
+
+TEST_F(CommandsTest, AnEditThatChangesNothingWritesNothing) {
+  OpenTypes();
+  platform::SetFakeClock({2025, 6, 1}, 0);
+  const Bytes before = FileBytes("TYPES.DBF");
+  Then(nullptr, "{F2}");
+  Then(nullptr, "{Enter}{Right}{F2}");
+  Then(nullptr, "{Esc}{Right}{Right}x");  // "x" is no letter of a logical field
+  Then(nullptr, "{Enter}");
+  Then([&] { EXPECT_EQ(FileBytes("TYPES.DBF"), before) << "not even the header's date"; });
+  BROWSE("");
+}
+
+TEST_F(CommandsTest, ARecordThatWouldLoseAValueIsNotEdited) {
+  // A whole number past 32 bits, a date of another century (two-digit years
+  // in the buffer), a decimal point where the field has no decimals.
+  Open("T.DBF", {{"NAME", 'C', 4}, {"BIG", 'N', 12}, {"BORN", 'D', 8}, {"N", 'N', 4}},
+       {" Ann  99999999999" + std::string(8, ' ') + "   2",
+        " Bea " + std::string(11, ' ') + "119991231    ",
+        " Cy  " + std::string(11, ' ') + "2" + std::string(8, ' ') + " 1.5",
+        " Dee " + std::string(11, ' ') + "2" + std::string(8, ' ') + "   1"});
+  const Bytes before = FileBytes("T.DBF");
+  const std::string text = "Editing this record would change values it holds. Press any key...";
+  Then(nullptr, "Z");
+  for (int n = 1; n <= 3; ++n)
+    Then([&, n] { EXPECT_EQ(At(1, 25, static_cast<int>(text.size())), text) << n; },
+         n < 3 ? "x{Down}Z" : "x{Down}Z{Enter}");
+  Then([&] {
+    const Bytes after = FileBytes("T.DBF");
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(RecordText(after, r), RecordText(before, r)) << r;
+    EXPECT_EQ(RecordText(after, 4).substr(0, 5), " Zee ");
+  });
+  BROWSE("");
+}
+
+TEST_F(CommandsTest, AppendAnsweredNoAndYes) {
+  OpenTypes();
+  const Bytes before = FileBytes("TYPES.DBF");
+  Then(nullptr, "{F3}");
+  Then([&] {
+    EXPECT_EQ(At(1, 25, 27), "Proceed to append record? N");
+    EXPECT_EQ(Attr(1, 25), 0x0E);
+    EXPECT_EQ(Attr(27, 25), 0x70);
+  }, "N");
+  Then([&] {
+    EXPECT_EQ(FileBytes("TYPES.DBF"), before);
+    EXPECT_EQ(At(1, 25, 80), std::string(80, ' '));
+  }, "{Down}{Right}{F3}");
+  Then(nullptr, "Y");
+  Then([&] {
+    ExpectCommitted("TYPES.DBF", 4);
+    EXPECT_EQ(Shown(1, 5, 3, 7), "Alice,Bob,Carol,,");
+    EXPECT_EQ(CursorRow(), 6) << "the new record below the others";
+    EXPECT_EQ(CursorCol(), 1) << "in its first column";
+    EXPECT_EQ(db::RecNo(), 4);
+  }, "Dan{Enter}");
+  // After each Enter the cursor moves one column to the right.
+  Then([&] { EXPECT_EQ(CursorCol(), 10); }, "{F2}");
+  Then(nullptr, "07/04/24");  // typed to its end, the field is left
+  Then([&] { EXPECT_EQ(CursorCol(), 19); }, "{Down}{F2}");
+  Then(nullptr, "Y");
+  Then([&] { EXPECT_EQ(CursorCol(), 19) << "Down ended the moves to the right"; });
+  BROWSE("");
+  EXPECT_EQ(Record(4), " Dan     20240704T    0    0.00");
+  ExpectCommitted("TYPES.DBF", 4);
+}
+
+TEST_F(CommandsTest, AppendOnAPageShowsTheRecordsBeforeIt) {
+  Open("T.DBF", {{"N", 'C', 4}}, Numbered(30));
+  AppWindow();
+  Then(nullptr, "{F3}");
+  Then(nullptr, "Y");
+  Then([&] {
+    EXPECT_EQ(Shown(16, 4, 8, 16), "R23,R24,R25,R26,R27,R28,R29,R30,");
+    EXPECT_EQ(CursorRow(), 16);
+  });
+  BROWSE("");
+}
+
+TEST_F(CommandsTest, PackRemovesTheMarkedRecords) {
+  Open("T.DBF", {{"N", 'C', 4}}, {" R1", "*R2", " R3", "*R4", " R5"});
+  Then(nullptr, "{Down}{Down}{F4}");
+  Then([&] { EXPECT_EQ(At(1, 25, 57), "Confirm remove all records marked for deletion? (Pack) N "); },
+       "N");
+  Then([&] {
+    ExpectCommitted("T.DBF", 5);
+    EXPECT_EQ(db::RecNo(), 1) << "answered no: the first record at the top all the same";
+  }, "{F4}");
+  Then(nullptr, "Y");
+  Then([&] {
+    ExpectCommitted("T.DBF", 3);
+    const Bytes f = FileBytes("T.DBF");
+    EXPECT_EQ(RecordText(f, 1) + RecordText(f, 2) + RecordText(f, 3), " R1   R3   R5  ");
+    EXPECT_EQ(Shown(1, 4, 3, 6), "R1,R3,R5,");
+    EXPECT_EQ(CursorRow(), 3);
+    EXPECT_EQ(At(1, 25, 80), std::string(80, ' ')) << "the prompt row given back";
+  });
+  BROWSE("");
+}
+
+TEST_F(CommandsTest, PackThatRemovesEveryRecordEndsTheBrowse) {
+  Open("T.DBF", {{"N", 'C', 4}}, {"*R1", "*R2"});
+  Then(nullptr, "{F4}");
+  Then(nullptr, "Y");
+  // No more key waits: the browse ended by itself.
+  BROWSE("");
+  EXPECT_EQ(SpareEscapes(), 0);
+  ExpectCommitted("T.DBF", 0);
+  EXPECT_EQ(db::RecCount(), 0);
+}
+
+TEST_F(CommandsTest, CtrlUTwice) {
+  Open("T.DBF", {{"N", 'C', 4}}, Numbered(3));
+  Then(nullptr, "{Down}{Ctrl-U}");
+  Then([&] {
+    EXPECT_EQ(RecordText(FileBytes("T.DBF"), 2), "*R2  ");
+    EXPECT_EQ(At(77, 24, 3), "Del");
+    EXPECT_EQ(Attr(1, 4), 0x4E);
+    EXPECT_EQ(Attr(4, 4), 0x4E);
+  }, "{Ctrl-U}");
+  Then([&] {
+    EXPECT_EQ(RecordText(FileBytes("T.DBF"), 2), " R2  ");
+    EXPECT_EQ(At(77, 24, 3), "   ");
+    EXPECT_EQ(Attr(1, 4), 0x70);
+  });
+  BROWSE("");
+}
+
+TEST_F(CommandsTest, GoToRefusesNumbersOutsideTheFile) {
+  Open("T.DBF", {{"N", 'C', 4}}, Numbered(15));
+  Then(nullptr, "{F5}");
+  Then(nullptr, "16{Enter}");
+  Then([&] {
+    // The range check keeps the field open; its message is on row 2
+    // (row 1 counted from 0 while the browse runs).
+    EXPECT_EQ(At(19, 2, 33), "Range = 1 to 15  Press any key...");
+  }, "x");
+  Then([&] { EXPECT_EQ(At(1, 2, 5), "N----") << "the row given back"; }, "15{Enter}");
+  Then([&] { EXPECT_EQ(Shown(1, 4, 3, 4), "R15,"); EXPECT_EQ(db::RecNo(), 15); }, "{Home}{Down}{F5}");
+  // Esc leaves the field unchecked: outside the file, the cursor stays.
+  Then(nullptr, "99{Esc}");
+  Then([&] { EXPECT_EQ(db::RecNo(), 2); EXPECT_EQ(Shown(1, 4, 3, 3), "R2"); }, "{F5}");
+  Then(nullptr, "{Esc}");
+  Then([&] { EXPECT_EQ(db::RecNo(), 2) << "an unchanged field goes to the current record"; });
+  BROWSE("");
+}
+
+TEST_F(CommandsTest, GoToReachesRecordsPastSixDigits) {
+  // 1,000,000 records of one character (two bytes with the flag).
+  Bytes f = db::testing::Dbase3({{"C", 'C', 1}}, {});
+  f.pop_back();
+  f.insert(f.end(), 2 * 1000000, ' ');
+  f.push_back(0x1A);
+  db::PutU32(&f[4], 1000000);
+  db::testing::WriteBytes("BIG.DBF", f);
+  ASSERT_TRUE(UseAnyFile("BIG.DBF", &buffer_));
+  Then(nullptr, "{F5}");
+  Then([&] { EXPECT_EQ(At(1, 25, 20), "Go to record       1"); }, "1000000{Enter}");
+  Then([&] { EXPECT_EQ(db::RecNo(), 1000000); EXPECT_EQ(At(61, 24, 15), "1000000/1000000"); });
+  BROWSE("");
+}
+
+TEST_F(CommandsTest, ChangeOfCommand) {
+  OpenTypes();
+  AppWindow();
+  FillPattern();
+  const Screen before = Cells();
+  Then(nullptr, "{Down}{F7}");
+  Then([&] {
+    EXPECT_EQ(At(1, 9, 1), "╔");
+    EXPECT_NE(Row(9).find("Browse Command"), std::string::npos);
+    EXPECT_EQ(At(1, 10, 8), "COMMAND ");
+  }, "{Ctrl-Y}fields [qty, name \"Who\"] nomenu{Enter}");
+  Then([&] {
+    EXPECT_EQ(ChangedOutside(before, 15, 5, 75, 19), 0) << "what the box covered is back";
+    EXPECT_EQ(At(16, 6, 10), "QTY---Who-");
+    EXPECT_EQ(Shown(16, 5, 7, 8), "   42,-1234");
+    EXPECT_EQ(db::RecNo(), 1) << "from the record of the top row";
+  }, "{F7}");
+  Then([&] { EXPECT_EQ(At(16, 18, 23), "Altering BROWSE Command"); }, "x");
+  Then(nullptr, "");
+  BROWSE("COMMAND");
+}
+
+}  // namespace
+}  // namespace korvelt::browse::testing
+
+namespace korvelt::browse::testing {
+namespace {
+
+int reads = 0;
+
+class CostTest : public BrowseTest {};
+
+// No key costs a pass over the file: each reads a page's worth at most,
+// at the end of a large file as at its start.
+TEST_F(CostTest, EveryKeyReadsAFewBlocksWhereverItIs) {
+  constexpr int kCount = 20000;
+  std::vector<FieldSpec> fields;
+  for (const db::FieldDef& f : db::testing::MessageFields()) fields.push_back({f.Name, f.Type, f.Len});
+  Bytes file = db::testing::Dbase3(fields, {});
+  file.pop_back();
+  for (int i = 1; i <= kCount; ++i) {
+    std::string r = " " + std::to_string(i);
+    r.resize(481, ' ');
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  file.push_back(0x1A);
+  db::PutU32(&file[4], kCount);
+  db::testing::WriteBytes("BIG.DBF", file);
+  ASSERT_TRUE(UseAnyFile("BIG.DBF", &buffer_));
+  AppWindow();
+  platform::SetFileFaultHook([](platform::FileOp op) {
+    if (op == platform::FileOp::kRead) ++reads;
+    return 0;
+  });
+  // A whole pass reads 9.6 MB: some 70 blocks of 128 KB. Each key near the
+  // start, then the same near the end.
+  const std::vector<std::string> moves = {"{Down}", "{PgDn}", "{PgUp}", "{Up}", "{Up}",
+                                          "{Right}", "{End}", "{Up}", "{PgUp}", "{Home}"};
+  std::vector<std::string> steps = moves;
+  steps.push_back("{F5}");
+  steps.push_back("19990{Enter}");
+  steps.insert(steps.end(), moves.begin(), moves.end());
+  steps.push_back("{End}");
+  steps.push_back("{PgDn}");
+  steps.push_back("{Down}");
+  Then([] { reads = 0; }, steps[0]);
+  for (size_t i = 1; i <= steps.size(); ++i) {
+    const std::string done = steps[i - 1] + " (step " + std::to_string(i) + ")";
+    Then([done] {
+      EXPECT_LE(reads, 6) << done;
+      reads = 0;
+    }, i < steps.size() ? steps[i] : "");
+  }
+  BROWSE(R"(FIELDS [MSG_NBR "Nbr"])");
+  EXPECT_EQ(db::RecNo(), kCount);
+}
+
+}  // namespace
+}  // namespace korvelt::browse::testing
