@@ -194,6 +194,23 @@ TEST_F(WorkAreaTest, BufferSizeRuleForEveryType) {
   EXPECT_LT(BufferSizeFor(wide.data(), 128), 0);
 }
 
+TEST_F(WorkAreaTest, FileBufferSizeTellsWhatUseAsksForWithoutWriting) {
+  const Bytes file = Dbase3({{"NAME", 'C', 20}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"SUM", 'N', 9, 2},
+                             {"N", 'N', 6}},
+                            {" Ann                 20240102T     12.50     7"});
+  WriteBytes("people.dbf", file);
+  EXPECT_EQ(FileBufferSize("PEOPLE"), 1 + 21 + 11 + 1 + 6 + 4) << "found as USE finds it";
+  EXPECT_EQ(Code(), 0);
+  EXPECT_EQ(ReadBytes("people.dbf"), file) << "looking wrote nothing";
+  std::vector<uint8_t> buffer(static_cast<size_t>(FileBufferSize("people.dbf")));
+  USE("people.dbf", buffer.data(), static_cast<uint16_t>(buffer.size()));
+  EXPECT_TRUE(Area().InUse) << "the probe left no lock behind";
+
+  EXPECT_EQ(FileBufferSize("NONE"), 0);
+  EXPECT_EQ(Code(), 2);
+  EXPECT_EQ(Text(), "Failure to open NONE.DBF");
+}
+
 TEST_F(WorkAreaTest, UseOfAnEmptyFileBlanksTheBuffer) {
   WriteBytes("E.DBF", Dbase3({{"NAME", 'C', 3}, {"WHEN", 'D', 8}, {"OK", 'L', 1}, {"AMT", 'N', 6, 2}}, {}));
   std::vector<uint8_t> buf(1 + 4 + 11 + 1 + 6, 0xEE);
