@@ -16,7 +16,7 @@ namespace korvelt::index {
 // One open order. Owned by IndexState::Orders; callers never keep pointers
 // into it across calls that may close it.
 struct Ind {
-  Ind() = default;
+  Ind() { Spare.NodeNum = -1; }
   Ind(const Ind&) = delete;
   Ind& operator=(const Ind&) = delete;
 

@@ -180,7 +180,12 @@ bool NextIn(Ind& x, int32_t* result) {
   x.anchor.AtEOF = x.Cur.RecNum == x.anchor.LastRec;
   if (x.anchor.AtEOF) return true;
   bool found = false;
-  if (!NextLive(x, &found)) return false;
+  if (!NextLive(x, &found)) {
+    // A damaged file: the walk can go no further, so the order is at its
+    // end (a caller looping until EOF stops even with HaltOnError off).
+    x.anchor.AtEOF = 1;
+    return false;
+  }
   if (!found) {
     // Nothing live after it: this is the end, whatever the anchor says.
     x.anchor.AtEOF = 1;
@@ -197,7 +202,10 @@ bool PriorIn(Ind& x, int32_t* result) {
   x.anchor.AtBOF = x.Cur.RecNum == x.anchor.FirstRec;
   if (x.anchor.AtBOF) return true;
   bool found = false;
-  if (!PriorLive(x, &found)) return false;
+  if (!PriorLive(x, &found)) {
+    x.anchor.AtBOF = 1;
+    return false;
+  }
   if (!found) {
     x.anchor.AtBOF = 1;
     return true;
