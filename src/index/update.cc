@@ -186,7 +186,9 @@ void ReplaceKeys() {
       if (!NextIn(*x, &r)) return EndReplace();
       if (x->Cur.NodeNum == at) break;
     }
-    if (x->Cur.RecNum != recno) {
+    // The walk may have left the run of equal keys: the node must carry the
+    // stored key as well, or another record's entry would be removed.
+    if (x->Cur.RecNum != recno || x->Cur.key() != stored) {
       base::Fail(base::kErrInternal, "Record number " + std::to_string(recno) + " not found in index.");
       return EndReplace();
     }
