@@ -116,46 +116,35 @@ int KeySort::Add(int32_t recno, std::string_view key) {
   return 0;
 }
 
-uint8_t* KeySort::Present(int32_t i, int32_t j, int32_t k) {
-  if (error_) return nullptr;
+int KeySort::Load(int32_t i, int32_t j, int32_t k) {
+  if (error_) return -1;
   const int32_t page = PageOf(i);
   for (int s = 0; s < slots_; ++s)
-    if (slot_[s].holds == page) return slot_[s].page + (i % per_page_) * rec_size_;
+    if (slot_[s].holds == page) return s;
   const int32_t keep1 = PageOf(j);
   const int32_t keep2 = PageOf(k);
   int free = 0;
   while (slot_[free].holds == keep1 || slot_[free].holds == keep2) ++free;  // 3 slots at least
   Slot& s = slot_[free];
-  if (s.dirty && WritePage(s)) return nullptr;
-  if (ReadPage(s, page)) return nullptr;
-  return s.page + (i % per_page_) * rec_size_;
+  if (s.dirty && WritePage(s)) return -1;
+  if (ReadPage(s, page)) return -1;
+  return free;
 }
 
 bool KeySort::Less(const uint8_t* a, const uint8_t* b) const {
   return std::memcmp(a + 5, b + 5, static_cast<size_t>(rec_size_ - 5)) < 0;
 }
 
-void KeySort::Swap(int32_t i, int32_t j) {
-  uint8_t* a = Present(i, j, j);
-  if (!a) return;
-  std::memcpy(swap_, a, static_cast<size_t>(rec_size_));
-  uint8_t* b = Present(j, i, i);
-  if (!b) return;
-  a = Present(i, j, j);  // still held: its page was kept
-  std::memcpy(a, b, static_cast<size_t>(rec_size_));
-  std::memcpy(b, swap_, static_cast<size_t>(rec_size_));
-  for (int s = 0; s < slots_; ++s)
-    if (slot_[s].holds == PageOf(i) || slot_[s].holds == PageOf(j)) slot_[s].dirty = true;
-}
-
 int KeySort::Sort() {
   if (error_) return error_;
   for (int s = 0; s < slots_; ++s) slot_[s].dirty = fd_ >= 0;  // memory alone needs no write-back
+  get_ = Cursor{};
   struct Range {
     int32_t l, r;
   } stack[kStackDepth];
   int top = 0;
   if (count_ > 0) stack[top++] = {0, count_ - 1};
+  const auto size = static_cast<size_t>(rec_size_);
   while (top > 0) {
     int32_t l = stack[--top].l;
     int32_t r = stack[top].r;
@@ -163,26 +152,31 @@ int KeySort::Sort() {
       int32_t i = l;
       int32_t j = r;
       const int32_t m = (i + j) >> 1;
-      const uint8_t* mp = Present(m, i, j);
+      Cursor ci, cj, cm;
+      const uint8_t* mp = At(m, i, j, cm);
       if (!mp) return error_;
-      std::memcpy(pivot_, mp, static_cast<size_t>(rec_size_));
+      std::memcpy(pivot_, mp, size);
       do {
         DbTick();
+        uint8_t* ip;
+        uint8_t* jp;
         for (;;) {
-          const uint8_t* ip = Present(i, j, m);
-          if (!ip) return error_;
+          if (!(ip = At(i, j, m, ci))) return error_;
           if (!Less(ip, pivot_)) break;
           ++i;
         }
         for (;;) {
-          const uint8_t* jp = Present(j, i, m);
-          if (!jp) return error_;
+          if (!(jp = At(j, i, m, cj))) return error_;
           if (!Less(pivot_, jp)) break;
           --j;
         }
         if (i <= j) {
-          if (i != j) Swap(i, j);
-          if (error_) return error_;
+          if (i != j) {
+            std::memcpy(swap_, ip, size);
+            std::memcpy(ip, jp, size);
+            std::memcpy(jp, swap_, size);
+            slot_[ci.slot].dirty = slot_[cj.slot].dirty = fd_ >= 0;
+          }
           ++i;
           --j;
         }
@@ -204,7 +198,7 @@ int KeySort::GetSorted(int32_t place, uint8_t* out) {
   if (seq < 0) return Fail(base::kErrInternal, "Sequence Number less than 0");
   if (seq > count_ - 1) return Fail(base::kErrInternal, "Sequence Number greater than Max");
   if (error_) return error_;
-  const uint8_t* p = Present(seq, count_ - 1, count_ - 1);
+  const uint8_t* p = At(seq, count_ - 1, count_ - 1, get_);
   if (!p) return error_;
   std::memcpy(out, p, static_cast<size_t>(rec_size_));
   return 0;

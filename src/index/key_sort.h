@@ -69,14 +69,34 @@ class KeySort {
     bool dirty = false;
   };
 
+  // Where the last record reached through it lies: the first record number
+  // of a page held in memory and that page's slot. A cursor stays good while
+  // its index moves one way only and every load keeps its page.
+  struct Cursor {
+    int32_t first = -(1 << 30);
+    uint8_t* base = nullptr;
+    int slot = 0;
+  };
+
   int Fail(int code, const std::string& text);
   int32_t PageOf(int32_t i) const { return i / per_page_; }
-  // Record i in memory, the pages of records j and k kept; nullptr on error.
-  uint8_t* Present(int32_t i, int32_t j, int32_t k);
+  // Brings the page of record i into a slot, keeping the pages of records j
+  // and k; the slot, or -1 on an error.
+  int Load(int32_t i, int32_t j, int32_t k);
+  // Record i in memory (the pages of j and k kept); nullptr on an error.
+  uint8_t* At(int32_t i, int32_t j, int32_t k, Cursor& c) {
+    if (static_cast<uint32_t>(i - c.first) < static_cast<uint32_t>(per_page_))
+      return c.base + (i - c.first) * rec_size_;
+    const int s = Load(i, j, k);
+    if (s < 0) return nullptr;
+    c.first = slot_[s].holds * per_page_;
+    c.base = slot_[s].page;
+    c.slot = s;
+    return c.base + (i - c.first) * rec_size_;
+  }
   int WritePage(Slot& slot);
   int ReadPage(Slot& slot, int32_t page);
   bool Less(const uint8_t* a, const uint8_t* b) const;
-  void Swap(int32_t i, int32_t j);
 
   int rec_size_ = 0;
   int slots_ = 0;
@@ -94,6 +114,7 @@ class KeySort {
   int error_ = 0;
   int32_t pages_written_ = 0;
   int32_t pages_read_ = 0;
+  Cursor get_;  // GetSorted's
 };
 
 }  // namespace korvelt::index
