@@ -197,7 +197,13 @@ void EnterSpare(Ind& x) {
 
 int32_t DbRecNo() {
   const auto& h = Shared().DbfHooks;
-  return Shared().DbfPresent && h.RecNo ? h.RecNo() : 0;
+  if (!Shared().DbfPresent || !h.RecNo) return 0;
+  // The engine's RecNo clears ErrorCode first; an error the engine recorded
+  // before it called a hook must survive the hook.
+  const int16_t earlier = Shared().ErrorCode;
+  const int32_t n = h.RecNo();
+  if (Shared().ErrorCode == 0) Shared().ErrorCode = earlier;
+  return n;
 }
 
 int32_t DbRecCount() {

@@ -128,6 +128,19 @@ TEST_F(UpdateTest, NewNodeIsWrittenBeforeTheLinkToIt) {
   EXPECT_EQ(Forward(), (std::vector<int32_t>{2, 1}));
 }
 
+TEST_F(UpdateTest, AnEngineErrorSurvivesTheHooks) {
+  UseDb("U", {1}, {"B", "A"});
+  Index_On(KeyA, "U");
+  db::GO(1);
+  db::testing::FailNth(platform::FileOp::kWrite, 1, 101);  // the record itself
+  Replace({"B"});
+  EXPECT_EQ(Code(), 101);
+  ClearError();
+  db::testing::FailNth(platform::FileOp::kWrite, 1, 101);
+  Append({"C"});
+  EXPECT_EQ(Code(), 101);
+}
+
 std::string& Bent() {
   static std::string bent;
   return bent;
