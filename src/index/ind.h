@@ -58,7 +58,7 @@ enum class Via {
 };
 
 // Makes node n the order's current node. -1 is the order's virtual end
-// node. 0: 254 "Invalid Node Number (0) ..."; a node outside the file, with
+// node (only with Via::kAny: no link in a file leads there). 0: 254 "Invalid Node Number (0) ..."; a node outside the file, with
 // a wrong NodeNum or key length byte, or that does not match the link it
 // was reached by: 222. The tag is quoted in the error text only. False on
 // an error; the cursor is then unchanged.

@@ -66,7 +66,7 @@ Ind* OrderOf(uint8_t order) {
 }
 
 bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
-  if (n == -1) {
+  if (n == -1 && via == Via::kAny) {  // never through a link read from the file
     x.Cur = x.Spare;
     return true;
   }

@@ -21,6 +21,7 @@ TEST_F(DamagedTest, EveryOperationEndsWithAnError) {
   } cases[] = {
       {"right link out of range", [] { Bytes b = Good(); PutAt(b, 1, 8, 99); return b; }()},
       {"negative left link", [] { Bytes b = Good(); PutAt(b, 1, 12, -5); return b; }()},
+      {"a link to the virtual end node", [] { Bytes b = Good(); PutAt(b, 2, 8, -1); return b; }()},
       {"a leaf links back to the root", [] { Bytes b = Good(); PutAt(b, 3, 8, 1); return b; }()},
       {"a node links to itself", [] { Bytes b = Good(); PutAt(b, 2, 12, 2); return b; }()},
       {"two nodes link to each other",
