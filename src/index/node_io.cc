@@ -99,7 +99,9 @@ bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
   }
   Node node;
   const uint8_t stored_len = DecodeNode(raw, x.KeyLen, &node);
-  if (node.NodeNum != n || stored_len != x.KeyLen) {
+  // A node names itself, its length byte agrees, and its two children are
+  // two nodes: with the link checks below, what a walk can reach is a tree.
+  if (node.NodeNum != n || stored_len != x.KeyLen || (node.Left != 0 && node.Left == node.Right)) {
     Corrupt(x, "Invalid node " + std::to_string(n), tag);
     return false;
   }

@@ -24,6 +24,7 @@ TEST_F(DamagedTest, EveryOperationEndsWithAnError) {
       {"a link to the virtual end node", [] { Bytes b = Good(); PutAt(b, 2, 8, -1); return b; }()},
       {"a leaf links back to the root", [] { Bytes b = Good(); PutAt(b, 3, 8, 1); return b; }()},
       {"a node links to itself", [] { Bytes b = Good(); PutAt(b, 2, 12, 2); return b; }()},
+      {"one child on both sides", [] { Bytes b = Good(); PutAt(b, 1, 12, 3); return b; }()},
       {"two nodes link to each other",
        [] { Bytes b = Good(); PutAt(b, 2, 8, 3); PutAt(b, 3, 12, 2); return b; }()},
       {"a child names another parent", [] { Bytes b = Good(); PutAt(b, 3, 16, 2); return b; }()},
