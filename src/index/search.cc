@@ -5,6 +5,7 @@
 // checked against the link it was reached by (ReadNode), and every loop is
 // bounded by the number of records in the file, so a damaged file ends in
 // error 222 instead of a loop.
+#include <climits>
 #include <string>
 
 #include "base/base.h"
@@ -269,7 +270,8 @@ bool Missed(Ind& x, const Node& saved, bool after) {
     if (!s.SoftSeek || !after) x.Cur = saved;
     return true;
   }
-  DbGoPhysical(DbRecCount() + 1);
+  const int32_t count = DbRecCount();
+  DbGoPhysical(count < INT32_MAX ? count + 1 : count);
   if (Shared().ErrorCode != 0) return false;
   bool found;
   if (!EndIn(x, true, &found)) return false;

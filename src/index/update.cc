@@ -139,7 +139,8 @@ void AppendKeys() {
     const std::string key = x->KeyMaker();
     if (!CheckKeyLength(*x, key, false)) return;
     if (!AppendIndexIn(*x, key)) return;
-    ++x->anchor.IndexedRecs;
+    // A count read from a damaged file may stand at the top of the range.
+    x->anchor.IndexedRecs = static_cast<int32_t>(static_cast<uint32_t>(x->anchor.IndexedRecs) + 1u);
     if (!WriteAnchor(*x)) return;
   }
 }
