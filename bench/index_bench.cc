@@ -3,8 +3,9 @@
 // of its own under $TMPDIR (default /tmp).
 //
 //   engine                                  floor
-//   Index_On (sort, tree, file, rename)     std::sort of the same keys;
-//                                           GNU sort of them, file to file
+//   Index_On (sort, tree, file, fsync,      std::sort of the same keys;
+//             rename)                       GNU sort of them, file to file,
+//                                           and the same with sync of its output
 //   FIND of a random key, cached order      -
 //   FIND of a random key, uncached order    -
 //   GoTop, SKIP(1) to the end in key order  the same walk in record order
@@ -134,6 +135,18 @@ void BM_IndexOnFloorGnuSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_IndexOnFloorGnuSort)->Unit(benchmark::kMillisecond);
+
+// The same with its output forced to disk, as Index_On forces the index
+// before renaming it into place.
+void BM_IndexOnFloorGnuSortSynced(benchmark::State& state) {
+  MakeFiles();
+  const std::string out = Dir() + "/KEYS.SRT";
+  const std::string cmd = "LC_ALL=C sort -o '" + out + "' '" + Dir() + "/KEYS.TXT' && sync '" + out + "'";
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("sort failed");
+  }
+}
+BENCHMARK(BM_IndexOnFloorGnuSortSynced)->Unit(benchmark::kMillisecond);
 
 void FindRandom(benchmark::State& state, bool cached) {
   Open();
