@@ -14,6 +14,7 @@
 #include "db/db.h"
 #include "forms/forms.h"
 #include "forms/read.h"
+#include "index/index.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "screen/screen.h"
@@ -60,6 +61,7 @@ void StartUnits() {
   base::StartBase();
   db::StartDb();
   forms::StartForms();
+  index::StartIndex();
   screen::StartScreen();
   browse::StartBrowse();
 }

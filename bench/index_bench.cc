@@ -1,0 +1,199 @@
+// The index engine against floors measured in the same run. A database of
+// 32,767 records with one 25-character field of random text, in a directory
+// of its own under $TMPDIR (default /tmp).
+//
+//   engine                                  floor
+//   Index_On (sort, tree, file, fsync,      std::sort of the same keys;
+//             rename)                       GNU sort of them, file to file,
+//                                           and the same with sync of its output
+//   FIND of a random key, cached order      -
+//   FIND of a random key, uncached order    -
+//   GoTop, SKIP(1) to the end in key order  the same walk in record order
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/base.h"
+#include "db/db.h"
+#include "db/dbf_format.h"
+#include "index/index.h"
+#include "platform/exit.h"
+#include "platform/headless.h"
+
+using namespace korvelt;
+
+namespace {
+
+constexpr int32_t kRecords = 32767;
+constexpr int kKeyLen = 25;
+
+std::string Dir() {
+  static std::string dir = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string d = std::string(tmp ? tmp : "/tmp") + "/korvelt-index-bench";
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+std::vector<std::string>& Keys() {
+  static std::vector<std::string> keys = [] {
+    std::mt19937 rng(42);
+    std::vector<std::string> k(kRecords, std::string(kKeyLen, ' '));
+    for (std::string& s : k)
+      for (char& c : s) c = static_cast<char>('A' + rng() % 26);
+    return k;
+  }();
+  return keys;
+}
+
+uint8_t buffer[1 + 1 + kKeyLen];
+std::string Key() { return std::string(reinterpret_cast<const char*>(buffer + 2), buffer[1]); }
+
+// KEYS.DBF (the records) and KEYS.TXT (the keys, one a line), made once.
+void MakeFiles() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  std::vector<uint8_t> header(65, 0);
+  header[0] = 0x03;
+  header[1] = 124;
+  header[2] = 3;
+  header[3] = 15;
+  db::PutU32(&header[4], kRecords);
+  db::PutU16(&header[8], 65);
+  db::PutU16(&header[10], 1 + kKeyLen);
+  header[32] = 'K';
+  header[43] = 'C';
+  header[48] = kKeyLen;
+  header[64] = 0x0D;
+  FILE* f = std::fopen((Dir() + "/KEYS.DBF").c_str(), "wb");
+  FILE* t = std::fopen((Dir() + "/KEYS.TXT").c_str(), "wb");
+  std::fwrite(header.data(), 1, header.size(), f);
+  for (const std::string& k : Keys()) {
+    std::fputc(' ', f);
+    std::fwrite(k.data(), 1, k.size(), f);
+    std::fwrite(k.data(), 1, k.size(), t);
+    std::fputc('\n', t);
+  }
+  std::fputc(0x1A, f);
+  std::fclose(f);
+  std::fclose(t);
+}
+
+// The machine and units started, KEYS.DBF open in workarea 1 (the index
+// closed), in the bench directory.
+void Open() {
+  static bool machine = false;
+  if (!machine) {
+    MakeFiles();
+    if (chdir(Dir().c_str()) != 0) std::abort();
+    platform::StartHeadless();
+    machine = true;
+  }
+  platform::ClearExitProcs();
+  base::StartBase();
+  db::StartDb();
+  index::StartIndex();
+  db::USE("KEYS", buffer, sizeof buffer);
+  if (base::Shared().ErrorCode != 0) std::abort();
+}
+
+void BM_IndexOn(benchmark::State& state) {
+  Open();
+  for (auto _ : state) {
+    index::Index_On(Key, "KEYS");
+    if (base::Shared().ErrorCode != 0) state.SkipWithError("Index_On failed");
+  }
+  state.counters["spilled"] = index::IndexUnit().LastSort.TempFile;
+  db::CLOSEALL();
+}
+BENCHMARK(BM_IndexOn)->Unit(benchmark::kMillisecond);
+
+void BM_IndexOnFloorStdSort(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<std::string> k = Keys();
+    std::sort(k.begin(), k.end());
+    benchmark::DoNotOptimize(k.data());
+  }
+}
+BENCHMARK(BM_IndexOnFloorStdSort)->Unit(benchmark::kMillisecond);
+
+void BM_IndexOnFloorGnuSort(benchmark::State& state) {
+  MakeFiles();
+  const std::string cmd = "LC_ALL=C sort -o '" + Dir() + "/KEYS.SRT' '" + Dir() + "/KEYS.TXT'";
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("sort failed");
+  }
+}
+BENCHMARK(BM_IndexOnFloorGnuSort)->Unit(benchmark::kMillisecond);
+
+// The same with its output forced to disk, as Index_On forces the index
+// before renaming it into place.
+void BM_IndexOnFloorGnuSortSynced(benchmark::State& state) {
+  MakeFiles();
+  const std::string out = Dir() + "/KEYS.SRT";
+  const std::string cmd = "LC_ALL=C sort -o '" + out + "' '" + Dir() + "/KEYS.TXT' && sync '" + out + "'";
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) state.SkipWithError("sort failed");
+  }
+}
+BENCHMARK(BM_IndexOnFloorGnuSortSynced)->Unit(benchmark::kMillisecond);
+
+void FindRandom(benchmark::State& state, bool cached) {
+  Open();
+  index::IndexUnit().CacheNodes = true;
+  index::Index_On(Key, "KEYS");
+  index::IndexUnit().CacheNodes = cached;
+  index::SetIndex(Key, "KEYS", 1);  // reopened with or without the cache
+  std::mt19937 rng(7);
+  int64_t found = 0;
+  for (auto _ : state) {
+    index::FIND(Keys()[rng() % kRecords]);
+    found += index::Found();
+  }
+  if (found != state.iterations()) state.SkipWithError("a key was not found");
+  index::IndexUnit().CacheNodes = true;
+  db::CLOSEALL();
+}
+void BM_FindCached(benchmark::State& state) { FindRandom(state, true); }
+void BM_FindUncached(benchmark::State& state) { FindRandom(state, false); }
+BENCHMARK(BM_FindCached);
+BENCHMARK(BM_FindUncached);
+
+int32_t WalkToTheEnd() {
+  int32_t n = 0;
+  db::GoTop();
+  while (!db::Eof()) {
+    ++n;
+    db::SKIP(1);
+  }
+  return n;
+}
+
+void BM_WalkKeyOrder(benchmark::State& state) {
+  Open();
+  index::Index_On(Key, "KEYS");
+  for (auto _ : state)
+    if (WalkToTheEnd() != kRecords) state.SkipWithError("walk short");
+  db::CLOSEALL();
+}
+BENCHMARK(BM_WalkKeyOrder)->Unit(benchmark::kMillisecond);
+
+void BM_WalkKeyOrderFloorRecordOrder(benchmark::State& state) {
+  Open();
+  for (auto _ : state)
+    if (WalkToTheEnd() != kRecords) state.SkipWithError("walk short");
+  db::CLOSEALL();
+}
+BENCHMARK(BM_WalkKeyOrderFloorRecordOrder)->Unit(benchmark::kMillisecond);
+
+}  // namespace

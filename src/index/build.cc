@@ -1,0 +1,363 @@
+// Index_On: every record's key through the key sort, then a balanced tree
+// written in one pass.
+//
+// Node numbering: the root is node 1; a node takes the middle place of its
+// range (moved left to the first of a run of equal keys, so equal keys all
+// lie to its right), and hands out the numbers of its left and then its
+// right child when it is written; the left subtree is written completely
+// before the right one. Nodes are built in memory and the file is written
+// beside the index's name, forced to disk and renamed into place, so a kill
+// at any instant leaves the old file or the whole new one.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "base/base.h"
+#include "base/error.h"
+#include "index/ind.h"
+#include "index/key_sort.h"
+#include "platform/console.h"
+#include "platform/file.h"
+#include "platform/memory.h"
+
+namespace korvelt::index {
+
+namespace {
+
+using base::Shared;
+
+// The file being built: its records in memory when there is room, else
+// written one by one.
+class BuildFile {
+ public:
+  BuildFile(const std::string& index_name, uint8_t key_len)
+      : name_(index_name), key_len_(key_len), node_size_(key_len + kNodeHeader) {}
+  BuildFile(const BuildFile&) = delete;
+  BuildFile& operator=(const BuildFile&) = delete;
+  ~BuildFile() {
+    platform::Release(image_);
+    Abandon();
+  }
+
+  // Creates the file beside the index's name, exclusively. 0 or the error.
+  int Create() {
+    static unsigned serial = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = name_ + "." + std::to_string(getpid()) + "-" + std::to_string(++serial) + "~";
+      const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        fd_ = fd;
+        IndexState& s = IndexUnit();
+        s.BuildFile = path_;
+        s.BuildFd = fd;
+        int old = -1;
+        if (platform::OpenFile(name_, platform::OpenMode::kRead, &old) == 0) {
+          platform::CopyFileMode(old, fd_);  // the rebuilt index keeps its access rights
+          platform::CloseFile(old);
+        }
+        return 0;
+      }
+      if (errno != EEXIST) break;
+    }
+    path_.clear();
+    return platform::ErrorFromErrno(errno, platform::FileOp::kOpen);
+  }
+
+  // Room for the anchor and `nodes` nodes in memory (else nodes go straight
+  // to the file).
+  void Reserve(int64_t nodes) {
+    records_ = nodes + 1;
+    image_ = static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(records_ * node_size_)));
+    if (image_) std::memset(image_, 0, static_cast<size_t>(records_ * node_size_));
+  }
+
+  int WriteRecord(int64_t n, const uint8_t* raw, size_t size) {
+    if (image_ && n < records_) {
+      std::memcpy(image_ + n * node_size_, raw, size);
+      return 0;
+    }
+    uint8_t padded[kMaxNodeSize] = {};
+    std::memcpy(padded, raw, size);
+    return platform::WriteAt(fd_, static_cast<uint64_t>(n) * static_cast<uint64_t>(node_size_), padded,
+                             static_cast<size_t>(node_size_));
+  }
+
+  int WriteNode(const Node& node) {
+    uint8_t raw[kMaxNodeSize];
+    EncodeNode(node, key_len_, raw);
+    return WriteRecord(node.NodeNum, raw, static_cast<size_t>(node_size_));
+  }
+
+  int WriteAnchor(const Anchor& a) {
+    uint8_t raw[kAnchorSize];
+    EncodeAnchor(a, raw);
+    if (image_) {
+      std::memcpy(image_, raw, kAnchorSize);
+      return 0;
+    }
+    return platform::WriteAt(fd_, 0, raw, kAnchorSize);
+  }
+
+  // The nodes held in memory to the file.
+  int Flush() {
+    if (!image_) return 0;
+    return platform::WriteAt(fd_, 0, image_, static_cast<size_t>(records_ * node_size_));
+  }
+
+  // To disk and into place under the index's name.
+  int Commit() {
+    if (int err = platform::SyncFile(fd_)) return err;
+    if (int err = platform::RenameFile(path_, name_)) return err;
+    const int fd = fd_;
+    fd_ = -1;
+    path_.clear();
+    IndexState& s = IndexUnit();
+    s.BuildFile.clear();
+    s.BuildFd = -1;
+    return platform::CloseFile(fd);
+  }
+
+  // Removes a build that did not finish.
+  void Abandon() {
+    if (fd_ >= 0) platform::CloseFile(fd_);
+    if (!path_.empty()) platform::RemoveFile(path_);
+    fd_ = -1;
+    path_.clear();
+    IndexState& s = IndexUnit();
+    s.BuildFile.clear();
+    s.BuildFd = -1;
+  }
+
+ private:
+  std::string name_;
+  std::string path_;
+  uint8_t key_len_;
+  int32_t node_size_;
+  int fd_ = -1;
+  uint8_t* image_ = nullptr;
+  int64_t records_ = 0;
+};
+
+void Progress(std::string_view text, bool line) {
+  if (!IndexUnit().ShowBuildProgress) return;
+  if (line) {
+    platform::WriteLn(text);
+  } else {
+    platform::Write(text);
+  }
+}
+
+void ProgressLineAbove(std::string_view text) {
+  if (!IndexUnit().ShowBuildProgress) return;
+  platform::GotoXY(1, platform::WhereY() - 1);
+  platform::WriteLn(text);
+}
+
+// The key of a sort record, without its record-number suffix.
+std::string_view SortKey(const uint8_t* rec, uint8_t key_len) {
+  return {reinterpret_cast<const char*>(rec + 5), key_len};
+}
+
+struct Task {
+  int32_t lo, hi, node, parent;
+};
+
+// The tree from the sorted places 1..n. False on an error (reported).
+bool WriteTree(KeySort& sort, BuildFile& file, int32_t n, uint8_t key_len, const std::string& name) {
+  auto* stack = static_cast<Task*>(platform::TryAllocate(sizeof(Task) * (static_cast<size_t>(n) + 2)));
+  if (!stack) {
+    base::Fail(base::kErrMemory, "Stack too small for building index " + name + ". (Index_On)");
+    return false;
+  }
+  uint8_t mid[kMaxKeyLen + 7];
+  uint8_t probe[kMaxKeyLen + 7];
+  int32_t next_node = 1;
+  int top = 0;
+  stack[top++] = {1, n, 1, 0};
+  bool ok = true;
+  while (ok && top > 0) {
+    const Task t = stack[--top];
+    if (t.lo > t.hi) continue;
+    int32_t m = (t.lo + t.hi) / 2;
+    if (sort.GetSorted(m, mid)) {
+      ok = false;
+      break;
+    }
+    // The first place of the run of keys equal to the middle one.
+    int32_t lo = t.lo;
+    int32_t hi = m;
+    while (lo < hi) {
+      const int32_t p = lo + (hi - lo) / 2;
+      if (sort.GetSorted(p, probe)) {
+        ok = false;
+        break;
+      }
+      if (SortKey(probe, key_len) == SortKey(mid, key_len)) {
+        hi = p;
+      } else {
+        lo = p + 1;
+      }
+    }
+    if (!ok) break;
+    if (lo != m) {
+      m = lo;
+      if (sort.GetSorted(m, mid)) {
+        ok = false;
+        break;
+      }
+    }
+    Node node;
+    node.RecNum = GetLong(mid);
+    node.NodeNum = t.node;
+    node.Parent = t.parent;
+    node.KeyLength = key_len;
+    std::memcpy(node.Key, mid + 5, key_len);
+    node.Left = m - 1 < t.lo ? 0 : ++next_node;
+    node.Right = m + 1 > t.hi ? 0 : ++next_node;
+    if (int err = file.WriteNode(node)) {
+      base::Fail(static_cast<int16_t>(err), "Error writing Index File " + name + ". (Index_On)");
+      ok = false;
+      break;
+    }
+    DbTick();
+    Progress("\r" + Padded(t.node, 5), false);
+    stack[top++] = {m + 1, t.hi, node.Right, t.node};
+    stack[top++] = {t.lo, m - 1, node.Left, t.node};
+  }
+  platform::Release(stack);
+  return ok;
+}
+
+// Sort and tree for more than one record. First and last get the record
+// numbers of the lowest and highest places (the ends of the tree).
+bool SortAndBuild(base::KeyMaker maker, BuildFile& file, int32_t count, uint8_t key_len, const std::string& name,
+                  Anchor* anchor) {
+  IndexState& s = IndexUnit();
+  KeySort sort;
+  const bool ok = [&] {
+    if (sort.SetUp(key_len + 7, s.SortMemory, name)) return false;
+    Progress("Generating keys...", true);
+    Ind probe;  // for the key length check's text
+    probe.KeyLen = key_len;
+    for (int32_t r = 1; r <= count; ++r) {
+      DbGoPhysical(r);
+      if (Shared().ErrorCode != 0) return false;
+      std::string key = maker();
+      if (!CheckKeyLength(probe, key, false)) return false;
+      key += static_cast<char>((r >> 8) & 255);
+      key += static_cast<char>(r & 255);
+      if (sort.Add(r, key)) return false;
+      Progress("\r" + std::to_string(r), false);
+    }
+    Progress("\r      ", false);
+    ProgressLineAbove("Sorting keys...   ");
+    if (sort.Sort()) return false;
+    ProgressLineAbove("Creating Index File...");
+    uint8_t rec[kMaxKeyLen + 7];
+    if (sort.GetSorted(1, rec)) return false;
+    anchor->FirstRec = GetLong(rec);
+    if (sort.GetSorted(count, rec)) return false;
+    anchor->LastRec = GetLong(rec);
+    return WriteTree(sort, file, count, key_len, name);
+  }();
+  s.LastSort = SortReport{sort.temp_file_used(), sort.pages_written(), sort.pages_read(), sort.slots(),
+                          sort.records_per_page()};
+  sort.Release();
+  return ok;
+}
+
+}  // namespace
+
+void Index_On(base::KeyMaker maker, std::string_view file_name) {
+  if (base::TrimRight(file_name).empty()) {
+    base::Fail(base::kErrParameter, "Index filename not specified. (Index_On)");
+    return;
+  }
+  const std::string name = IndexPathFor(file_name);
+  if (name.size() > kFileNameMax) {
+    base::Fail(base::kErrParameter, "Index filename longer than 79 characters: " + name + ". (Index_On)");
+    return;
+  }
+  if (!maker) {
+    base::Fail(base::kErrParameter, "Attempted to open an index with NIL KeyMaker");
+    return;
+  }
+  if (DbName().empty()) {
+    base::Fail(base::kErrNoDatabase, "Database not open attempting to index to " + name + ". (Index_On)");
+    return;
+  }
+  const std::string k0 = maker();
+  if (k0.size() > kMaxKeyLen) {
+    base::Fail(base::kErrInvalidSize, "Key longer than 100 characters returned by user defined key maker. (Index_On)");
+    return;
+  }
+  const auto key_len = static_cast<uint8_t>(k0.size());
+  CloseIndexes();
+  const int32_t count = DbRecCount();
+
+  BuildFile file(name, key_len);
+  if (int err = file.Create()) {
+    base::Fail(static_cast<int16_t>(err), "Error creating index file: " + name);
+    return;
+  }
+  file.Reserve(count < 1 ? 1 : (count > kMaxSortRecords ? kMaxSortRecords : count));
+  Anchor anchor;
+  anchor.KeyLen = key_len;
+  anchor.IndexedRecs = count;
+  if (int err = file.WriteAnchor(anchor)) {
+    base::Fail(static_cast<int16_t>(err), "Error writing anchor to index file: " + name);
+    return;
+  }
+  Node root;
+  root.NodeNum = 1;
+  root.KeyLength = key_len;
+  if (count <= 1) {
+    if (count == 1) {
+      // From record 1 itself: the current record may be the blank one past
+      // the end.
+      DbGoPhysical(1);
+      if (Shared().ErrorCode != 0) return;
+      const std::string key = maker();
+      Ind probe;
+      probe.KeyLen = key_len;
+      if (!CheckKeyLength(probe, key, false)) return;
+      root.RecNum = 1;
+      key.copy(root.Key, key_len);
+      anchor.FirstRec = anchor.LastRec = 1;
+    }
+    if (int err = file.WriteNode(root)) {
+      base::Fail(static_cast<int16_t>(err), "Error writing Index File " + name + ". (Index_On)");
+      return;
+    }
+  } else if (!SortAndBuild(maker, file, count, key_len, name, &anchor)) {
+    base::Fail(base::kErrInternal, "Failure during key sort for " + name + ". (Index_On)");
+    return;
+  }
+  int err = file.WriteAnchor(anchor);
+  if (!err) err = file.Flush();
+  if (!err) err = file.Commit();
+  if (err) {
+    base::Fail(static_cast<int16_t>(err), "Error writing index file: " + name);
+    return;
+  }
+
+  SetIndex(maker, name, 1);
+  Ind* x = OrderOf(1);
+  if (!x) return;
+  for (int64_t steps = 0; !DbRecVisible() && !x->anchor.AtEOF; ++steps) {
+    if (steps > WalkLimit(*x)) {
+      LinkCycle(*x, "525");
+      return;
+    }
+    int32_t r;
+    if (!NextIn(*x, &r)) return;
+    if (r > 0) DbGoPhysical(r);
+  }
+  SaveKeys();
+}
+
+}  // namespace korvelt::index

@@ -1,0 +1,132 @@
+// The control record of one open order, and the node primitives every other
+// piece of the unit works through.
+#ifndef KORVELT_INDEX_IND_H_
+#define KORVELT_INDEX_IND_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/base.h"
+#include "index/ind_format.h"
+#include "index/index.h"
+
+namespace korvelt::index {
+
+// One open order. Owned by IndexState::Orders; callers never keep pointers
+// into it across calls that may close it.
+struct Ind {
+  Ind() { Spare.NodeNum = -1; }
+  Ind(const Ind&) = delete;
+  Ind& operator=(const Ind&) = delete;
+
+  int Fd = -1;
+  bool Writable = true;      // opened for update (a read-only file is read only)
+  std::string FileName;      // as opened, at most 79 characters
+  uint8_t KeyLen = 0;
+  int32_t NodeSize = kNodeHeader;  // KeyLen + 21
+  std::string LowKey;        // lowest key held; KeyLen x 0xFF when empty
+  std::string HighKey;       // highest key held; KeyLen x 0x00 when empty
+  base::KeyMaker KeyMaker = nullptr;
+  Anchor anchor;             // AtBOF / AtEOF are the order's live flags
+  uint8_t Written[kAnchorSize] = {};  // the anchor bytes last in the file
+  Node Cur;                  // the current node (the cursor)
+  Node Spare;                // the order's virtual node after the last key
+  std::string Keystorage;    // the current record's key when last stored
+  int64_t Records = 0;       // records in the file, the anchor included
+  // Write-through node cache: records 0 .. Cached-1 at n * NodeSize.
+  uint8_t* Cache = nullptr;
+  int64_t Cached = 0;
+  int64_t CacheCap = 0;      // records room
+  bool CacheOn = false;
+  uint8_t Area = 1;          // workarea 1..10
+  uint8_t Order = 1;         // 1..7
+};
+
+// The order of the current workarea, nullptr when it is closed or out of
+// range.
+Ind* OrderOf(uint8_t order);
+
+// How the node about to be read was reached; the read checks the link
+// against the node's own fields, so a damaged tree cannot send a walk round
+// in circles.
+enum class Via {
+  kAny,     // a node already read once (or the spare's link to the last key)
+  kRoot,    // node 1: its Parent must be 0
+  kChild,   // a Left/Right link of node `from`: its Parent must be `from`
+  kParent,  // the Parent link of node `from`: it must link down to `from`
+};
+
+// Makes node n the order's current node. -1 is the order's virtual end
+// node (only with Via::kAny: no link in a file leads there). 0: 254 "Invalid Node Number (0) ..."; a node outside the file, with
+// a wrong NodeNum or key length byte, or that does not match the link it
+// was reached by: 222. The tag is quoted in the error text only. False on
+// an error; the cursor is then unchanged.
+bool ReadNode(Ind& x, int32_t n, const char* tag, Via via = Via::kAny, int32_t from = 0);
+// Writes node n (its NodeNum) to the file and the cache. A node at the end
+// of the file grows it. False on an error ("Error writing index file: ").
+bool WriteNode(Ind& x, const Node& node);
+// Writes the 21 anchor bytes through the open file when they differ from
+// what is there.
+bool WriteAnchor(Ind& x);
+// The walk limit: no walk over the tree visits more nodes than this.
+inline int64_t WalkLimit(const Ind& x) { return x.Records + 2; }
+// 222 for a walk that went past WalkLimit (a cycle in a damaged file).
+void LinkCycle(Ind& x, const char* tag);
+
+// Loads the whole file into the cache (x.CacheOn when that worked).
+void LoadCache(Ind& x);
+void FreeCache(Ind& x);
+
+// Releases an order: cache, file handle, memory. Writes nothing.
+void DestroyInd(Ind* x);
+
+// The key maker's result must be KeyLen long; otherwise 216 with the text
+// of the open (open_text) or of the update operations.
+bool CheckKeyLength(const Ind& x, const std::string& key, bool open_text);
+
+// The node made current by FIND's miss without NoReposition and by
+// SyncIndex past the end: zero-filled, NodeNum -1, Parent the current node.
+void EnterSpare(Ind& x);
+
+// The database engine, through DbfHooks.
+int32_t DbRecNo();
+int32_t DbRecCount();
+void DbGoPhysical(int32_t n);
+bool DbRecVisible();
+std::string DbName();
+void DbTick();
+
+// Walk primitives over every node (deleted ones too), by links; false on an
+// error. *found is false when there is no such node (the cursor is then
+// back where it started).
+bool Successor(Ind& x, bool* found);
+bool Predecessor(Ind& x, bool* found);
+// The same, to the next (prior) live node.
+bool NextLive(Ind& x, bool* found);
+bool PriorLive(Ind& x, bool* found);
+// The cursor to the lowest (highest) live node; unmoved and *found false
+// when there is none.
+bool FirstLive(Ind& x, bool* found);
+bool LastLive(Ind& x, bool* found);
+
+// The search and walks on one order (the public ones use CurrentOrder);
+// the bool forms are false on an error.
+bool FindIn(Ind& x, std::string_view key);
+bool NextIn(Ind& x, int32_t* result);
+bool PriorIn(Ind& x, int32_t* result);
+// FindFirstRec / FindLastRec; *found false when no live key is held.
+bool EndIn(Ind& x, bool last, bool* found);
+int32_t FindNextIn(Ind& x);
+int32_t FindPriorIn(Ind& x);
+int32_t FindLastIn(Ind& x);
+int32_t FindFirstIn(Ind& x);
+
+bool AppendIndexIn(Ind& x, std::string_view key);
+
+// Right-aligned decimal in width columns.
+std::string Padded(int64_t value, int width);
+
+}  // namespace korvelt::index
+
+#endif  // KORVELT_INDEX_IND_H_

@@ -1,0 +1,62 @@
+#include "index/ind_format.h"
+
+#include "base/base.h"
+
+namespace korvelt::index {
+
+void EncodeAnchor(const Anchor& a, uint8_t* out) {
+  out[0] = static_cast<uint8_t>(a.Version);
+  out[1] = static_cast<uint8_t>(a.Version >> 8);
+  PutLong(out + 2, a.FirstRec);
+  PutLong(out + 6, a.LastRec);
+  out[10] = a.KeyLen;
+  out[11] = a.AtBOF;
+  out[12] = a.AtEOF;
+  PutLong(out + 13, a.IndexedRecs);
+  std::memcpy(out + 17, a.Unused, 4);
+}
+
+Anchor DecodeAnchor(const uint8_t* in) {
+  Anchor a;
+  a.Version = static_cast<uint16_t>(in[0] | in[1] << 8);
+  a.FirstRec = GetLong(in + 2);
+  a.LastRec = GetLong(in + 6);
+  a.KeyLen = in[10];
+  a.AtBOF = in[11];
+  a.AtEOF = in[12];
+  a.IndexedRecs = GetLong(in + 13);
+  std::memcpy(a.Unused, in + 17, 4);
+  return a;
+}
+
+void EncodeNode(const Node& n, uint8_t key_len, uint8_t* out) {
+  PutLong(out, n.RecNum);
+  PutLong(out + 4, n.NodeNum);
+  PutLong(out + 8, n.Right);
+  PutLong(out + 12, n.Left);
+  PutLong(out + 16, n.Parent);
+  out[20] = key_len;
+  const size_t have = n.KeyLength < key_len ? n.KeyLength : key_len;
+  std::memcpy(out + 21, n.Key, have);
+  std::memset(out + 21 + have, 0, key_len - have);
+}
+
+uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out) {
+  out->RecNum = GetLong(in);
+  out->NodeNum = GetLong(in + 4);
+  out->Right = GetLong(in + 8);
+  out->Left = GetLong(in + 12);
+  out->Parent = GetLong(in + 16);
+  out->KeyLength = key_len;
+  std::memcpy(out->Key, in + 21, key_len);
+  return in[20];
+}
+
+std::string IndexPathFor(std::string_view file_name) {
+  const size_t slash = file_name.rfind('/');
+  const size_t base_at = slash == std::string_view::npos ? 0 : slash + 1;
+  if (file_name.substr(base_at).find('.') != std::string_view::npos) return std::string(file_name);
+  return base::TrimRight(file_name) + ".IND";
+}
+
+}  // namespace korvelt::index

@@ -1,0 +1,108 @@
+// The .IND file, byte for byte. One index per file: a sequence of records of
+// R = L + 21 bytes (L = key length, 0..100); record 0 is the anchor, records
+// 1, 2, ... are the nodes of an unbalanced binary search tree, node n at byte
+// n * R. Integers are little-endian; a link of 0 means no node; node 1 is the
+// root.
+//
+//   anchor (record 0; bytes 21 .. R-1 are filler, never read)
+//   off size field
+//    0   2   Version      0x5431 (bytes 0x31 0x54)
+//    2   4   FirstRec     record number of the lowest key; 0 when empty
+//    6   4   LastRec      record number of the highest key; 0 when empty
+//   10   1   KeyLen       L
+//   11   1   AtBOF        the order's flags when last written; never read
+//   12   1   AtEOF
+//   13   4   IndexedRecs  database records this index covers
+//   17   4   (unused)
+//
+//   node (records 1 and up)
+//    0   4   RecNum       database record; 0 marks a deleted routing node
+//    4   4   NodeNum      this node's own number
+//    8   4   Right        subtree of keys >= this key
+//   12   4   Left         subtree of keys < this key
+//   16   4   Parent       0 for the root
+//   20 1+L   Key          length byte (always L), then L characters
+//
+// Keys compare as unsigned byte strings. Equal keys go right, so an ordered
+// walk meets them in the order they were inserted. The empty index is the
+// anchor and a deleted root of L zero bytes.
+#ifndef KORVELT_INDEX_IND_FORMAT_H_
+#define KORVELT_INDEX_IND_FORMAT_H_
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace korvelt::index {
+
+inline constexpr uint16_t kIndexVersion = 0x5431;
+inline constexpr int kAnchorSize = 21;
+inline constexpr int kNodeHeader = 21;  // R = L + kNodeHeader
+inline constexpr int kMaxKeyLen = 100;
+inline constexpr int kMaxNodeSize = kMaxKeyLen + kNodeHeader;  // 121
+inline constexpr size_t kFileNameMax = 79;
+
+struct Anchor {
+  uint16_t Version = kIndexVersion;
+  int32_t FirstRec = 0;
+  int32_t LastRec = 0;
+  uint8_t KeyLen = 0;
+  uint8_t AtBOF = 0;
+  uint8_t AtEOF = 0;
+  int32_t IndexedRecs = 0;
+  uint8_t Unused[4] = {};  // kept as read, written back unchanged
+};
+
+struct Node {
+  int32_t RecNum = 0;
+  int32_t NodeNum = 0;
+  int32_t Right = 0;
+  int32_t Left = 0;
+  int32_t Parent = 0;
+  uint8_t KeyLength = 0;  // L of the order (at most kMaxKeyLen)
+  char Key[kMaxKeyLen] = {};
+
+  std::string_view key() const { return {Key, KeyLength}; }
+  bool live() const { return RecNum > 0; }
+};
+
+inline int32_t GetLong(const uint8_t* p) {
+  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                              uint32_t{p[3]} << 24);
+}
+inline void PutLong(uint8_t* p, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  p[0] = static_cast<uint8_t>(u);
+  p[1] = static_cast<uint8_t>(u >> 8);
+  p[2] = static_cast<uint8_t>(u >> 16);
+  p[3] = static_cast<uint8_t>(u >> 24);
+}
+
+// 21 bytes.
+void EncodeAnchor(const Anchor& a, uint8_t* out);
+Anchor DecodeAnchor(const uint8_t* in);
+
+// R = L + 21 bytes; the key is written with length byte L, padded with zero
+// bytes or cut to L.
+void EncodeNode(const Node& n, uint8_t key_len, uint8_t* out);
+// Reads R = L + 21 bytes; the node's key is the L characters. Returns the
+// stored length byte, for the caller to check against L.
+uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out);
+
+// Unsigned byte-string comparison: < 0, 0, > 0.
+inline int CompareKeys(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+  if (c != 0) return c;
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// The file a name stands for: a name whose last path component has no "."
+// loses its trailing blanks and gets ".IND"; any other name is used as
+// given.
+std::string IndexPathFor(std::string_view file_name);
+
+}  // namespace korvelt::index
+
+#endif  // KORVELT_INDEX_IND_FORMAT_H_

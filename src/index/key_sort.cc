@@ -1,0 +1,221 @@
+#include "index/key_sort.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/base.h"
+#include "base/error.h"
+#include "index/ind.h"
+#include "platform/file.h"
+#include "platform/memory.h"
+
+namespace korvelt::index {
+
+namespace {
+
+constexpr int32_t kBlock = 128;
+constexpr int32_t kPageMax = 65520;
+constexpr int kStackDepth = 20;
+
+}  // namespace
+
+int KeySort::Fail(int code, const std::string& text) {
+  error_ = code;
+  base::Fail(static_cast<int16_t>(code), text);
+  return code;
+}
+
+int KeySort::SetUp(int rec_size, int64_t memory, const std::string& index_name) {
+  rec_size_ = rec_size;
+  const int64_t avail = memory - 2 * int64_t{rec_size} - 2000;
+  int64_t slots = (avail >> 16) + 1;
+  if (slots < 3) slots = 3;
+  if (slots > kMaxSortSlots) slots = kMaxSortSlots;
+  int64_t blocks = (avail / kBlock) / slots;
+  if (blocks > 20) blocks &= ~int64_t{3};
+  int64_t bytes = blocks * kBlock;
+  while (bytes > kPageMax) {
+    blocks -= 4;
+    bytes = blocks * kBlock;
+  }
+  const int64_t per_page = bytes > 0 ? bytes / rec_size : 0;
+  if (per_page <= 0) return Fail(base::kErrMemory, "Insufficient memory available for sorting keys (Index_On)");
+  slots_ = static_cast<int>(slots);
+  page_blocks_ = static_cast<int32_t>(blocks);
+  page_bytes_ = static_cast<int32_t>(bytes);
+  per_page_ = static_cast<int32_t>(per_page);
+  pivot_ = static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(rec_size)));
+  swap_ = pivot_ ? static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(rec_size))) : nullptr;
+  bool ok = swap_ != nullptr;
+  for (int i = 0; ok && i < slots_; ++i) {
+    slot_[i].page = static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(page_bytes_)));
+    slot_[i].holds = i;
+    slot_[i].dirty = false;
+    ok = slot_[i].page != nullptr;
+  }
+  if (!ok) {
+    Release();
+    return Fail(base::kErrMemory, "Insufficient memory to sort: " + index_name);
+  }
+  count_ = fill_pos_ = fill_page_ = 0;
+  return 0;
+}
+
+int KeySort::WritePage(Slot& slot) {
+  const uint64_t at = static_cast<uint64_t>(slot.holds) * static_cast<uint64_t>(page_bytes_);
+  if (int err = platform::WriteAt(fd_, at, slot.page, static_cast<size_t>(page_bytes_)))
+    return Fail(err, "Write error - disk full. (Index_On)");
+  ++pages_written_;
+  slot.dirty = false;
+  return 0;
+}
+
+int KeySort::ReadPage(Slot& slot, int32_t page) {
+  const uint64_t at = static_cast<uint64_t>(page) * static_cast<uint64_t>(page_bytes_);
+  size_t got = 0;
+  const int err = platform::ReadAt(fd_, at, slot.page, static_cast<size_t>(page_bytes_), &got);
+  if (err || got < static_cast<size_t>(page_bytes_))
+    return Fail(err ? err : base::kErrUnexpectedEof, "Read error reading sort page. (Index_On)");
+  ++pages_read_;
+  slot.holds = page;
+  slot.dirty = false;
+  return 0;
+}
+
+int KeySort::Add(int32_t recno, std::string_view key) {
+  if (error_) return error_;
+  if (count_ >= kMaxSortRecords) return Fail(base::kErrRange, "Too many records to sort. (Index_On)");
+  if (fill_pos_ == 0 && fill_page_ >= slots_) {
+    if (fill_page_ == slots_) {
+      // Created exclusively and not through a symlink; unlinked at once, so
+      // nothing is left behind however the build ends.
+      const int fd = open(kSortFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0) return Fail(platform::ErrorFromErrno(errno, platform::FileOp::kOpen), "Failure sorting keys (Index_On)");
+      unlink(kSortFileName);
+      fd_ = fd;
+      temp_used_ = true;
+    }
+    Slot& last = slot_[slots_ - 1];
+    if (int err = WritePage(last)) return err;
+    last.holds = fill_page_;
+  }
+  Slot& slot = slot_[fill_page_ < slots_ ? fill_page_ : slots_ - 1];
+  uint8_t* r = slot.page + fill_pos_ * rec_size_;
+  PutLong(r, recno);
+  r[4] = static_cast<uint8_t>(rec_size_ - 5);
+  const size_t n = key.size() < static_cast<size_t>(rec_size_ - 5) ? key.size() : static_cast<size_t>(rec_size_ - 5);
+  std::memcpy(r + 5, key.data(), n);
+  std::memset(r + 5 + n, 0, static_cast<size_t>(rec_size_ - 5) - n);
+  ++count_;
+  if (++fill_pos_ == per_page_) {
+    fill_pos_ = 0;
+    ++fill_page_;
+  }
+  return 0;
+}
+
+int KeySort::Load(int32_t i, int32_t j, int32_t k) {
+  if (error_) return -1;
+  const int32_t page = PageOf(i);
+  for (int s = 0; s < slots_; ++s)
+    if (slot_[s].holds == page) return s;
+  const int32_t keep1 = PageOf(j);
+  const int32_t keep2 = PageOf(k);
+  int free = 0;
+  while (slot_[free].holds == keep1 || slot_[free].holds == keep2) ++free;  // 3 slots at least
+  Slot& s = slot_[free];
+  if (s.dirty && WritePage(s)) return -1;
+  if (ReadPage(s, page)) return -1;
+  return free;
+}
+
+bool KeySort::Less(const uint8_t* a, const uint8_t* b) const {
+  return std::memcmp(a + 5, b + 5, static_cast<size_t>(rec_size_ - 5)) < 0;
+}
+
+int KeySort::Sort() {
+  if (error_) return error_;
+  for (int s = 0; s < slots_; ++s) slot_[s].dirty = fd_ >= 0;  // memory alone needs no write-back
+  get_ = Cursor{};
+  struct Range {
+    int32_t l, r;
+  } stack[kStackDepth];
+  int top = 0;
+  if (count_ > 0) stack[top++] = {0, count_ - 1};
+  const auto size = static_cast<size_t>(rec_size_);
+  while (top > 0) {
+    int32_t l = stack[--top].l;
+    int32_t r = stack[top].r;
+    do {
+      int32_t i = l;
+      int32_t j = r;
+      const int32_t m = (i + j) >> 1;
+      Cursor ci, cj, cm;
+      const uint8_t* mp = At(m, i, j, cm);
+      if (!mp) return error_;
+      std::memcpy(pivot_, mp, size);
+      do {
+        DbTick();
+        uint8_t* ip;
+        uint8_t* jp;
+        for (;;) {
+          if (!(ip = At(i, j, m, ci))) return error_;
+          if (!Less(ip, pivot_)) break;
+          ++i;
+        }
+        for (;;) {
+          if (!(jp = At(j, i, m, cj))) return error_;
+          if (!Less(pivot_, jp)) break;
+          --j;
+        }
+        if (i <= j) {
+          if (i != j) {
+            std::memcpy(swap_, ip, size);
+            std::memcpy(ip, jp, size);
+            std::memcpy(jp, swap_, size);
+            slot_[ci.slot].dirty = slot_[cj.slot].dirty = fd_ >= 0;
+          }
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (j - l < r - i) {
+        if (i < r) stack[top++] = {i, r};
+        r = j;
+      } else {
+        if (l < j) stack[top++] = {l, j};
+        l = i;
+      }
+    } while (l < r);
+  }
+  return 0;
+}
+
+int KeySort::GetSorted(int32_t place, uint8_t* out) {
+  const int32_t seq = place - 1;
+  if (seq < 0) return Fail(base::kErrInternal, "Sequence Number less than 0");
+  if (seq > count_ - 1) return Fail(base::kErrInternal, "Sequence Number greater than Max");
+  if (error_) return error_;
+  const uint8_t* p = At(seq, count_ - 1, count_ - 1, get_);
+  if (!p) return error_;
+  std::memcpy(out, p, static_cast<size_t>(rec_size_));
+  return 0;
+}
+
+void KeySort::Release() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  for (int s = kMaxSortSlots - 1; s >= 0; --s) {
+    platform::Release(slot_[s].page);
+    slot_[s].page = nullptr;
+  }
+  platform::Release(swap_);
+  platform::Release(pivot_);
+  swap_ = pivot_ = nullptr;
+}
+
+}  // namespace korvelt::index

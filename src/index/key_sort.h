@@ -1,0 +1,122 @@
+// The key sort of Index_On: an array of fixed-size sort records kept in a
+// few memory pages, spilled page by page to one temporary file when they do
+// not all fit, and sorted in place by a non-recursive quicksort that reaches
+// the array only through page-aware access.
+//
+// Sort record (RecSize = L + 7 bytes):
+//   0  4     record number R, little-endian
+//   4  1     length byte, L + 2
+//   5  L     the key
+//   5+L 2    (R >> 8) & 255, R & 255: equal keys sort by record number
+//
+// Pages: at least 3 and at most 11 of up to 65,520 bytes, sized from the
+// memory given. During key generation the first pages stay in memory and the
+// last one streams full pages to the file; sorting faults pages in and out,
+// never evicting the records being compared or swapped.
+//
+// The temporary file "843~~567.$$$" is created in the current directory
+// only when pages must spill. It is created exclusively, never through a
+// symlink nor over an existing file, and unlinked at once: its space goes
+// back on every way out of the build, a kill included.
+//
+// Errors are reported (base::Fail) where they happen and are sticky: once
+// one is set every step returns it at once.
+#ifndef KORVELT_INDEX_KEY_SORT_H_
+#define KORVELT_INDEX_KEY_SORT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvelt::index {
+
+inline constexpr int32_t kMaxSortRecords = 32767;
+inline constexpr int kMaxSortSlots = 11;
+inline constexpr char kSortFileName[] = "843~~567.$$$";
+
+class KeySort {
+ public:
+  KeySort() = default;
+  KeySort(const KeySort&) = delete;
+  KeySort& operator=(const KeySort&) = delete;
+  ~KeySort() { Release(); }
+
+  // Pages for records of rec_size bytes from `memory` bytes. index_name goes
+  // into the memory error's text. 0 or the error number.
+  int SetUp(int rec_size, int64_t memory, const std::string& index_name);
+  // Adds record (recno, key); key is L + 2 characters, suffix included.
+  // 212 at the 32,768th record.
+  int Add(int32_t recno, std::string_view key);
+  int Sort();
+  // The record at 1-based place p in sorted order, RecSize bytes into out.
+  int GetSorted(int32_t place, uint8_t* out);
+  // Closes the temporary file and frees the pages and buffers.
+  void Release();
+
+  int error() const { return error_; }
+  int32_t count() const { return count_; }
+  int rec_size() const { return rec_size_; }
+  int slots() const { return slots_; }
+  int records_per_page() const { return per_page_; }
+  bool temp_file_used() const { return fd_ >= 0 || temp_used_; }
+  int32_t pages_written() const { return pages_written_; }
+  int32_t pages_read() const { return pages_read_; }
+
+ private:
+  struct Slot {
+    uint8_t* page = nullptr;
+    int32_t holds = 0;  // page number
+    bool dirty = false;
+  };
+
+  // Where the last record reached through it lies: the first record number
+  // of a page held in memory and that page's slot. A cursor stays good while
+  // its index moves one way only and every load keeps its page.
+  struct Cursor {
+    int32_t first = -(1 << 30);
+    uint8_t* base = nullptr;
+    int slot = 0;
+  };
+
+  int Fail(int code, const std::string& text);
+  int32_t PageOf(int32_t i) const { return i / per_page_; }
+  // Brings the page of record i into a slot, keeping the pages of records j
+  // and k; the slot, or -1 on an error.
+  int Load(int32_t i, int32_t j, int32_t k);
+  // Record i in memory (the pages of j and k kept); nullptr on an error.
+  uint8_t* At(int32_t i, int32_t j, int32_t k, Cursor& c) {
+    if (static_cast<uint32_t>(i - c.first) < static_cast<uint32_t>(per_page_))
+      return c.base + (i - c.first) * rec_size_;
+    const int s = Load(i, j, k);
+    if (s < 0) return nullptr;
+    c.first = slot_[s].holds * per_page_;
+    c.base = slot_[s].page;
+    c.slot = s;
+    return c.base + (i - c.first) * rec_size_;
+  }
+  int WritePage(Slot& slot);
+  int ReadPage(Slot& slot, int32_t page);
+  bool Less(const uint8_t* a, const uint8_t* b) const;
+
+  int rec_size_ = 0;
+  int slots_ = 0;
+  int32_t page_blocks_ = 0;
+  int32_t page_bytes_ = 0;
+  int32_t per_page_ = 0;
+  Slot slot_[kMaxSortSlots];
+  int32_t count_ = 0;
+  int32_t fill_pos_ = 0;
+  int32_t fill_page_ = 0;
+  int fd_ = -1;
+  bool temp_used_ = false;
+  uint8_t* pivot_ = nullptr;
+  uint8_t* swap_ = nullptr;
+  int error_ = 0;
+  int32_t pages_written_ = 0;
+  int32_t pages_read_ = 0;
+  Cursor get_;  // GetSorted's
+};
+
+}  // namespace korvelt::index
+
+#endif  // KORVELT_INDEX_KEY_SORT_H_

@@ -1,0 +1,236 @@
+// Node input and output: the checked read, the write-through, the anchor,
+// the node cache, and the calls into the database engine.
+#include <cstring>
+#include <string>
+
+#include "base/base.h"
+#include "base/error.h"
+#include "index/ind.h"
+#include "platform/file.h"
+#include "platform/memory.h"
+
+namespace korvelt::index {
+
+namespace {
+
+using base::Shared;
+
+std::string Tagged(const std::string& text, const char* tag) { return text + " (L:" + tag + ")"; }
+
+void Corrupt(Ind& x, const std::string& what, const char* tag) {
+  base::Fail(base::kErrIndexCorrupt, Tagged("Corrupted index " + x.FileName + " (" + what + ")", tag));
+}
+
+// Makes room for `records` records in the cache; false when the memory is
+// not there (the cache then stops growing).
+bool GrowCache(Ind& x, int64_t records) {
+  if (records <= x.CacheCap) return true;
+  int64_t cap = x.CacheCap < 64 ? 64 : x.CacheCap * 2;
+  if (cap < records) cap = records;
+  auto* block = static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(cap * x.NodeSize)));
+  if (!block) return false;
+  if (x.Cache) std::memcpy(block, x.Cache, static_cast<size_t>(x.Cached * x.NodeSize));
+  platform::Release(x.Cache);
+  x.Cache = block;
+  x.CacheCap = cap;
+  return true;
+}
+
+// Mirrors a record just written (or read) at n into the cache.
+void CacheStore(Ind& x, int64_t n, const uint8_t* raw) {
+  if (!x.CacheOn) return;
+  if (n < x.Cached) {
+    std::memcpy(x.Cache + n * x.NodeSize, raw, static_cast<size_t>(x.NodeSize));
+  } else if (n == x.Cached) {
+    if (!GrowCache(x, n + 1)) {
+      x.CacheOn = false;  // nodes from here on come from the file
+      return;
+    }
+    std::memcpy(x.Cache + n * x.NodeSize, raw, static_cast<size_t>(x.NodeSize));
+    x.Cached = n + 1;
+  }
+}
+
+}  // namespace
+
+std::string Padded(int64_t value, int width) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
+  return s;
+}
+
+Ind* OrderOf(uint8_t order) {
+  const uint8_t area = Shared().CurrentArea;
+  if (area < 1 || area > kWorkAreas || order < 1 || order > kOrders) return nullptr;
+  return IndexUnit().Orders[area - 1][order - 1];
+}
+
+bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
+  if (n == -1 && via == Via::kAny) {  // never through a link read from the file
+    x.Cur = x.Spare;
+    return true;
+  }
+  if (n == 0) {
+    base::Fail(base::kErrInternal, Tagged("Invalid Node Number (0) in DBF Area " + std::to_string(x.Area) +
+                                              ", Order " + std::to_string(x.Order),
+                                          tag));
+    return false;
+  }
+  if (n < 0 || n >= x.Records) {
+    Corrupt(x, "Invalid node number " + std::to_string(n), tag);
+    return false;
+  }
+  uint8_t buffer[kMaxNodeSize];
+  const uint8_t* raw;
+  if (x.CacheOn && n < x.Cached) {
+    raw = x.Cache + int64_t{n} * x.NodeSize;
+  } else {
+    size_t got = 0;
+    if (int err = platform::ReadAt(x.Fd, static_cast<uint64_t>(n) * static_cast<uint64_t>(x.NodeSize), buffer,
+                                   static_cast<size_t>(x.NodeSize), &got)) {
+      base::Fail(static_cast<int16_t>(err), Tagged("Error reading index file: " + x.FileName, tag));
+      return false;
+    }
+    if (got < static_cast<size_t>(x.NodeSize)) {
+      Corrupt(x, "Truncated node " + std::to_string(n), tag);
+      return false;
+    }
+    raw = buffer;
+  }
+  Node node;
+  const uint8_t stored_len = DecodeNode(raw, x.KeyLen, &node);
+  // A node names itself, its length byte agrees, and its two children are
+  // two nodes: with the link checks below, what a walk can reach is a tree.
+  if (node.NodeNum != n || stored_len != x.KeyLen || (node.Left != 0 && node.Left == node.Right)) {
+    Corrupt(x, "Invalid node " + std::to_string(n), tag);
+    return false;
+  }
+  bool linked = true;
+  switch (via) {
+    case Via::kAny: break;
+    case Via::kRoot: linked = node.Parent == 0; break;
+    case Via::kChild: linked = node.Parent == from; break;
+    case Via::kParent: linked = node.Left == from || node.Right == from; break;
+  }
+  if (!linked) {
+    Corrupt(x, "Invalid link to node " + std::to_string(n), tag);
+    return false;
+  }
+  if (raw == buffer) CacheStore(x, n, buffer);
+  x.Cur = node;
+  return true;
+}
+
+bool WriteNode(Ind& x, const Node& node) {
+  uint8_t raw[kMaxNodeSize];
+  EncodeNode(node, x.KeyLen, raw);
+  const int64_t n = node.NodeNum;
+  if (n < 1 || n > x.Records) {
+    Corrupt(x, "Invalid node number " + std::to_string(n), "write");
+    return false;
+  }
+  if (int err = platform::WriteAt(x.Fd, static_cast<uint64_t>(n) * static_cast<uint64_t>(x.NodeSize), raw,
+                                  static_cast<size_t>(x.NodeSize))) {
+    base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
+    return false;
+  }
+  if (n == x.Records) ++x.Records;
+  CacheStore(x, n, raw);
+  return true;
+}
+
+bool WriteAnchor(Ind& x) {
+  uint8_t raw[kAnchorSize];
+  EncodeAnchor(x.anchor, raw);
+  if (std::memcmp(raw, x.Written, kAnchorSize) == 0) return true;
+  if (int err = platform::WriteAt(x.Fd, 0, raw, kAnchorSize)) {
+    base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
+    return false;
+  }
+  std::memcpy(x.Written, raw, kAnchorSize);
+  return true;
+}
+
+void LinkCycle(Ind& x, const char* tag) { Corrupt(x, "Link cycle", tag); }
+
+void LoadCache(Ind& x) {
+  x.CacheOn = false;
+  x.Cached = 0;
+  if (x.Records <= 0 || !GrowCache(x, x.Records)) return;
+  size_t got = 0;
+  const auto bytes = static_cast<size_t>(x.Records * x.NodeSize);
+  if (platform::ReadAt(x.Fd, 0, x.Cache, bytes, &got) != 0 || got < bytes) return;  // nodes come from the file
+  x.Cached = x.Records;
+  x.CacheOn = true;
+}
+
+void FreeCache(Ind& x) {
+  platform::Release(x.Cache);
+  x.Cache = nullptr;
+  x.Cached = x.CacheCap = 0;
+  x.CacheOn = false;
+}
+
+void DestroyInd(Ind* x) {
+  if (!x) return;
+  FreeCache(*x);
+  if (x->Fd >= 0) platform::CloseFile(x->Fd);
+  platform::Delete(x);
+}
+
+bool CheckKeyLength(const Ind& x, const std::string& key, bool open_text) {
+  if (key.size() == x.KeyLen) return true;
+  if (open_text) {
+    base::Fail(base::kErrInvalidSize, "Incorrect key length returned by user defined key maker.\r\nExpected Length = " +
+                                          Padded(x.KeyLen, 3) + "\r\nKey = [" + key + "]");
+  } else {
+    base::Fail(base::kErrInvalidSize, "Incorrect keylength returned by user defined key maker.\r\nExpected Length=" +
+                                          Padded(x.KeyLen, 3) + "\r\nKey=[" + key + "]");
+  }
+  return false;
+}
+
+void EnterSpare(Ind& x) {
+  x.Spare = Node{};
+  x.Spare.NodeNum = -1;
+  x.Spare.Parent = x.Cur.NodeNum;
+  x.Cur = x.Spare;
+}
+
+int32_t DbRecNo() {
+  const auto& h = Shared().DbfHooks;
+  if (!Shared().DbfPresent || !h.RecNo) return 0;
+  // The engine's RecNo clears ErrorCode first; an error the engine recorded
+  // before it called a hook must survive the hook.
+  const int16_t earlier = Shared().ErrorCode;
+  const int32_t n = h.RecNo();
+  if (Shared().ErrorCode == 0) Shared().ErrorCode = earlier;
+  return n;
+}
+
+int32_t DbRecCount() {
+  const auto& h = Shared().DbfHooks;
+  return Shared().DbfPresent && h.RecCount ? h.RecCount() : 0;
+}
+
+void DbGoPhysical(int32_t n) {
+  const auto& h = Shared().DbfHooks;
+  if (Shared().DbfPresent && h.GoPhysical) h.GoPhysical(n);
+}
+
+bool DbRecVisible() {
+  const auto& h = Shared().DbfHooks;
+  return Shared().DbfPresent && h.RecVisible ? h.RecVisible() : true;
+}
+
+std::string DbName() {
+  const auto& h = Shared().DbfHooks;
+  return Shared().DbfPresent && h.DBF ? h.DBF() : std::string();
+}
+
+void DbTick() {
+  const auto& h = Shared().DbfHooks;
+  if (Shared().DbfPresent && h.DiskActivityTick) h.DiskActivityTick();
+}
+
+}  // namespace korvelt::index

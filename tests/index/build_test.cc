@@ -1,0 +1,285 @@
+// The key sort and Index_On: order, spilling to the temporary file, the
+// record limit, every error of the steps, the file written beside its name,
+// and the progress lines.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "index/key_sort.h"
+#include "index_test_util.h"
+#include "platform/console.h"
+#include "platform/headless.h"
+
+namespace korvelt::index::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SortTest : public IndexTest {};
+
+std::string Suffixed(const std::string& key, int32_t r) {
+  return key + static_cast<char>((r >> 8) & 255) + static_cast<char>(r & 255);
+}
+
+TEST_F(SortTest, SortsByKeyThenRecordInMemoryAndSpilled) {
+  std::mt19937 rng(7);
+  const int32_t n = 5000;
+  std::vector<std::pair<std::string, int32_t>> want;
+  std::vector<std::string> keys;
+  for (int32_t r = 1; r <= n; ++r) {
+    std::string k(5, 'a');
+    for (char& c : k) c = static_cast<char>('a' + rng() % 4);  // many equal keys
+    k[0] = static_cast<char>(rng() % 256);  // bytes above 127 too
+    keys.push_back(k);
+    want.push_back({k, r});
+  }
+  std::sort(want.begin(), want.end(), [](const auto& a, const auto& b) {
+    return CompareKeys(a.first, b.first) < 0 || (a.first == b.first && a.second < b.second);
+  });
+  for (int64_t memory : {int64_t{720000}, int64_t{20000}}) {
+    SCOPED_TRACE(memory);
+    KeySort sort;
+    ASSERT_EQ(sort.SetUp(5 + 7, memory, "X.IND"), 0);
+    for (int32_t r = n; r >= 1; --r) ASSERT_EQ(sort.Add(r, Suffixed(keys[r - 1], r)), 0);
+    EXPECT_FALSE(fs::exists(kSortFileName));  // never left under its name
+    ASSERT_EQ(sort.Sort(), 0);
+    uint8_t rec[12];
+    for (int32_t p = 1; p <= n; ++p) {
+      ASSERT_EQ(sort.GetSorted(p, rec), 0);
+      ASSERT_EQ(GetLong(rec), want[p - 1].second) << "place " << p;
+      ASSERT_EQ(std::string(reinterpret_cast<char*>(rec + 5), 5), want[p - 1].first) << "place " << p;
+    }
+    EXPECT_EQ(sort.temp_file_used(), memory < 100000);
+    if (memory < 100000) {
+      EXPECT_EQ(sort.slots(), 3);
+      EXPECT_GT(sort.pages_written(), 0);
+      EXPECT_GT(sort.pages_read(), 0);
+    } else {
+      EXPECT_EQ(sort.slots(), 11);
+      EXPECT_EQ(sort.records_per_page(), 65024 / 12);
+    }
+    sort.Release();
+    EXPECT_FALSE(fs::exists(kSortFileName));
+  }
+}
+
+TEST_F(SortTest, LimitAndErrors) {
+  {
+    KeySort sort;
+    ASSERT_EQ(sort.SetUp(8, 720000, "X.IND"), 0);  // L = 1
+    for (int32_t r = 1; r <= 32767; ++r) ASSERT_EQ(sort.Add(r, Suffixed("k", r)), 0);
+    EXPECT_EQ(sort.Add(32768, Suffixed("k", 32768)), 212);
+    EXPECT_EQ(Text(), "Too many records to sort. (Index_On)");
+    EXPECT_EQ(sort.Sort(), 212);  // sticky
+  }
+  const struct {
+    const char* what;
+    int64_t memory;
+    long allocations;
+    int code;
+    const char* text;
+  } setup[] = {
+      {"no room for a record", 2000, -1, 217, "Insufficient memory available for sorting keys (Index_On)"},
+      {"no memory for the buffers", 720000, 0, 217, "Insufficient memory to sort: X.IND"},
+      {"no memory for the last page", 720000, 12, 217, "Insufficient memory to sort: X.IND"},
+  };
+  for (const auto& c : setup) {
+    ClearError();
+    KeySort sort;
+    platform::FailAllocationsAfter(c.allocations);
+    EXPECT_EQ(sort.SetUp(8, c.memory, "X.IND"), c.code) << c.what;
+    platform::FailAllocationsAfter(-1);
+    EXPECT_EQ(Text(), c.text) << c.what;
+  }
+  ClearError();
+  KeySort sort;
+  ASSERT_EQ(sort.SetUp(8, 720000, "X.IND"), 0);
+  sort.Add(1, Suffixed("k", 1));
+  uint8_t rec[8];
+  EXPECT_EQ(sort.GetSorted(0, rec), 254);
+  EXPECT_EQ(Text(), "Sequence Number less than 0");
+  KeySort other;
+  other.SetUp(8, 720000, "X.IND");
+  other.Add(1, Suffixed("k", 1));
+  EXPECT_EQ(other.GetSorted(2, rec), 254);
+  EXPECT_EQ(Text(), "Sequence Number greater than Max");
+}
+
+TEST_F(SortTest, TemporaryFileFaults) {
+  auto spill = [](KeySort& sort) {
+    int err = sort.SetUp(8, 10000, "X.IND");
+    for (int32_t r = 1; r <= 2000 && !err; ++r) err = sort.Add(r, Suffixed(std::string(1, static_cast<char>(r % 7)), r));
+    if (!err) err = sort.Sort();
+    return err;
+  };
+  {
+    // A name taken by something else is neither followed nor replaced.
+    std::ofstream("victim") << "precious";
+    fs::create_symlink("victim", kSortFileName);
+    KeySort sort;
+    EXPECT_EQ(spill(sort), 5);
+    EXPECT_EQ(Text(), "Failure sorting keys (Index_On)");
+    EXPECT_TRUE(fs::is_symlink(kSortFileName));
+    EXPECT_EQ(ReadBytes("victim"), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+    fs::remove(kSortFileName);
+  }
+  const struct {
+    platform::FileOp op;
+    int code;
+    const char* text;
+  } faults[] = {{platform::FileOp::kWrite, 101, "Write error - disk full. (Index_On)"},
+                {platform::FileOp::kRead, 100, "Read error reading sort page. (Index_On)"}};
+  for (const auto& f : faults) {
+    ClearError();
+    db::testing::FailNth(f.op, 1, f.code);
+    KeySort sort;
+    EXPECT_EQ(spill(sort), f.code);
+    EXPECT_EQ(Text(), f.text);
+    platform::SetFileFaultHook(nullptr);
+  }
+}
+
+class BuildTest : public IndexTest {
+ protected:
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+std::string& Bent() {
+  static std::string bent;
+  return bent;
+}
+int32_t& BendAt() {
+  static int32_t at = 0;
+  return at;
+}
+// The key of field A, but Bent() from record BendAt() on.
+std::string BentKey() {
+  return BendAt() > 0 && db::RecNo() >= BendAt() ? Bent() : KeyA();
+}
+std::string TooLong() { return std::string(101, 'k'); }
+
+TEST_F(BuildTest, Errors) {
+  const std::string long_name(76, 'N');
+  const struct {
+    const char* what;
+    bool with_db;
+    base::KeyMaker maker;
+    std::string name;
+    int16_t code;
+    std::string text;
+  } cases[] = {
+      {"blank name", true, KeyA, "   ", 220, "Index filename not specified. (Index_On)"},
+      {"long name", true, KeyA, long_name, 220,
+       "Index filename longer than 79 characters: " + long_name + ".IND. (Index_On)"},
+      {"no database", false, KeyA, "X", 215, "Database not open attempting to index to X.IND. (Index_On)"},
+      {"key over 100", true, TooLong, "X", 216,
+       "Key longer than 100 characters returned by user defined key maker. (Index_On)"},
+      {"no directory", true, KeyA, "nodir/X", 2, "Error creating index file: nodir/X.IND"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.with_db) UseDb("B", {2}, {"BB", "AA"});
+    ClearError();
+    Index_On(c.maker, c.name);
+    EXPECT_EQ(Code(), c.code);
+    EXPECT_EQ(Text(), c.text);
+    EXPECT_FALSE(IndexActive());
+    db::CLOSEALL();
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.DBF"}));
+}
+
+TEST_F(BuildTest, AFailedBuildLeavesTheOldIndexAsItWas) {
+  std::vector<std::string> recs;
+  for (int i = 0; i < 50; ++i) recs.push_back(std::string(1, static_cast<char>('A' + i % 26)) + "x");
+  UseDb("B", {2}, recs);
+  Index_On(KeyA, "LOG");
+  const Bytes old = ReadBytes("LOG.IND");
+  Bent() = "X";
+  BendAt() = 3;
+  ClearError();
+  Index_On(BentKey, "LOG");
+  BendAt() = 0;
+  EXPECT_EQ(Code(), 254);  // after the key length error, the build's own report
+  EXPECT_EQ(Text(), "Failure during key sort for LOG.IND. (Index_On)");
+  EXPECT_EQ(ReadBytes("LOG.IND"), old);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.DBF", "LOG.IND"}));
+  // With the sort file's name taken the build fails the same way.
+  fs::create_symlink("LOG.IND", kSortFileName);
+  IndexUnit().SortMemory = 2500;  // three pages of 14 records: the 50 spill
+  ClearError();
+  Index_On(KeyA, "LOG");
+  EXPECT_EQ(Code(), 254);
+  EXPECT_EQ(ReadBytes("LOG.IND"), old);
+  IndexUnit().SortMemory = 720000;
+  Index_On(KeyA, "LOG");  // the keys fit in memory: no sort file needed
+  EXPECT_EQ(Code(), 0) << Text();
+  EXPECT_TRUE(fs::is_symlink(kSortFileName));
+}
+
+TEST_F(BuildTest, AHaltDuringTheBuildRemovesTheHalfBuiltFile) {
+  UseDb("B", {2}, {"BB", "AA", "CC", "DD"});
+  Index_On(KeyA, "LOG");
+  const Bytes old = ReadBytes("LOG.IND");
+  Bent() = "X";
+  BendAt() = 3;
+  EXPECT_EXIT(
+      {
+        base::Shared().HaltOnError = true;
+        Index_On(BentKey, "LOG");
+      },
+      ::testing::ExitedWithCode(216), "");  // the report goes to standard output
+  BendAt() = 0;
+  EXPECT_EQ(ReadBytes("LOG.IND"), old);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.DBF", "LOG.IND"}));
+}
+
+TEST_F(BuildTest, LargestBuildSpillsAndTheNextRecordIsRefused) {
+  std::vector<std::string> recs;
+  std::mt19937 rng(11);
+  for (int i = 0; i < 32767; ++i) {
+    std::string k(25, ' ');
+    for (int j = 0; j < 6; ++j) k[j] = static_cast<char>('A' + rng() % 26);
+    recs.push_back(k);
+  }
+  UseDb("BIG", {25}, recs);
+  Index_On(KeyA, "BIG");
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_TRUE(IndexUnit().LastSort.TempFile);
+  EXPECT_GT(IndexUnit().LastSort.PagesRead, 0);
+  EXPECT_FALSE(fs::exists(kSortFileName));
+  const std::vector<int32_t> order = Forward();
+  ASSERT_EQ(order.size(), 32767u);
+  for (size_t i = 1; i < order.size(); ++i) {
+    const std::string& a = recs[order[i - 1] - 1];
+    const std::string& b = recs[order[i] - 1];
+    ASSERT_TRUE(a < b || (a == b && order[i - 1] < order[i])) << i;
+  }
+  Append({"ZZZZZZ"});  // record 32,768: appends are fine, a rebuild is not
+  EXPECT_EXIT(
+      {
+        base::Shared().HaltOnError = true;
+        Index_On(KeyA, "BIG");
+      },
+      ::testing::ExitedWithCode(212), "");
+}
+
+TEST_F(BuildTest, ProgressLines) {
+  UseDb("B", {2}, {"BB", "AA", "CC"});
+  platform::ClrScr();
+  Index_On(KeyA, "Q");
+  EXPECT_EQ(platform::ScreenRow(0).substr(0, 10), std::string(10, ' '));  // off: nothing
+  IndexUnit().ShowBuildProgress = true;
+  Index_On(KeyA, "Q");
+  EXPECT_EQ(platform::ScreenRow(0).substr(0, 22), "Creating Index File...");
+  EXPECT_EQ(platform::ScreenRow(1).substr(0, 6), "    3 ");
+}
+
+}  // namespace
+}  // namespace korvelt::index::testing
