@@ -14,6 +14,11 @@ void Conclude(const Fault& fault) {
   base::HaltCheck();
 }
 
+void ConcludeWithHooks(const Fault& fault) {
+  if (!fault && base::Shared().ErrorCode != 0) return base::HaltCheck();
+  Conclude(fault);
+}
+
 void Report(const Fault& fault) {
   if (fault) Conclude(fault);
 }

@@ -25,6 +25,12 @@ inline Fault CodeOnly(int code) { return Fault{static_cast<int16_t>(code), {}, t
 // ErrorText from fault (0 and empty when there is none; a code-only fault
 // leaves the text), then the halt check.
 void Conclude(const Fault& fault);
+// The outcome of an operation that called index hooks. The hooks report
+// through the shared error state themselves (and halt there when
+// HaltOnError is on); the operation clears that state before its first
+// step, so an error found there now was a hook's, and it stands when the
+// operation's own steps had no fault. Otherwise as Conclude.
+void ConcludeWithHooks(const Fault& fault);
 // A failure of an operation that leaves an earlier error state in place when
 // it succeeds: records fault when there is one, then the halt check.
 void Report(const Fault& fault);

@@ -82,12 +82,14 @@ bool RecVisible() {
 void GoTop() {
   WorkArea* a = InUse("GoTop");
   if (!a || a->RecCount == 0) return;
-  Conclude(Top(*a));
+  Shared().ErrorCode = 0;
+  ConcludeWithHooks(Top(*a));
 }
 
 void GoBottom() {
   WorkArea* a = InUse("GoBottom");
   if (!a || a->RecCount == 0) return;
+  Shared().ErrorCode = 0;
   const bool with_index = IndexInUse();
   int32_t n = with_index ? Index().FindLastRec() : a->RecCount;
   if (Fault f = ReadRecord(*a, n)) return Conclude(f);
@@ -115,7 +117,7 @@ void GoBottom() {
   }
   if (on_record) Show(*a);
   if (IndexInUse()) Index().SaveKeys();
-  Conclude(first);
+  ConcludeWithHooks(first);
 }
 
 void SKIP(int32_t count) {
@@ -127,6 +129,7 @@ void SKIP(int32_t count) {
   if (a->RecCount == 0) return;
   a->BofFlag = false;
   a->EofFlag = false;
+  Shared().ErrorCode = 0;
   const bool with_index = IndexInUse();
   int32_t cur = a->RecNo;
   int32_t moved = 0;
@@ -171,7 +174,7 @@ void SKIP(int32_t count) {
     Show(*a);
   }
   if (with_index) Index().SaveKeys();
-  Conclude(fault);
+  ConcludeWithHooks(fault);
 }
 
 void GO(int32_t n) {
@@ -193,7 +196,7 @@ void GO(int32_t n) {
       Index().SaveKeys();
     }
   }
-  Conclude(fault);
+  ConcludeWithHooks(fault);
 }
 
 int32_t RecCount() {

@@ -243,14 +243,16 @@ void REPLACE() {
   if (a->RecNo < 1) return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is empty. (REPLACE)"));
   if (a->RecNo > a->RecCount)
     return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)"));
+  Shared().ErrorCode = 0;
   BufferToRecord(*a);
   const Fault fault = WriteRecord(*a, a->RecNo);
   RecordToBuffer(*a);
-  if (IndexInUse()) {
+  // The index learns of a change only when the record was written.
+  if (!fault && IndexInUse()) {
     Index().ReplaceKeys();
     Index().SaveKeys();
   }
-  Conclude(fault);
+  ConcludeWithHooks(fault);
 }
 
 uint8_t FieldCount() {

@@ -62,6 +62,7 @@ void APPEND() {
   // Written; a fault now is a failed commit (CommitWrites on), reported
   // with the record in place.
   RecordToBuffer(a);
+  Shared().ErrorCode = 0;
   if (IndexInUse()) {
     Index().AppendKeys();
     Index().SaveKeys();
@@ -69,7 +70,7 @@ void APPEND() {
   a.RecNo = a.RecCount;
   a.EofFlag = false;
   a.BofFlag = false;
-  Conclude(fault);
+  ConcludeWithHooks(fault);
 }
 
 void DELETE() { SetDeleteFlag(true); }

@@ -192,6 +192,7 @@ struct FakeIndex {
   size_t pos = 0;
   bool eof = false;
   bool bof = false;
+  bool sync_error = false;  // SyncIndex reports 222, as a damaged index would
   std::vector<std::string> log;
 };
 FakeIndex& Fx() {
@@ -209,6 +210,7 @@ void FillIndexHooks() {
     f.eof = RecNo() > RecCount();
     for (size_t i = 0; i < f.order.size(); ++i)
       if (f.order[i] == CurrentWorkArea().RecNo) f.pos = i;
+    if (f.sync_error) base::Fail(222, "index said no");
   };
   t.FindNextRec = [] {
     Log("FindNextRec");
@@ -346,6 +348,29 @@ TEST_F(IndexedTest, GoReplaceAndAppendKeepTheIndexInStep) {
   RECALL();
   PACK();
   EXPECT_EQ(TakeLog(), Log_{}) << "DELETE, RECALL and PACK call no index slot";
+}
+
+TEST_F(IndexedTest, AFailedReplaceTellsTheIndexNothingAndAnIndexErrorStands) {
+  GO(2);
+  TakeLog();
+  b.set(0, "xx");
+  FailNth(platform::FileOp::kWrite, 1, 101);
+  REPLACE();
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(Code(), 101);
+  EXPECT_EQ(TakeLog(), Log_{}) << "no key moved for a record the file did not take";
+  ClearError();
+
+  // An index step that fails reports through the error state; the move's
+  // own success does not wipe it out.
+  Fx().sync_error = true;
+  GO(3);
+  Fx().sync_error = false;
+  EXPECT_EQ(Code(), 222);
+  EXPECT_EQ(Text(), "index said no");
+  ClearError();
+  GO(4);
+  EXPECT_EQ(Code(), 0) << "the next move starts clean";
 }
 
 TEST_F(IndexedTest, AFailedAppendLeavesTheWorkareaAsItWasAndTellsTheIndexNothing) {
