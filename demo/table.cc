@@ -18,6 +18,7 @@
 #include "db/db.h"
 #include "db/field_codec.h"
 #include "forms/forms.h"
+#include "index/index.h"
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/file.h"
@@ -145,21 +146,19 @@ std::string FieldKey() {
 }
 
 void OpenIndex(const Options& o) {
-  const browse::IndexEngine& engine = browse::CurrentIndexEngine();
-  if (engine.Index_On == nullptr || engine.SetIndex == nullptr) {
-    platform::RunExitProcs();
-    Fail(kUsageError, "this build has no index engine; -i and -k cannot be used");
-  }
   key_field = db::FieldNo(o.key);
   if (key_field == 0 || db::FieldType(key_field) == 'M') {
     platform::RunExitProcs();
     Fail(kUsageError, o.file + " has no field " + o.key + " to make keys of");
   }
+  // The file SetIndex opens: ".IND" added to a name without an extension.
+  std::string file = o.index;
+  if (file.find('.', file.rfind('/') + 1) == std::string::npos) file = base::TrimRight(file) + ".IND";
   struct stat st{};
-  if (stat(o.index.c_str(), &st) == 0) {
-    engine.SetIndex(FieldKey, o.index, 1);
+  if (stat(file.c_str(), &st) == 0) {
+    index::SetIndex(FieldKey, o.index, 1);
   } else {
-    engine.Index_On(FieldKey, o.index);
+    index::Index_On(FieldKey, o.index);
   }
   db::GoTop();
 }
@@ -194,6 +193,7 @@ int main(int argc, char** argv) {
   // Four-digit years: every date the file holds is written back as it was.
   base::Shared().Century = true;
   db::StartDb();
+  index::StartIndex();
   // Whatever is wrong with the file is said here, before the full screen.
   base::Shared().HaltOnError = false;
   std::vector<uint8_t> record;

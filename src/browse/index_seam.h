@@ -1,12 +1,13 @@
-// How the table view reaches the index engine without depending on it.
+// How the table view reaches the index engine.
 //
 // IndexFileName and IndexKeyMaker come through the shared IndexHooks (slots
-// 9 and 12), and only while IndexPresent is set. FIND, Found, Index_On and
-// SetIndex come through an IndexEngine of plain function pointers, empty
-// until the program's start-up hands the index engine's own functions to
-// SetIndexEngine. Without them the table view works as without an index:
-// no F6, and F4 refused while an index is open (a pack would leave the
-// index pointing at records that moved).
+// 9 and 12), and only while IndexPresent is set (the index engine's
+// start-up has run). FIND, Found, Index_On and SetIndex come through an
+// IndexEngine of plain function pointers, which StartBrowse fills with the
+// index engine's own; tests put a stand-in there with SetIndexEngine. An
+// empty IndexEngine makes the table view work as without an index: no F6,
+// and F4 refused while an index is open (a pack would leave the index
+// pointing at records that moved).
 #ifndef KORVELT_BROWSE_INDEX_SEAM_H_
 #define KORVELT_BROWSE_INDEX_SEAM_H_
 

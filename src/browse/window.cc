@@ -1,6 +1,8 @@
 #include "browse/window.h"
 
 #include "base/base.h"
+#include "browse/index_seam.h"
+#include "index/index.h"
 #include "platform/video.h"
 
 namespace korvelt::browse {
@@ -28,6 +30,7 @@ InnerArea InnerOf(const BrowseWindow& w) {
 
 void StartBrowse() {
   Unit() = WindowUnit{};
+  SetIndexEngine({index::FIND, index::Found, index::Index_On, index::SetIndex});
   if (platform::VideoMode() == 7) {
     Unit().colours = BrowseColours{0x08, 0x07, 0x70, 0x0E};
   } else {

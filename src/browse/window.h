@@ -32,7 +32,8 @@ struct InnerArea {
 };
 
 // Start-up: the whole screen, no frame, no title; colours for the video
-// mode (7 monochrome).
+// mode (7 monochrome); the index engine's functions for FIND, Found,
+// Index_On and SetIndex (index_seam.h).
 void StartBrowse();
 
 // Sets the box. X1 and Y1 below 1 become 1, X2 above 80 becomes 80 and Y2

@@ -8,10 +8,8 @@
 // before the right one. Nodes are built in memory and the file is written
 // beside the index's name, forced to disk and renamed into place, so a kill
 // at any instant leaves the old file or the whole new one.
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -46,25 +44,29 @@ class BuildFile {
   // Creates the file beside the index's name, exclusively. 0 or the error.
   int Create() {
     static unsigned serial = 0;
+    int last_err = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
       path_ = name_ + "." + std::to_string(getpid()) + "-" + std::to_string(++serial) + "~";
-      const int fd = open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd >= 0) {
+      int fd = -1;
+      const int err = platform::OpenFile(path_, platform::OpenMode::kCreateNew, &fd);
+      if (err == 0) {
         fd_ = fd;
         IndexState& s = IndexUnit();
         s.BuildFile = path_;
         s.BuildFd = fd;
         int old = -1;
         if (platform::OpenFile(name_, platform::OpenMode::kRead, &old) == 0) {
-          platform::CopyFileMode(old, fd_);  // the rebuilt index keeps its access rights
+          platform::CopyFileAccess(old, fd_);  // the rebuilt index keeps its access rights
           platform::CloseFile(old);
         }
         return 0;
       }
-      if (errno != EEXIST) break;
+      last_err = err;
+      // Taken (5): another name; anything else will not get better.
+      if (err != platform::kErrAccessDenied) break;
     }
     path_.clear();
-    return platform::ErrorFromErrno(errno, platform::FileOp::kOpen);
+    return last_err;
   }
 
   // Room for the anchor and `nodes` nodes in memory (else nodes go straight

@@ -1,9 +1,6 @@
 #include "index/key_sort.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/base.h"
 #include "base/error.h"
@@ -91,9 +88,10 @@ int KeySort::Add(int32_t recno, std::string_view key) {
     if (fill_page_ == slots_) {
       // Created exclusively and not through a symlink; unlinked at once, so
       // nothing is left behind however the build ends.
-      const int fd = open(kSortFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd < 0) return Fail(platform::ErrorFromErrno(errno, platform::FileOp::kOpen), "Failure sorting keys (Index_On)");
-      unlink(kSortFileName);
+      int fd = -1;
+      if (int err = platform::OpenFile(kSortFileName, platform::OpenMode::kCreateNew, &fd))
+        return Fail(err, "Failure sorting keys (Index_On)");
+      platform::RemoveFile(kSortFileName);
       fd_ = fd;
       temp_used_ = true;
     }
@@ -206,7 +204,7 @@ int KeySort::GetSorted(int32_t place, uint8_t* out) {
 
 void KeySort::Release() {
   if (fd_ >= 0) {
-    close(fd_);
+    platform::CloseFile(fd_);
     fd_ = -1;
   }
   for (int s = kMaxSortSlots - 1; s >= 0; --s) {
