@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <string_view>
 #include <cstring>
+#include <string_view>
 
 #include "app/korvelt.h"
 #include "db/db.h"
 #include "forms/forms.h"
+#include "platform/keyboard.h"
 #include "screen/screen.h"
 
 namespace korvelt::app {
@@ -68,6 +69,9 @@ void Search(AppState& app) {
       db::SKIP(1);
     }
     ShowRunningNumber(db::RecNo());
+    // The look at the keyboard lets the terminal show the running number
+    // a few times a second while a long search goes on (keys stay queued).
+    platform::KeyPressed();
   } while (!app.found && !db::Eof());
   if (!app.found) {
     db::GO(app.record_number);
