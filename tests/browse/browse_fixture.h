@@ -36,7 +36,8 @@ using db::testing::FieldSpec;
 // Turns: when the keys typed so far run dry, the probe of the next turn
 // looks at the screen, then its keys are typed. With no turn left, Esc is
 // typed (it ends READ and BROWSE alike); a browse that will not end fails
-// the test instead of hanging.
+// the test instead of hanging, and so does a turn left at the end of the
+// test (its probe never looked).
 struct Turn {
   std::function<void()> probe;
   std::string keys;
@@ -98,6 +99,7 @@ class BrowseTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    EXPECT_TRUE(Turns().empty()) << Turns().size() << " turns never came: the browse ended early";
     db::CLOSEALL();
     platform::ClearExitProcs();
     platform::SetFileFaultHook(nullptr);
