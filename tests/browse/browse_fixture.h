@@ -68,6 +68,15 @@ inline void NextTurn() {
   platform::PushScript(turn.keys.empty() ? "{Esc}" : turn.keys);
 }
 
+// The text of field n of the current record as the caller's buffer holds
+// it, and key makers over it.
+inline std::string FieldText(int n) {
+  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(n));
+  return std::string(reinterpret_cast<const char*>(slot + 1), slot[0]);
+}
+inline std::string ByName() { return FieldText(1); }
+inline std::string ByCity() { return FieldText(2); }
+
 class BrowseTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -120,6 +129,20 @@ class BrowseTest : public ::testing::Test {
     db::testing::WriteBytes(name, db::testing::Dbase3(fields, records));
     db::SELECT(1);
     ASSERT_TRUE(UseAnyFile(name, &buffer_)) << base::Shared().ErrorText;
+  }
+
+  // NAMES.DBF: NAME C8, CITY C8, records 1..5, the ones named in `deleted`
+  // marked. By name: Abe 4, Bert 2, Carl 3, Dora 1, Eve 5; by city: Bonn 3,
+  // Kiel 4, Nice 5, Oslo 1, Rome 2.
+  void OpenNames(const std::vector<int>& deleted = {}) {
+    const char* rows[] = {"Dora    Oslo    ", "Bert    Rome    ", "Carl    Bonn    ",
+                          "Abe     Kiel    ", "Eve     Nice    "};
+    std::vector<std::string> records;
+    for (int i = 0; i < 5; ++i) {
+      const bool marked = std::find(deleted.begin(), deleted.end(), i + 1) != deleted.end();
+      records.push_back((marked ? "*" : " ") + std::string(rows[i]));
+    }
+    Open("NAMES.DBF", {{"NAME", 'C', 8}, {"CITY", 'C', 8}}, records);
   }
 
   // Records of one C field of width 4 holding "R1", "R2", ... (and more
