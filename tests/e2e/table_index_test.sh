@@ -114,8 +114,8 @@ expect_eq "$(e2e_wait_exit)" 0 "exit code"
 e2e_wait_for '^PEOPLE\.DBF: 4 records$'
 expect_index_true "at the end"
 
-echo "-- the index reopened is still in order"
-e2e_run "$bin -i NAMES -k NAME PEOPLE.DBF"
+echo "-- the index reopened (named in another case) is still in order"
+e2e_run "$bin -i names -k NAME PEOPLE.DBF"
 e2e_wait_for '║NAMES\.IND   ║KL: 20║Carl Berg║Rec:2/4 '
 wait_rows "Carl Berg,Dora Lind,Eve Long,Zoe Adams,"
 k End
@@ -123,9 +123,21 @@ wait_rows "Zoe Adams,,,,"
 k Escape
 expect_eq "$(e2e_wait_exit)" 0 "exit code, reopened"
 
+echo "-- an index that does not fit the data file is refused before the full screen"
+cp "$E2E_DIR/NAMES.IND" "$E2E_DIR/names.keep"
+set +e
+out=$(cd "$E2E_DIR" && "$bin" -i NAMES -k CITY PEOPLE.DBF 2>&1 </dev/null); code=$?
+expect_eq "$code:$out" "1:korvelt_table: NAMES.IND: Its keys are not the field CITY of PEOPLE.DBF. (error 222); without the file, -k CITY builds it anew" "another key"
 py "
 import dbf
 t = dbf.Table('$E2E_DIR/PEOPLE.DBF'); t.open(dbf.READ_WRITE); t.append(('Adam Ant', 'Bath')); t.close()"
+out=$(cd "$E2E_DIR" && "$bin" -i NAMES -k NAME PEOPLE.DBF 2>&1 </dev/null); code=$?
+expect_eq "$code:$out" "1:korvelt_table: NAMES.IND: Index File Corrupted; Record count mismatch between NAMES.IND and PEOPLE.DBF (error 222); without the file, -k NAME builds it anew" "another record count"
+out=$(cd "$E2E_DIR" && "$bin" -i PEOPLE.DBF -k NAME PEOPLE.DBF 2>&1 </dev/null); code=$?
+expect_eq "$code:$out" "1:korvelt_table: PEOPLE.DBF: Index file version mismatch: PEOPLE.DBF (error 223)" "not an index"
+set -e
+cmp -s "$E2E_DIR/NAMES.IND" "$E2E_DIR/names.keep" || e2e_fail "a refused index was changed"
+expect_eq "$(names)" "Dora Lind,Carl Berg,Zoe Adams,Eve Long,Adam Ant" "the data file after the refusals"
 
 echo "-- without the file it is built anew"
 rm "$E2E_DIR/NAMES.IND"
