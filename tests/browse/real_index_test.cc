@@ -193,6 +193,45 @@ TEST_F(RealIndexTest, RowsInKeyOrderWithDeletedRecordsShownOrHidden) {
   }
 }
 
+// R1..R20 sort as R1, R10, R11, ..., R19, R2, R20, R3, ..., R9; R2, R7 and
+// R10 are marked and hidden. A page of 9 in the application's window.
+TEST_F(RealIndexTest, PagesInKeyOrderPastHiddenRecords) {
+  std::vector<std::string> records = Numbered(20);
+  for (int n : {2, 7, 10}) records[static_cast<size_t>(n - 1)][0] = '*';
+  Open("R.DBF", {{"N", 'C', 4}}, records);
+  base::Shared().HideDeleted = true;
+  index::Index_On(ByName, "R");
+  AppWindow();
+  const char* page1 = "R1,R11,R12,R13,R14,R15,R16,R17,R18";
+  const char* page2 = "R18,R19,R20,R3,R4,R5,R6,R8,R9";
+  struct Step {
+    const char* keys;
+    const char* rows;
+    int cursor_row;
+  } steps[] = {
+      {"{PgDn}", page2, 8},
+      {"{PgDn}", "R9,,,,,,,,", 8},
+      {"{PgDn}", "R9,,,,,,,,", 8},  // the end right after: nothing moves
+      {"{Up}", "R8,R9,,,,,,,", 8},
+      {"{Down}{Down}", "R8,R9,,,,,,,", 9},
+      {"{PgUp}", page2, 8},
+      {"{PgUp}", page1, 8},
+      {"{Up}{Up}", page1, 8},  // the first stays
+      {"{End}", "R9,,,,,,,,", 8},
+      {"{Home}", page1, 8},
+  };
+  Then([&] { EXPECT_EQ(Shown(16, 4, 8, 16), page1); }, steps[0].keys);
+  for (const Step& s : steps) {
+    const std::string next = &s + 1 < std::end(steps) ? (&s + 1)->keys : "";
+    Then([&s] {
+      EXPECT_EQ(Shown(16, 4, 8, 16), s.rows) << s.keys;
+      EXPECT_EQ(CursorRow(), s.cursor_row) << s.keys;
+      EXPECT_EQ(At(16 + 46, 17, 4), At(16, s.cursor_row, 4)) << "the key of the cursor's record";
+    }, next);
+  }
+  BROWSE("");
+}
+
 TEST_F(RealIndexTest, TheLegendAndTheStatusLinesIndexFields) {
   OpenIndexed();
   const std::string bar = "║";
