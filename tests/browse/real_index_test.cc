@@ -145,8 +145,8 @@ class RealIndexTest : public BrowseTest {
     }
   }
 
-  // The names in the index file's key order.
-  static std::string NamesIn(const char* file) {
+  // The record numbers in the index file's key order.
+  static std::string RecordsIn(const char* file) {
     std::string out;
     for (const Entry& e : ReadIndexFile(file).entries)
       out += (out.empty() ? "" : ",") + std::to_string(e.rec);
@@ -200,7 +200,7 @@ TEST_F(RealIndexTest, PagesInKeyOrderPastHiddenRecords) {
   for (int n : {2, 7, 10}) records[static_cast<size_t>(n - 1)][0] = '*';
   Open("R.DBF", {{"N", 'C', 4}}, records);
   base::Shared().HideDeleted = true;
-  index::Index_On(ByName, "R");
+  index::Index_On(ByName, "R");  // the first field
   AppWindow();
   const char* page1 = "R1,R11,R12,R13,R14,R15,R16,R17,R18";
   const char* page2 = "R18,R19,R20,R3,R4,R5,R6,R8,R9";
@@ -321,7 +321,7 @@ TEST_F(RealIndexTest, AnEditThatMovesTheRecordIsFollowedOrNot) {
       EXPECT_EQ(Names(), c.rows);
       EXPECT_EQ(db::RecNo(), c.record);
       EXPECT_EQ(CursorRow(), c.cursor_row);
-      EXPECT_EQ(NamesIn("NAMES.IND"), c.order) << "on disk at the next key";
+      EXPECT_EQ(RecordsIn("NAMES.IND"), c.order) << "on disk at the next key";
       ExpectIndexTrue(kByName, 1);
     });
     BROWSE(c.command);
@@ -343,8 +343,8 @@ TEST_F(RealIndexTest, AppendPutsTheNewRecordAtTheTopAndIntoEveryOrder) {
     EXPECT_EQ(CursorRow(), 3);
     EXPECT_EQ(Names(6), ",Abe,Bert,Carl,Dora,Eve") << "a blank key sorts first";
     EXPECT_EQ(HeaderCount(FileBytes("NAMES.DBF")), 6u);
-    EXPECT_EQ(NamesIn("NAMES.IND"), "6,4,2,3,1,5");
-    EXPECT_EQ(NamesIn("CITY.IND"), "6,3,4,5,1,2");
+    EXPECT_EQ(RecordsIn("NAMES.IND"), "6,4,2,3,1,5");
+    EXPECT_EQ(RecordsIn("CITY.IND"), "6,3,4,5,1,2");
   }, "Ann{Enter}Graz{Enter}");
   Then([&] {
     EXPECT_EQ(RecordText(FileBytes("NAMES.DBF"), 6), " Ann     Graz    ");
