@@ -1,14 +1,20 @@
 // One key of BROWSE, at the start and at the end of a 1,000,000-record
-// file, against the raw floor of the record reads it needs; and the bytes
-// the terminal gets for one key, on the real curses back end.
+// file, against the raw floor of the record reads it needs; the same keys
+// in key order through an index over 32,767 records (the most an index
+// build takes); and the bytes the terminal gets for one key, on the real
+// curses back end.
 //
 //   key (application's window, page of 9)   floor
 //   Down that scrolls the table by a line   pread of the one record shown
 //   PgDn                                    pread of the page's 9 records
 //
-// The two places must cost alike: no key may pass over the file. The file
-// (58-byte records: a number and two names, 58 MB) is made once under
-// $TMPDIR (default /tmp) in korvelt-browse-bench/.
+// In key order the floor reads the same records in the index's order (a
+// pread each, wherever the record lies).
+//
+// The two places must cost alike: no key may pass over the file. The files
+// (58-byte records: a number and two names, 58 MB and 1.9 MB) are made
+// once under $TMPDIR (default /tmp) in korvelt-browse-bench/, the index
+// beside the second for each run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +38,7 @@
 #include "db/db.h"
 #include "db/dbf_format.h"
 #include "forms/forms.h"
+#include "index/index.h"
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
@@ -54,8 +61,10 @@ std::string Dir() {
   return d;
 }
 
-// NBR C7, ADDRESSEE C25, SIGN C25.
-std::string MakeFile(const std::string& name, int32_t count) {
+// NBR C7, ADDRESSEE C25, SIGN C25. Shuffled: each ADDRESSEE differs, in
+// an order of its own (a record's neighbours in name order lie anywhere in
+// the file).
+std::string MakeFile(const std::string& name, int32_t count, bool shuffled = false) {
   const std::string path = Dir() + "/" + name;
   if (std::filesystem::exists(path) &&
       std::filesystem::file_size(path) == 4 * 32 + 1 + static_cast<size_t>(count) * kRecLen + 1)
@@ -83,8 +92,15 @@ std::string MakeFile(const std::string& name, int32_t count) {
   std::vector<char> block;
   block.reserve(kRecLen * 10000);
   char rec[kRecLen + 1];
+  char addressee[26];
   for (int32_t i = 1; i <= count; ++i) {
-    std::snprintf(rec, sizeof rec, " %-7d%-25s%-25s", i, "Addressee of the message", "W1AW Newington CT");
+    if (shuffled) {
+      // 2654435761 is odd: i -> i * it is a permutation of 32-bit values.
+      std::snprintf(addressee, sizeof addressee, "Addressee %08X", static_cast<uint32_t>(i) * 2654435761u);
+    } else {
+      std::snprintf(addressee, sizeof addressee, "%s", "Addressee of the message");
+    }
+    std::snprintf(rec, sizeof rec, " %-7d%-25s%-25s", i, addressee, "W1AW Newington CT");
     block.insert(block.end(), rec, rec + kRecLen);
     if (block.size() >= kRecLen * 10000 || i == count) {
       std::fwrite(block.data(), 1, block.size(), f);
@@ -135,11 +151,9 @@ void NextKey() {
   }
 }
 
-// `key` measured from record `from` on, with the cursor first on the
+// `key` measured from the current record on, with the cursor first on the
 // bottom row of the page (so that each Down scrolls).
-void MeasureKey(benchmark::State& state, const char* key, int32_t from) {
-  StartOn(BigFile());
-  db::GO(from);
+void MeasureFromHere(benchmark::State& state, const char* key) {
   g_state = &state;
   g_key = key;
   g_setup.assign(kPage - 1, "{Down}");
@@ -148,6 +162,13 @@ void MeasureKey(benchmark::State& state, const char* key, int32_t from) {
   browse::BROWSE(kCommand);
   state.counters["record_at_end"] = db::RecNo();
   db::CLOSEALL();
+}
+
+// `key` measured from record `from` on, in record order.
+void MeasureKey(benchmark::State& state, const char* key, int32_t from) {
+  StartOn(BigFile());
+  db::GO(from);
+  MeasureFromHere(state, key);
 }
 
 constexpr int64_t kDowns = 20000;
@@ -188,6 +209,79 @@ void BM_PgDnFloorAtEnd(benchmark::State& state) {
   Floor(state, kRecords - kPages * (kPage - 1) - kPage, kPage);
 }
 BENCHMARK(BM_PgDnFloorAtEnd)->Iterations(kPages)->Unit(benchmark::kMicrosecond);
+
+// ---- in key order, through an index ----
+
+constexpr int32_t kIndexed = 32767;
+constexpr int64_t kIndexedDowns = 10000;
+constexpr int64_t kIndexedPages = 1200;
+
+const std::string& KeyedFile() {
+  static const std::string path = MakeFile("KEYED.DBF", kIndexed, true);
+  return path;
+}
+
+// The ADDRESSEE field of the caller's buffer (length byte, then the text).
+std::string AddresseeKey() {
+  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(2));
+  return std::string(reinterpret_cast<const char*>(slot + 1), slot[0]);
+}
+
+// KEYED.DBF open with its index, built anew, as order 1.
+void StartKeyed() {
+  StartOn(KeyedFile());
+  index::StartIndex();
+  index::Index_On(AddresseeKey, Dir() + "/KEYED.IND");
+  if (base::Shared().ErrorCode != 0) std::abort();
+}
+
+// From the first key on, or from far enough before the last key that every
+// iteration still moves (the records the keys pass and the page).
+void MeasureKeyOrder(benchmark::State& state, const char* key, bool at_end, int64_t records_per_key) {
+  StartKeyed();
+  if (at_end) {
+    db::GoBottom();
+    db::SKIP(-static_cast<int32_t>(state.max_iterations * records_per_key + 2 * kPage));
+  } else {
+    db::GoTop();
+  }
+  MeasureFromHere(state, key);
+}
+
+void BM_KeyOrderDownAtStart(benchmark::State& state) { MeasureKeyOrder(state, "{Down}", false, 1); }
+BENCHMARK(BM_KeyOrderDownAtStart)->Iterations(kIndexedDowns)->Unit(benchmark::kMicrosecond);
+void BM_KeyOrderDownAtEnd(benchmark::State& state) { MeasureKeyOrder(state, "{Down}", true, 1); }
+BENCHMARK(BM_KeyOrderDownAtEnd)->Iterations(kIndexedDowns)->Unit(benchmark::kMicrosecond);
+void BM_KeyOrderPgDnAtStart(benchmark::State& state) { MeasureKeyOrder(state, "{PgDn}", false, kPage - 1); }
+BENCHMARK(BM_KeyOrderPgDnAtStart)->Iterations(kIndexedPages)->Unit(benchmark::kMicrosecond);
+void BM_KeyOrderPgDnAtEnd(benchmark::State& state) { MeasureKeyOrder(state, "{PgDn}", true, kPage - 1); }
+BENCHMARK(BM_KeyOrderPgDnAtEnd)->Iterations(kIndexedPages)->Unit(benchmark::kMicrosecond);
+
+// The floor: the records in key order (found by one walk of the index
+// before the clock runs), a pread each, one per Down and a page per PgDn.
+void KeyOrderFloor(benchmark::State& state, int records_per_key) {
+  StartKeyed();
+  std::vector<int32_t> order;
+  order.reserve(kIndexed);
+  for (db::GoTop(); !db::Eof(); db::SKIP(1)) order.push_back(db::RecNo());
+  db::CLOSEALL();
+  const int fd = open(KeyedFile().c_str(), O_RDONLY);
+  std::vector<char> bytes(kRecLen);
+  size_t at = order.size() / 2;
+  for (auto _ : state) {
+    for (int r = 0; r < records_per_key; ++r) {
+      const int32_t n = order[(at + static_cast<size_t>(r)) % order.size()];
+      const off_t where = static_cast<off_t>(4 * 32 + 1) + static_cast<off_t>(n - 1) * static_cast<off_t>(kRecLen);
+      benchmark::DoNotOptimize(pread(fd, bytes.data(), bytes.size(), where));
+    }
+    at += records_per_key == 1 ? 1 : records_per_key - 1;
+  }
+  close(fd);
+}
+void BM_KeyOrderDownFloor(benchmark::State& state) { KeyOrderFloor(state, 1); }
+BENCHMARK(BM_KeyOrderDownFloor)->Iterations(kIndexedDowns)->Unit(benchmark::kMicrosecond);
+void BM_KeyOrderPgDnFloor(benchmark::State& state) { KeyOrderFloor(state, kPage); }
+BENCHMARK(BM_KeyOrderPgDnFloor)->Iterations(kIndexedPages)->Unit(benchmark::kMicrosecond);
 
 // ---- terminal bytes ----
 

@@ -18,6 +18,7 @@
 #include "db/db.h"
 #include "db/field_codec.h"
 #include "forms/forms.h"
+#include "index/ind_format.h"
 #include "index/index.h"
 #include "platform/console.h"
 #include "platform/exit.h"
@@ -145,20 +146,52 @@ std::string FieldKey() {
   }
 }
 
+// The engine's report of the error it recorded, on one line.
+std::string ErrorLine() {
+  std::string text = base::Shared().ErrorText;
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "; ");
+  return text + " (error " + std::to_string(base::Shared().ErrorCode) + ")";
+}
+
+// Opens the index, or builds it from the key field when its file does not
+// exist, before the full screen starts; an index that does not fit the data
+// file (another record count, another key, a damaged or foreign file) is
+// refused here with the engine's reason, instead of halting the table later.
+// REQUIRES: HaltOnError off.
 void OpenIndex(const Options& o) {
   key_field = db::FieldNo(o.key);
   if (key_field == 0 || db::FieldType(key_field) == 'M') {
     platform::RunExitProcs();
     Fail(kUsageError, o.file + " has no field " + o.key + " to make keys of");
   }
-  // The file SetIndex opens: ".IND" added to a name without an extension.
-  std::string file = o.index;
-  if (file.find('.', file.rfind('/') + 1) == std::string::npos) file = base::TrimRight(file) + ".IND";
+  // The file SetIndex opens (".IND" added to a name without an extension),
+  // found in any case of its letters as the data file is.
+  const std::string file = platform::MatchFileName(index::IndexPathFor(o.index));
+  base::Shared().ErrorCode = 0;
   struct stat st{};
-  if (stat(file.c_str(), &st) == 0) {
-    index::SetIndex(FieldKey, o.index, 1);
+  const bool exists = stat(file.c_str(), &st) == 0;
+  if (exists) {
+    index::SetIndex(FieldKey, file, 1);
+    if (base::Shared().ErrorCode == 0) {
+      // The record the index puts first must stand in it under this
+      // field's key; otherwise the index was made from something else.
+      index::IndexState& x = index::IndexUnit();
+      x.ExactKeys = x.NoReposition = true;
+      index::FIND(FieldKey());
+      x.ExactKeys = x.NoReposition = false;
+      if (base::Shared().ErrorCode == 0 && !index::Found())
+        base::Fail(base::kErrIndexCorrupt, "Its keys are not the field " + o.key + " of " + db::DBF() + ".");
+    }
   } else {
-    index::Index_On(FieldKey, o.index);
+    index::Index_On(FieldKey, file);
+  }
+  if (base::Shared().ErrorCode != 0) {
+    const std::string reason = ErrorLine();
+    const int code = base::Shared().ErrorCode;
+    platform::RunExitProcs();
+    // An index of this program that is out of date or of another key.
+    const bool stale = exists && (code == base::kErrIndexCorrupt || code == base::kErrInvalidSize);
+    Fail(kFileError, file + ": " + reason + (stale ? "; without the file, -k " + o.key + " builds it anew" : ""));
   }
   db::GoTop();
 }
@@ -203,6 +236,7 @@ int main(int argc, char** argv) {
     platform::RunExitProcs();
     Fail(kFileError, o.file + ": " + base::ErrorTableText(code) + " (error " + std::to_string(code) + ")");
   }
+  if (!o.index.empty()) OpenIndex(o);
   base::Shared().HaltOnError = true;
 
   std::string error;
@@ -219,7 +253,6 @@ int main(int argc, char** argv) {
   platform::ClrScr();
   const std::string name = path.substr(path.rfind('/') + 1);
   browse::SetBrowseWindow(1, 1, 80, 25, 0, " " + name + " ");
-  if (!o.index.empty()) OpenIndex(o);
 
   if (db::RecCount() > 0 || OfferFirstRecord(name, o.command)) browse::BROWSE(o.command);
 

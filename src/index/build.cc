@@ -350,7 +350,10 @@ void Index_On(base::KeyMaker maker, std::string_view file_name) {
   SetIndex(maker, name, 1);
   Ind* x = OrderOf(1);
   if (!x) return;
-  for (int64_t steps = 0; !DbRecVisible() && !x->anchor.AtEOF; ++steps) {
+  // Without records there is no record to pass over (what the engine
+  // reports as visible is then the last record read before a pack, and no
+  // step of the empty index reaches its end).
+  for (int64_t steps = 0; DbRecCount() > 0 && !DbRecVisible() && !x->anchor.AtEOF; ++steps) {
     if (steps > WalkLimit(*x)) {
       LinkCycle(*x, "525");
       return;

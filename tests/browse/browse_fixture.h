@@ -36,7 +36,8 @@ using db::testing::FieldSpec;
 // Turns: when the keys typed so far run dry, the probe of the next turn
 // looks at the screen, then its keys are typed. With no turn left, Esc is
 // typed (it ends READ and BROWSE alike); a browse that will not end fails
-// the test instead of hanging.
+// the test instead of hanging, and so does a turn left at the end of the
+// test (its probe never looked).
 struct Turn {
   std::function<void()> probe;
   std::string keys;
@@ -66,6 +67,15 @@ inline void NextTurn() {
   if (turn.probe) turn.probe();
   platform::PushScript(turn.keys.empty() ? "{Esc}" : turn.keys);
 }
+
+// The text of field n of the current record as the caller's buffer holds
+// it, and key makers over it.
+inline std::string FieldText(int n) {
+  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(n));
+  return std::string(reinterpret_cast<const char*>(slot + 1), slot[0]);
+}
+inline std::string ByName() { return FieldText(1); }
+inline std::string ByCity() { return FieldText(2); }
 
 class BrowseTest : public ::testing::Test {
  protected:
@@ -98,6 +108,7 @@ class BrowseTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    EXPECT_TRUE(Turns().empty()) << Turns().size() << " turns never came: the browse ended early";
     db::CLOSEALL();
     platform::ClearExitProcs();
     platform::SetFileFaultHook(nullptr);
@@ -118,6 +129,20 @@ class BrowseTest : public ::testing::Test {
     db::testing::WriteBytes(name, db::testing::Dbase3(fields, records));
     db::SELECT(1);
     ASSERT_TRUE(UseAnyFile(name, &buffer_)) << base::Shared().ErrorText;
+  }
+
+  // NAMES.DBF: NAME C8, CITY C8, records 1..5, the ones named in `deleted`
+  // marked. By name: Abe 4, Bert 2, Carl 3, Dora 1, Eve 5; by city: Bonn 3,
+  // Kiel 4, Nice 5, Oslo 1, Rome 2.
+  void OpenNames(const std::vector<int>& deleted = {}) {
+    const char* rows[] = {"Dora    Oslo    ", "Bert    Rome    ", "Carl    Bonn    ",
+                          "Abe     Kiel    ", "Eve     Nice    "};
+    std::vector<std::string> records;
+    for (int i = 0; i < 5; ++i) {
+      const bool marked = std::find(deleted.begin(), deleted.end(), i + 1) != deleted.end();
+      records.push_back((marked ? "*" : " ") + std::string(rows[i]));
+    }
+    Open("NAMES.DBF", {{"NAME", 'C', 8}, {"CITY", 'C', 8}}, records);
   }
 
   // Records of one C field of width 4 holding "R1", "R2", ... (and more

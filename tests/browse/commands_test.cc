@@ -242,7 +242,8 @@ TEST_F(CommandsTest, GoToReachesRecordsPastSixDigits) {
   db::testing::WriteBytes("BIG.DBF", f);
   ASSERT_TRUE(UseAnyFile("BIG.DBF", &buffer_));
   Then(nullptr, "{F5}");
-  Then([&] { EXPECT_EQ(At(1, 25, 20), "Go to record       1"); }, "1000000{Enter}");
+  // Seven places filled: the field ends by itself (an Enter would end the browse).
+  Then([&] { EXPECT_EQ(At(1, 25, 20), "Go to record       1"); }, "1000000");
   Then([&] { EXPECT_EQ(db::RecNo(), 1000000); EXPECT_EQ(At(61, 24, 15), "1000000/1000000"); });
   BROWSE("");
 }

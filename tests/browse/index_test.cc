@@ -9,13 +9,6 @@
 namespace korvelt::browse::testing {
 namespace {
 
-std::string FieldText(int n) {
-  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(n));
-  return std::string(reinterpret_cast<const char*>(slot + 1), slot[0]);
-}
-std::string ByName() { return FieldText(1); }
-std::string ByCity() { return FieldText(2); }
-
 class IndexTest : public BrowseTest {
  protected:
   void SetUp() override {
@@ -26,16 +19,8 @@ class IndexTest : public BrowseTest {
     SetIndexEngine({});
     BrowseTest::TearDown();
   }
-  // Records 1..5; by name: Abe 4, Bert 2, Carl 3, Dora 1, Eve 5.
   void OpenNames(const std::vector<int>& deleted = {}) {
-    const char* rows[] = {"Dora    Oslo    ", "Bert    Rome    ", "Carl    Bonn    ",
-                          "Abe     Kiel    ", "Eve     Nice    "};
-    std::vector<std::string> records;
-    for (int i = 0; i < 5; ++i) {
-      const bool marked = std::find(deleted.begin(), deleted.end(), i + 1) != deleted.end();
-      records.push_back((marked ? "*" : " ") + std::string(rows[i]));
-    }
-    Open("NAMES.DBF", {{"NAME", 'C', 8}, {"CITY", 'C', 8}}, records);
+    BrowseTest::OpenNames(deleted);
     FakeIndex::OpenOrder(1, ByName, "NAMES.IND");
     db::GoTop();
   }

@@ -88,6 +88,26 @@ TEST_F(FormatTest, EmptyBuildIsTwoRecordsAndOpensEmpty) {
   EXPECT_EQ(AnchorOf(after).IndexedRecs, 1);
 }
 
+// A pack that removed every record leaves the last record read behind the
+// end; hidden or not, it is no record to pass over in the empty index.
+TEST_F(FormatTest, EmptyBuildAfterAPackOfEveryRecord) {
+  for (const bool hide : {false, true}) {
+    SCOPED_TRACE(hide ? "hidden" : "shown");
+    db::CLOSEALL();
+    UseDb("GONE", {4}, {"*AAAA", "*BBBB"});
+    base::Shared().HideDeleted = hide;
+    db::GO(2);
+    db::PACK();
+    ASSERT_EQ(db::RecCount(), 0);
+    Index_On(KeyA, "GONE");
+    ASSERT_EQ(Code(), 0) << Text();
+    EXPECT_TRUE(IndexActive());
+    EXPECT_EQ(ReadBytes("GONE.IND").size(), 2u * 25);
+    EXPECT_EQ(AnchorOf(ReadBytes("GONE.IND")).IndexedRecs, 0);
+    EXPECT_EQ(FindFirstRec(), 0);
+  }
+}
+
 TEST_F(FormatTest, OneRecordBuildTakesTheKeyOfRecordOne) {
   UseDb("ONE", {3}, {"ABC"});
   db::SKIP(1);  // past the end: the buffer is blank
