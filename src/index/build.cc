@@ -20,6 +20,7 @@
 #include "index/key_sort.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/keyboard.h"
 #include "platform/memory.h"
 
 namespace korvelt::index {
@@ -254,6 +255,7 @@ bool SortAndBuild(base::KeyMaker maker, BuildFile& file, int32_t count, uint8_t 
       key += static_cast<char>(r & 255);
       if (sort.Add(r, key)) return false;
       Progress("\r" + std::to_string(r), false);
+      platform::KeyPressed();  // as DbTick does: the terminal follows the build
     }
     Progress("\r      ", false);
     ProgressLineAbove("Sorting keys...   ");

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "index/ind.h"
 #include "platform/file.h"
+#include "platform/keyboard.h"
 #include "platform/memory.h"
 
 namespace korvelt::index {
@@ -231,6 +232,10 @@ std::string DbName() {
 void DbTick() {
   const auto& h = Shared().DbfHooks;
   if (Shared().DbfPresent && h.DiskActivityTick) h.DiskActivityTick();
+  // Long work that looks at the keyboard is seen on the terminal as it
+  // goes (the spinner, what the caller wrote before the build); no key is
+  // taken.
+  platform::KeyPressed();
 }
 
 }  // namespace korvelt::index

@@ -27,7 +27,9 @@ uint8_t ReadKey() {
 
 bool KeyPressed() {
   internal::Machine& m = M();
-  if (m.keys.empty()) m.backend->Busy();
+  // Work done before any console is up (a tool preparing its files) has
+  // no keyboard to look at.
+  if (m.keys.empty() && m.backend) m.backend->Busy();
   return !m.keys.empty();
 }
 

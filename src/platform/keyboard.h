@@ -22,7 +22,7 @@ uint8_t WaitForKey();
 // seen by the operator: the terminal back end brings the terminal up to
 // date with video memory a few times a second when something changed. The
 // input itself is looked at every few milliseconds, not at every call, so
-// polling is cheap.
+// polling is cheap. False while no console has been started.
 bool KeyPressed();
 
 // The next waiting byte without taking it, or -1 when none is waiting.
