@@ -18,8 +18,30 @@ E2E_DIR=""
 
 e2e_tmux() { tmux -u -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
+# Processes still working in the test's directory (a failed test may leave
+# the program running).
+e2e_leftovers() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/cwd" 2>/dev/null)" = "$E2E_DIR" ] && echo "${p#/proc/}"
+  done
+  return 0
+}
+
 e2e_cleanup() {
   e2e_tmux kill-server >/dev/null 2>&1 || true
+  # The hangup ends the program through its exit chain; give it a moment,
+  # then make sure nothing outlives the test (a sanitizer's leak check at
+  # exit has been seen to hang on a vanished terminal).
+  if [ -n "$E2E_DIR" ]; then
+    local i left
+    for i in 1 2 3 4 5 6 7 8 9 10; do
+      left=$(e2e_leftovers)
+      [ -z "$left" ] && break
+      sleep 0.2
+    done
+    [ -n "$left" ] && kill -KILL $left 2>/dev/null
+  fi
   # The pane's processes may still be writing as the server goes down.
   [ -n "$E2E_DIR" ] && { rm -rf "$E2E_DIR" 2>/dev/null || { sleep 0.5; rm -rf "$E2E_DIR"; }; }
   return 0
