@@ -73,15 +73,21 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
   // The block is read anew below: the record read last goes to RecBuf, so
   // that a read that fails leaves it there as before.
   CurrentRecord(a);
-  const bool forward = n == 1 || (last > 0 && n == int64_t{last} + 1);
-  const bool backward = !forward && (n == a.RecCount || (last > 0 && n == last - 1));
+  // Forward, the block starts at n; back, it ends at n, so that a scan
+  // either way reads each record from the file once. A move to the first
+  // or the last record starts a scan from there, unless it is a step.
+  const bool after_last = last > 0 && n == int64_t{last} + 1;
+  const bool before_last = last > 0 && n == last - 1;
+  const bool backward = before_last || (!after_last && n == a.RecCount && n > 1);
+  const bool forward = !backward && (after_last || n == 1);
   if (ra.capacity > 0 && (forward || backward)) {
     int32_t first = n;
+    int64_t count = int64_t{a.RecCount} - n + 1;
     if (backward) {
       first = n - ra.capacity + 1;
       if (first < 1) first = 1;
+      count = n - first + 1;
     }
-    int64_t count = int64_t{a.RecCount} - first + 1;
     if (count > ra.capacity) count = ra.capacity;
     size_t bytes = 0;
     const int err = platform::ReadAt(a.File.fd(), RecordOffset(a, first), ra.data.get(),

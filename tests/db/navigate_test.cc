@@ -1,5 +1,11 @@
-// Navigation: the state table, SKIP over hidden records, and every call
-// into the index engine through a test double that fills IndexHooks.
+// Navigation: the state table, SKIP over hidden records, what a scan reads
+// from the file, and every call into the index engine through a test
+// double that fills IndexHooks.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "db_test_util.h"
@@ -182,6 +188,86 @@ TEST_F(NavigateTest, TheLargestCountStillHasAPositionPastTheEnd) {
   EXPECT_EQ(Code(), 212);
   EXPECT_EQ(Text(), "BIG.DBF holds more records than can be numbered. (USE)");
   EXPECT_FALSE(Area().InUse);
+}
+
+// What the kernel has handed this process by read calls so far
+// (/proc/self/io): bytes and calls, less the read of the counters itself.
+struct ReadCounters {
+  uint64_t bytes = 0;
+  uint64_t calls = 0;
+};
+bool ReadCountersNow(ReadCounters* out) {
+  const int fd = open("/proc/self/io", O_RDONLY);
+  if (fd < 0) return false;
+  char text[512];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return false;
+  text[got] = 0;
+  const char* bytes = std::strstr(text, "rchar: ");
+  const char* calls = std::strstr(text, "syscr: ");
+  if (!bytes || !calls) return false;
+  // The counters shown leave out this read; the next look will count it.
+  static uint64_t own_bytes = 0, own_calls = 0;
+  out->bytes = std::strtoull(bytes + 7, nullptr, 10) - own_bytes;
+  out->calls = std::strtoull(calls + 7, nullptr, 10) - own_calls;
+  own_bytes += static_cast<uint64_t>(got);
+  own_calls += 1;
+  return true;
+}
+
+// A scan forward or back reads each byte of the records from the file once,
+// in blocks of the read-ahead's size; at either end of the file as well.
+TEST_F(NavigateTest, ScansReadEachRecordByteOnce) {
+  ReadCounters probe;
+  if (!ReadCountersNow(&probe)) GTEST_SKIP() << "no /proc/self/io here";
+  struct Scan {
+    const char* what;
+    std::function<void()> run;
+  } scans[] = {
+      {"forward", [] { GoTop(); while (!Eof()) SKIP(1); }},
+      {"back", [] { GoBottom(); while (!Bof()) SKIP(-1); }},
+      {"forward two at a time", [] { GoTop(); while (!Eof()) SKIP(2); }},
+  };
+  // Each scan of the open file, with blocks of `capacity` records (0: as
+  // USE sets them up).
+  auto scan_all = [&](int32_t records, uint64_t rec_len, std::vector<int32_t> capacities) {
+    const int32_t room = Area().Ahead.capacity;
+    for (int32_t capacity : capacities) {
+      ASSERT_LE(capacity, room);
+      if (capacity == 0) capacity = room;
+      for (const Scan& scan : scans) {
+        SCOPED_TRACE(std::string(scan.what) + ", blocks of " + std::to_string(capacity));
+        Area().Ahead.capacity = capacity;
+        const int32_t blocks = (records + capacity - 1) / capacity;
+        ForgetReadAhead(Area());
+        Area().Ahead.last = 0;
+        ReadCounters before, after;
+        ASSERT_TRUE(ReadCountersNow(&before));
+        scan.run();
+        ASSERT_TRUE(ReadCountersNow(&after));
+        EXPECT_EQ(after.bytes - before.bytes, records * rec_len);
+        EXPECT_EQ(after.calls - before.calls, static_cast<uint64_t>(blocks));
+      }
+    }
+  };
+  std::vector<std::string> records;
+  for (int i = 1; i <= 10; ++i) records.push_back(" r" + std::to_string(i % 10));
+  WriteBytes("TEN.DBF", Dbase3({{"NAME", 'C', 2}}, records));
+  CBuffer b({2});
+  USE("TEN", b.data(), b.size());
+  ASSERT_EQ(Code(), 0) << Text();
+  scan_all(10, 3, {3, 5, 10, 0});
+  CLOSEALL();
+  // The message database, several blocks of the size USE sets up.
+  std::vector<FieldSpec> specs;
+  for (const FieldDef& f : MessageFields()) specs.push_back({f.Name, 'C', f.Len});
+  WriteBytes("MSG.DBF", Dbase3(specs, std::vector<std::string>(700, " message")));
+  std::vector<uint8_t> msg(kMessageBufferSize);
+  USE("MSG", msg.data(), kMessageBufferSize);
+  ASSERT_EQ(Code(), 0) << Text();
+  ASSERT_LT(Area().Ahead.capacity, 700 / 2);
+  scan_all(700, kMessageRecordLength, {0});
 }
 
 // The index engine's double: an order of record numbers and a log of the
