@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "base/base.h"
+
 namespace korvelt::db {
 
 struct [[nodiscard]] Fault {
@@ -25,6 +27,13 @@ inline Fault CodeOnly(int code) { return Fault{static_cast<int16_t>(code), {}, t
 // ErrorText from fault (0 and empty when there is none; a code-only fault
 // leaves the text), then the halt check.
 void Conclude(const Fault& fault);
+// Conclude(Fault{}) without building one, for a step taken once per record
+// on a scan: ErrorCode 0, ErrorText empty (no halt can follow).
+inline void ConcludeSuccess() {
+  base::SharedState& s = base::Shared();
+  s.ErrorCode = 0;
+  if (!s.ErrorText.empty()) s.ErrorText.clear();
+}
 // A failure of an operation that leaves an earlier error state in place when
 // it succeeds: records fault when there is one, then the halt check.
 void Report(const Fault& fault);

@@ -49,9 +49,7 @@ void SetUpReadAhead(WorkArea& a) {
   std::memset(a.Ahead.data.get() + bytes, ' ', kRecordSlack);
 }
 
-bool InAhead(const WorkArea& a, int32_t n) {
-  return a.Ahead.first > 0 && n >= a.Ahead.first && n - a.Ahead.first < a.Ahead.count;
-}
+bool InAhead(const WorkArea& a, int32_t n) { return AheadImage(a, n) != nullptr; }
 
 uint8_t* AheadRecord(WorkArea& a, int32_t n) {
   return a.Ahead.data.get() + static_cast<size_t>(n - a.Ahead.first) * a.RecLen;

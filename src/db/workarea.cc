@@ -45,12 +45,10 @@ void ExitDb() {
 
 }  // namespace
 
-DbState& Db() {
+DbState& MakeDb() {
   static DbState state;
   return state;
 }
-
-WorkArea& CurrentWorkArea() { return Db().WorkAreas[Shared().CurrentArea - 1]; }
 
 int16_t BufferSizeFor(const FieldDef* fields, int count) {
   int16_t size = 1;
@@ -58,9 +56,7 @@ int16_t BufferSizeFor(const FieldDef* fields, int count) {
   return size;
 }
 
-WorkArea* InUse(const char* tag) {
-  WorkArea& a = CurrentWorkArea();
-  if (a.InUse) return &a;
+WorkArea* NoDatabaseInUse(const char* tag) {
   Report(Failed(platform::kErrNoDatabase, std::string("No database in use. (") + tag + ")"));
   return nullptr;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/base.h"
 #include "db/output_device.h"
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -232,14 +233,25 @@ struct DbState {
   OutputDeviceState Output;
 };
 
-DbState& Db();
+// The engine's state, made on first use (by MakeDb, out of line). Inline,
+// as are the two below: a scan asks for them on every record.
+DbState& MakeDb();
+inline DbState& Db() {
+  static DbState& state = MakeDb();
+  return state;
+}
 
 // The selected workarea. REQUIRES: CurrentArea is 1..10 (SELECT keeps it so).
-WorkArea& CurrentWorkArea();
+inline WorkArea& CurrentWorkArea() { return Db().WorkAreas[base::Shared().CurrentArea - 1]; }
 
 // The current workarea when it is in use; otherwise error 215 "No database
-// in use. (" + tag + ")" (halt check) and nullptr.
-WorkArea* InUse(const char* tag);
+// in use. (" + tag + ")" (halt check) and nullptr. Inline: every operation
+// asks it, and a scan once per record.
+WorkArea* NoDatabaseInUse(const char* tag);  // the error; always nullptr
+inline WorkArea* InUse(const char* tag) {
+  WorkArea& a = CurrentWorkArea();
+  return a.InUse ? &a : NoDatabaseInUse(tag);
+}
 
 
 // Engine start-up: every workarea closed (handles, locks and memory still

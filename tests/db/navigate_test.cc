@@ -66,32 +66,81 @@ std::vector<NavCase> NavCases() {
       {"filter: GoTop", "-----", false, true, [] { GO(3); GoTop(); }, 1, false, false, "r1"},
       {"filter: SKIP 2 passes 3", "-----", false, true, [] { SKIP(2); }, 4, false, false, "r4"},
       {"filter and hidden together", "-*---", true, true, [] { SKIP(1); }, 4, false, false, "r4"},
+      {"SKIP 1 four times", "-----", false, false, [] { for (int i = 0; i < 4; ++i) SKIP(1); }, 5, false, false, "r5"},
+      {"SKIP 1 from the top", "-----", false, false, [] { SKIP(-1); SKIP(1); }, 2, false, false, "r2"},
+      {"hidden: SKIP 1 from 1 passes 2", "-*---", true, false, [] { SKIP(1); }, 3, false, false, "r3"},
+      {"hidden: SKIP 1 from 2 passes 3 and 4", "--**-", true, false, [] { GO(2); SKIP(1); }, 5, false, false, "r5"},
+      {"hidden: SKIP 1 from 3 passes 4 and 5 to the end", "---**", true, false, [] { GO(3); SKIP(1); }, 6, true, false, "  "},
+      {"SKIP 1 after a failed GO clears the error", "-----", false, false, [] { GO(-1); SKIP(1); }, 2, false, false, "r2"},
+      {"SKIP 1 shows a record replaced before it", "-----", false, false,
+       [] {
+         GO(3);
+         std::memcpy(static_cast<uint8_t*>(FieldAddress(1)) + 1, "x3", 2);
+         REPLACE();
+         GO(2);
+         SKIP(1);
+       },
+       3, false, false, "x3"},
+      {"SKIP 1 shows a record appended after it", "-----", false, false,
+       [] {
+         std::memcpy(static_cast<uint8_t*>(FieldAddress(1)) + 1, "r6", 2);
+         APPEND();
+         GO(5);
+         SKIP(1);
+       },
+       6, false, false, "r6"},
+      {"hidden: SKIP 1 passes a record deleted before it", "-----", true, false,
+       [] {
+         GO(3);
+         DELETE();
+         GO(2);
+         SKIP(1);
+       },
+       4, false, false, "r4"},
+      {"SKIP 1 shows a record recalled before it", "--*--", true, false,
+       [] {
+         GO(3);
+         RECALL();
+         GO(2);
+         SKIP(1);
+       },
+       3, false, false, "r3"},
   };
 }
 
 using NavigateTest = DbTest;
 
+// Every case with the read-ahead block USE sets up (the file fits in it),
+// with blocks of two records (moves start and end at either end of a
+// block) and with none (each record read from the file).
 TEST_F(NavigateTest, StateTableAndHiddenRecords) {
-  for (const NavCase& c : NavCases()) {
-    SCOPED_TRACE(c.what);
-    if (c.deleted.empty()) {
-      WriteBytes("FIVE.DBF", Dbase3({{"NAME", 'C', 2}}, {}));
-    } else {
-      MakeFive(c.deleted);
+  for (int32_t capacity : {-1, 2, 0}) {
+    for (const NavCase& c : NavCases()) {
+      SCOPED_TRACE(std::string(c.what) + (capacity < 0 ? "" : ", read-ahead of " + std::to_string(capacity)));
+      if (c.deleted.empty()) {
+        WriteBytes("FIVE.DBF", Dbase3({{"NAME", 'C', 2}}, {}));
+      } else {
+        MakeFive(c.deleted);
+      }
+      base::Shared().HideDeleted = false;
+      CBuffer b({2});
+      USE("FIVE", b.data(), b.size());
+      ASSERT_EQ(Code(), 0) << Text();
+      if (capacity >= 0) {
+        Area().Ahead.capacity = capacity;
+        ForgetReadAhead(Area());
+      }
+      base::Shared().HideDeleted = c.hide;
+      Area().Filter = c.filter ? RejectThree : nullptr;
+      c.moves();
+      EXPECT_EQ(Code(), 0) << Text();
+      EXPECT_EQ(Text(), "");
+      EXPECT_EQ(RecNo(), c.recno);
+      EXPECT_EQ(Eof(), c.eof);
+      EXPECT_EQ(Bof(), c.bof);
+      EXPECT_EQ(b.get(0), c.buffer);
+      CLOSEALL();
     }
-    base::Shared().HideDeleted = false;
-    CBuffer b({2});
-    USE("FIVE", b.data(), b.size());
-    ASSERT_EQ(Code(), 0) << Text();
-    base::Shared().HideDeleted = c.hide;
-    Area().Filter = c.filter ? RejectThree : nullptr;
-    c.moves();
-    EXPECT_EQ(Code(), 0) << Text();
-    EXPECT_EQ(RecNo(), c.recno);
-    EXPECT_EQ(Eof(), c.eof);
-    EXPECT_EQ(Bof(), c.bof);
-    EXPECT_EQ(b.get(0), c.buffer);
-    CLOSEALL();
   }
 }
 
