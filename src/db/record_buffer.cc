@@ -105,7 +105,7 @@ bool PlanBlockCopies(WorkArea& a) {
       continue;
     }
     for (size_t k = 0; k < f.blocks; ++k)
-      a.Copies[c++] = BlockCopy{static_cast<uint16_t>(f.offset + k * kBlock), static_cast<uint16_t>(f.slot + 1 + k * kBlock)};
+      a.Copies[c++] = BlockCopy{CopyEnds(f.offset + k * kBlock, f.slot + 1 + k * kBlock)};
     a.Lengths[l++] = LengthByte{f.slot, f.len};
   }
   return true;
@@ -113,18 +113,12 @@ bool PlanBlockCopies(WorkArea& a) {
 
 void RecordToBuffer(WorkArea& a) { RecordToBuffer(a, a.Image); }
 
-void RecordToBuffer(WorkArea& a, const uint8_t* image) {
-  if (!a.UserBuf || !image || !a.Slots) return;
-  auto* u = static_cast<uint8_t*>(a.UserBuf);
-  u[0] = image[0] == kDeletedFlag ? 1 : 0;
-  // The block copies first: their overrun lands on later slots' bytes and
-  // length bytes, which the steps after them write.
-  const BlockCopy* copy = a.Copies.get();
-  for (const BlockCopy* end = copy + a.Copies.size(); copy != end; ++copy)
-    std::memcpy(u + copy->to, image + copy->from, kBlock);
-  const LengthByte* length = a.Lengths.get();
-  for (const LengthByte* end = length + a.Lengths.size(); length != end; ++length) u[length->at] = length->len;
-  if (a.Others.size() == 0) return;
+namespace {
+
+// The fields RecordToBuffer converts by type (the plan's Others), and C
+// fields copied exactly. Out of line, so that the copies run without its
+// set-up.
+[[gnu::noinline]] void ConvertByType(const WorkArea& a, uint8_t* u, const uint8_t* image) {
   const base::SharedState& s = Shared();
   for (size_t i = 0; i < a.Others.size(); ++i) {
     const FieldSlot* f = &a.Slots[a.Others[i]];
@@ -160,6 +154,42 @@ void RecordToBuffer(WorkArea& a, const uint8_t* image) {
       }
     }
   }
+}
+
+}  // namespace
+
+void RecordToBuffer(WorkArea& a, const uint8_t* image) {
+  if (!a.UserBuf || !image || !a.Slots) return;
+  auto* u = static_cast<uint8_t*>(a.UserBuf);
+  u[0] = image[0] == kDeletedFlag ? 1 : 0;
+  // The block copies before the length bytes and the fields converted by
+  // type: their overrun lands on later slots' bytes and length bytes, which
+  // the steps after them write. Both loops run four entries a turn: the
+  // entries are a handful of instructions each, and a scan runs them for
+  // every record.
+  const BlockCopy* copy = a.Copies.get();
+  const BlockCopy* const copies_end = copy + a.Copies.size();
+  auto block = [u, image](const BlockCopy& b) {
+    const CopyEnds ends = b.ends;
+    std::memcpy(u + ends.to(), image + ends.from(), kBlock);
+  };
+  for (; copies_end - copy >= 4; copy += 4) {
+    block(copy[0]);
+    block(copy[1]);
+    block(copy[2]);
+    block(copy[3]);
+  }
+  for (; copy != copies_end; ++copy) block(*copy);
+  const LengthByte* length = a.Lengths.get();
+  const LengthByte* const lengths_end = length + a.Lengths.size();
+  for (; lengths_end - length >= 4; length += 4) {
+    u[length[0].at] = length[0].len;
+    u[length[1].at] = length[1].len;
+    u[length[2].at] = length[2].len;
+    u[length[3].at] = length[3].len;
+  }
+  for (; length != lengths_end; ++length) u[length->at] = length->len;
+  if (a.Others.size() != 0) ConvertByType(a, u, image);
 }
 
 void BufferToRecord(WorkArea& a) {

@@ -43,7 +43,7 @@ struct FieldSlot {
   uint8_t len;
   uint8_t dec;
   char type;
-  // C fields: the number of whole 32-byte blocks RecordToBuffer may copy
+  // C fields: the number of whole 16-byte blocks RecordToBuffer may copy
   // (what lands past the slot is overwritten by the C slots after it);
   // 0 = copy exactly. Set by USE.
   uint8_t blocks;
@@ -53,14 +53,23 @@ struct FieldSlot {
 // blocks.
 inline constexpr size_t kRecordSlack = 32;
 
-// How RecordToBuffer fills the caller's buffer, worked out once by USE: the
-// C fields that may be copied in whole 32-byte blocks (what lands past a
-// slot is overwritten by the slots after it) become one flat list of block
-// copies and one of length bytes, run without a branch per field; every
-// other field is converted by its type.
+// How RecordToBuffer fills the caller's buffer, worked out once by USE
+// (PlanBlockCopies): the C fields that may be copied in whole 16-byte
+// blocks (what lands past a slot is overwritten by the slots after it)
+// become one flat list of block copies and one of length bytes, run without
+// a branch per field; every other field is converted by its type.
+
+// From where in the record to where in the caller's buffer, in one word:
+// one load for both.
+struct CopyEnds {
+  uint32_t word = 0;
+  CopyEnds() = default;
+  CopyEnds(size_t from, size_t to) : word(static_cast<uint32_t>(from) | static_cast<uint32_t>(to) << 16) {}
+  size_t from() const { return word & 0xFFFF; }
+  size_t to() const { return word >> 16; }
+};
 struct BlockCopy {
-  uint16_t from;  // in the record
-  uint16_t to;    // in the caller's buffer
+  CopyEnds ends;
 };
 struct LengthByte {
   uint16_t at;  // the C slot's length byte in the caller's buffer
