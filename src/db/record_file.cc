@@ -31,6 +31,7 @@ void FreeMemory(WorkArea& a) {
   a.Copies.reset();
   a.Lengths.reset();
   a.Others.reset();
+  a.Shuffles.reset();
   a.RecBuf.reset();
   a.Saved.reset();
   a.Ahead = ReadAhead{};
@@ -203,7 +204,7 @@ Fault ReadHeader(WorkArea& a) {
     def.Dec = f.dec;
     def.Offset = offset;
     // Slot positions past 65,535 only arise for buffers USE refuses.
-    a.Slots[i] = FieldSlot{offset, static_cast<uint16_t>(slot), f.len, f.dec, f.type, 0};
+    a.Slots[i] = FieldSlot{offset, static_cast<uint16_t>(slot), f.len, f.dec, f.type, 0, false};
     offset = static_cast<uint16_t>(offset + f.len);
     slot += SlotSize(def);
   }

@@ -47,6 +47,7 @@ struct FieldSlot {
   // (what lands past the slot is overwritten by the C slots after it);
   // 0 = copy exactly. Set by USE.
   uint8_t blocks;
+  bool shuffled;  // C fields filled by ShuffleCopy pieces instead
 };
 
 // RecBuf is this much longer than RecLen, so a field can be read in whole
@@ -74,6 +75,17 @@ struct BlockCopy {
 struct LengthByte {
   uint16_t at;  // the C slot's length byte in the caller's buffer
   uint8_t len;
+};
+// Where the CPU has a byte shuffle (asked at run time), a run of adjacent
+// C slots of 16 bytes or more is instead filled in 16-byte pieces, laid
+// end to end from its start and the last one ending with the run: piece
+// byte j is record byte from + pick[j], or fixed[j] (a length byte) where
+// pick[j] is 0x80. A piece without a length byte is a BlockCopy. Aligned,
+// so that the shuffle takes pick and fixed straight from memory.
+struct alignas(16) ShuffleCopy {
+  uint8_t pick[16];
+  uint8_t fixed[16];
+  CopyEnds ends;
 };
 
 // Workarea State values.
@@ -207,6 +219,7 @@ struct WorkArea {
   OwnedArray<BlockCopy> Copies;     // the conversion plan (PlanBlockCopies)
   OwnedArray<LengthByte> Lengths;
   OwnedArray<uint8_t> Others;       // numbers of the fields converted by type
+  OwnedArray<ShuffleCopy> Shuffles;
   uint8_t State = kClosed;
   std::string LastUpdate;   // "MM/DD/YY"
   // The record read last, as in the file: RecBuf, or its place in the
@@ -239,6 +252,9 @@ struct DbState {
   // Records PACK reads at a time, polling the keyboard between blocks;
   // 0 = as many as fit in 1 MB. Tests set it small to time a key.
   int32_t PackBlockRecords = 0;
+  // USE plans ShuffleCopy pieces where the CPU can run them; off, only the
+  // portable block copies. Tests turn it off to run those.
+  bool ShuffleCopies = true;
   OutputDeviceState Output;
 };
 
