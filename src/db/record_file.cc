@@ -17,8 +17,6 @@ namespace {
 
 using base::Shared;
 
-constexpr size_t kReadAheadBytes = 128 * 1024;
-
 uint64_t RecordOffset(const WorkArea& a, int64_t n) {
   return a.HeaderLen + static_cast<uint64_t>(n - 1) * a.RecLen;
 }
