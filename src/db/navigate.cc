@@ -131,8 +131,8 @@ void GoBottom() {
 
 namespace {
 
-// SKIP's general path. Kept out of SKIP so that the step above runs
-// without its set-up.
+// SKIP's general path, kept out of SKIP so that its shortcut (NextInAhead)
+// runs without this set-up.
 [[gnu::noinline]] void Skip(WorkArea* a, int32_t count) {
   if ((a->EofFlag && count > 0) || (a->BofFlag && count < 0)) return;
   a->BofFlag = true;

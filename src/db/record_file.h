@@ -108,8 +108,8 @@ void DiskActivityTick();
 void ForgetReadAhead(WorkArea& area);
 
 // The read-ahead block holds as many whole records as fit in this many
-// bytes (none for records longer than half of it). A block of this size
-// stays in the second-level cache while it is converted.
+// bytes: a block that stays in the second-level cache while its records
+// are converted.
 inline constexpr size_t kReadAheadBytes = 128 * 1024;
 
 // The name of the file PACK builds beside a data file: the file a chain of
