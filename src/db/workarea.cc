@@ -45,10 +45,7 @@ void ExitDb() {
 
 }  // namespace
 
-DbState& MakeDb() {
-  static DbState state;
-  return state;
-}
+DbState db_state;
 
 int16_t BufferSizeFor(const FieldDef* fields, int count) {
   int16_t size = 1;

@@ -258,13 +258,11 @@ struct DbState {
   OutputDeviceState Output;
 };
 
-// The engine's state, made on first use (by MakeDb, out of line). Inline,
-// as are the two below: a scan asks for them on every record.
-DbState& MakeDb();
-inline DbState& Db() {
-  static DbState& state = MakeDb();
-  return state;
-}
+// The engine's state: one instance, alive for the whole run (as the base
+// unit's). Inline, as are the two below: a scan asks for them on every
+// record.
+extern DbState db_state;
+inline DbState& Db() { return db_state; }
 
 // The selected workarea. REQUIRES: CurrentArea is 1..10 (SELECT keeps it so).
 inline WorkArea& CurrentWorkArea() { return Db().WorkAreas[base::Shared().CurrentArea - 1]; }
