@@ -6,8 +6,9 @@
 //   engine                               floor
 //   USE of the large file                open + header pread + close
 //   ReadRecord of every record           pread of every record / block read
-//   GoTop, SKIP(1) to the end, reading   block read of the whole file
-//     a field of every record
+//   GoTop, SKIP(1) to the end, reading   block read of the whole file, in
+//     a field of every record (also       blocks of the engine's read-ahead
+//     with the portable copies alone)     size
 //   PACK, every other record deleted     copy of the kept records (+ fsync)
 //     (200,000 records), and the
 //     program's C command around it
@@ -41,7 +42,7 @@ constexpr int32_t kPackRecords = 200000;
 constexpr size_t kRecLen = 481;
 constexpr size_t kHeaderLen = 865;
 constexpr uint16_t kBufferSize = 507;
-constexpr size_t kBlock = 128 * 1024;
+constexpr size_t kBlock = db::kReadAheadBytes;  // the floor reads in blocks of the engine's size
 
 std::string Dir() {
   static std::string dir = [] {
@@ -166,9 +167,12 @@ void BM_ReadEveryRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadEveryRecord)->Unit(benchmark::kMillisecond);
 
-void BM_FullScan(benchmark::State& state) {
+// GoTop, SKIP(1) to the end, reading a field of every record; with the
+// byte shuffle where the CPU has it, or with the portable copies alone.
+void FullScan(benchmark::State& state, bool shuffle) {
   const std::string& path = BigFile();
   Start();
+  db::Db().ShuffleCopies = shuffle;
   std::vector<uint8_t> buf(kBufferSize);
   db::USE(path, buf.data(), kBufferSize);
   int64_t seen = 0;
@@ -186,7 +190,12 @@ void BM_FullScan(benchmark::State& state) {
   db::CLOSEALL();
   state.SetBytesProcessed(state.iterations() * int64_t{kRecords} * kRecLen);
 }
+
+void BM_FullScan(benchmark::State& state) { FullScan(state, true); }
 BENCHMARK(BM_FullScan)->Unit(benchmark::kMillisecond);
+
+void BM_FullScanBlockCopies(benchmark::State& state) { FullScan(state, false); }
+BENCHMARK(BM_FullScanBlockCopies)->Unit(benchmark::kMillisecond);
 
 void BM_FloorPreadEachRecord(benchmark::State& state) {
   const std::string& path = BigFile();

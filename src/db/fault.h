@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "base/base.h"
+
 namespace korvelt::db {
 
 struct [[nodiscard]] Fault {
@@ -31,6 +33,13 @@ void Conclude(const Fault& fault);
 // step, so an error found there now was a hook's, and it stands when the
 // operation's own steps had no fault. Otherwise as Conclude.
 void ConcludeWithHooks(const Fault& fault);
+// Conclude(Fault{}) without building one, for a step taken once per record
+// on a scan: ErrorCode 0, ErrorText empty (no halt can follow).
+inline void ConcludeSuccess() {
+  base::SharedState& s = base::Shared();
+  s.ErrorCode = 0;
+  if (!s.ErrorText.empty()) s.ErrorText.clear();
+}
 // A failure of an operation that leaves an earlier error state in place when
 // it succeeds: records fault when there is one, then the halt check.
 void Report(const Fault& fault);

@@ -68,6 +68,17 @@ Fault Top(WorkArea& a) {
   return fault;
 }
 
+// SKIP(1)'s shortcut: the record after the current one, when that is no
+// more than the next record of the file (no index, no filter), is already
+// in the read-ahead block, and is visible by its deletion flag alone. Its
+// bytes there, or nullptr (then the general path takes the step).
+const uint8_t* NextInAhead(const WorkArea& a) {
+  if (a.EofFlag || a.Filter || a.RecNo < 1 || a.RecNo >= a.RecCount || IndexInUse()) return nullptr;
+  const uint8_t* image = AheadImage(a, a.RecNo + 1);
+  if (!image || (image[0] == kDeletedFlag && Shared().HideDeleted)) return nullptr;
+  return image;
+}
+
 }  // namespace
 
 bool RecVisible() {
@@ -120,9 +131,11 @@ void GoBottom() {
   ConcludeWithHooks(first);
 }
 
-void SKIP(int32_t count) {
-  WorkArea* a = InUse("SKIP");
-  if (!a || count == 0) return;
+namespace {
+
+// SKIP's general path, kept out of SKIP so that its shortcut (NextInAhead)
+// runs without this set-up.
+[[gnu::noinline]] void Skip(WorkArea* a, int32_t count) {
   if ((a->EofFlag && count > 0) || (a->BofFlag && count < 0)) return;
   a->BofFlag = true;
   a->EofFlag = true;
@@ -175,6 +188,21 @@ void SKIP(int32_t count) {
   }
   if (with_index) Index().SaveKeys();
   ConcludeWithHooks(fault);
+}
+
+}  // namespace
+
+void SKIP(int32_t count) {
+  WorkArea* a = InUse("SKIP");
+  if (!a || count == 0) return;
+  const uint8_t* next = count == 1 ? NextInAhead(*a) : nullptr;
+  if (!next) return Skip(a, count);
+  // As the general path ends, with the buffer filled last (it records no
+  // error), so that the step is no more than a call.
+  if (Db().DiskSpinner) DiskActivityTick();
+  TakeFromAhead(*a, a->RecNo + 1, next);
+  ConcludeSuccess();
+  Show(*a);
 }
 
 void GO(int32_t n) {

@@ -37,9 +37,12 @@ void RecordToBuffer(WorkArea& area, const uint8_t* image);
 void BufferToRecord(WorkArea& area);
 
 // Works out how RecordToBuffer fills a caller's buffer of UserBufSize
-// bytes (the plan in WorkArea: Copies, Lengths, Others). USE calls it.
-// False when there is no memory for the plan.
+// bytes (the plan in WorkArea: Shuffles, Copies, Lengths, Others). USE
+// calls it. False when there is no memory for the plan.
 [[nodiscard]] bool PlanBlockCopies(WorkArea& area);
+// Whether this CPU has the byte shuffle that ShuffleCopy pieces need (x86
+// SSSE3, asked once at run time).
+bool CpuShuffles();
 
 // Blanks the caller's buffer of the current workarea: not deleted, C slots
 // full-width blanks, D slots the empty date of the layout, L false, numbers

@@ -17,8 +17,6 @@ namespace {
 
 using base::Shared;
 
-constexpr size_t kReadAheadBytes = 128 * 1024;
-
 uint64_t RecordOffset(const WorkArea& a, int64_t n) {
   return a.HeaderLen + static_cast<uint64_t>(n - 1) * a.RecLen;
 }
@@ -31,6 +29,7 @@ void FreeMemory(WorkArea& a) {
   a.Copies.reset();
   a.Lengths.reset();
   a.Others.reset();
+  a.Shuffles.reset();
   a.RecBuf.reset();
   a.Saved.reset();
   a.Ahead = ReadAhead{};
@@ -49,9 +48,7 @@ void SetUpReadAhead(WorkArea& a) {
   std::memset(a.Ahead.data.get() + bytes, ' ', kRecordSlack);
 }
 
-bool InAhead(const WorkArea& a, int32_t n) {
-  return a.Ahead.first > 0 && n >= a.Ahead.first && n - a.Ahead.first < a.Ahead.count;
-}
+bool InAhead(const WorkArea& a, int32_t n) { return AheadImage(a, n) != nullptr; }
 
 uint8_t* AheadRecord(WorkArea& a, int32_t n) {
   return a.Ahead.data.get() + static_cast<size_t>(n - a.Ahead.first) * a.RecLen;
@@ -73,15 +70,21 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
   // The block is read anew below: the record read last goes to RecBuf, so
   // that a read that fails leaves it there as before.
   CurrentRecord(a);
-  const bool forward = n == 1 || (last > 0 && n == int64_t{last} + 1);
-  const bool backward = !forward && (n == a.RecCount || (last > 0 && n == last - 1));
+  // Forward, the block starts at n; back, it ends at n, so that a scan
+  // either way reads each record from the file once. A move to the first
+  // or the last record starts a scan from there, unless it is a step.
+  const bool after_last = last > 0 && n == int64_t{last} + 1;
+  const bool before_last = last > 0 && n == last - 1;
+  const bool backward = before_last || (!after_last && n == a.RecCount && n > 1);
+  const bool forward = !backward && (after_last || n == 1);
   if (ra.capacity > 0 && (forward || backward)) {
     int32_t first = n;
+    int64_t count = int64_t{a.RecCount} - n + 1;
     if (backward) {
       first = n - ra.capacity + 1;
       if (first < 1) first = 1;
+      count = n - first + 1;
     }
-    int64_t count = int64_t{a.RecCount} - first + 1;
     if (count > ra.capacity) count = ra.capacity;
     size_t bytes = 0;
     const int err = platform::ReadAt(a.File.fd(), RecordOffset(a, first), ra.data.get(),
@@ -199,7 +202,7 @@ Fault ReadHeader(WorkArea& a) {
     def.Dec = f.dec;
     def.Offset = offset;
     // Slot positions past 65,535 only arise for buffers USE refuses.
-    a.Slots[i] = FieldSlot{offset, static_cast<uint16_t>(slot), f.len, f.dec, f.type, 0};
+    a.Slots[i] = FieldSlot{offset, static_cast<uint16_t>(slot), f.len, f.dec, f.type, 0, false};
     offset = static_cast<uint16_t>(offset + f.len);
     slot += SlotSize(def);
   }

@@ -45,6 +45,25 @@ Fault ReadRecord(WorkArea& area, int32_t n);
 // next read or write.
 inline const uint8_t* RecordImage(const WorkArea& area) { return area.Image; }
 
+// Record n's bytes in the read-ahead block, or nullptr when the block does
+// not hold it.
+inline const uint8_t* AheadImage(const WorkArea& area, int32_t n) {
+  const ReadAhead& ra = area.Ahead;
+  if (ra.first <= 0 || n < ra.first || n - ra.first >= ra.count) return nullptr;
+  return ra.data.get() + static_cast<size_t>(n - ra.first) * area.RecLen;
+}
+
+// What ReadRecord(area, n) does when the block holds record n, for a step
+// that has looked at it already (image = AheadImage(area, n)): both flags
+// cleared, record n the one read last. The disk spinner is the caller's.
+inline void TakeFromAhead(WorkArea& area, int32_t n, const uint8_t* image) {
+  area.EofFlag = false;
+  area.BofFlag = false;
+  area.Ahead.last = n;
+  area.Image = image;
+  area.RecNo = n;
+}
+
 // RecBuf, made to hold the record read last (copied from the read-ahead
 // block when it is there), for a step that changes it.
 uint8_t* CurrentRecord(WorkArea& area);
@@ -87,6 +106,11 @@ void DiskActivityTick();
 
 // Drops the read-ahead (after the file was changed behind the file layer).
 void ForgetReadAhead(WorkArea& area);
+
+// The read-ahead block holds as many whole records as fit in this many
+// bytes: a block that stays in the second-level cache while its records
+// are converted.
+inline constexpr size_t kReadAheadBytes = 128 * 1024;
 
 // The name of the file PACK builds beside a data file: the file a chain of
 // symbolic links ends at, + ".PCK~".

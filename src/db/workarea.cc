@@ -60,12 +60,7 @@ Fault OpenNamed(const std::string& requested, WorkArea& a) {
 
 }  // namespace
 
-DbState& Db() {
-  static DbState state;
-  return state;
-}
-
-WorkArea& CurrentWorkArea() { return Db().WorkAreas[Shared().CurrentArea - 1]; }
+DbState db_state;
 
 int16_t BufferSizeFor(const FieldDef* fields, int count) {
   int16_t size = 1;
@@ -73,9 +68,7 @@ int16_t BufferSizeFor(const FieldDef* fields, int count) {
   return size;
 }
 
-WorkArea* InUse(const char* tag) {
-  WorkArea& a = CurrentWorkArea();
-  if (a.InUse) return &a;
+WorkArea* NoDatabaseInUse(const char* tag) {
   Report(Failed(platform::kErrNoDatabase, std::string("No database in use. (") + tag + ")"));
   return nullptr;
 }

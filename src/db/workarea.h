@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/base.h"
 #include "db/output_device.h"
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -42,28 +43,49 @@ struct FieldSlot {
   uint8_t len;
   uint8_t dec;
   char type;
-  // C fields: the number of whole 32-byte blocks RecordToBuffer may copy
+  // C fields: the number of whole 16-byte blocks RecordToBuffer may copy
   // (what lands past the slot is overwritten by the C slots after it);
   // 0 = copy exactly. Set by USE.
   uint8_t blocks;
+  bool shuffled;  // C fields filled by ShuffleCopy pieces instead
 };
 
 // RecBuf is this much longer than RecLen, so a field can be read in whole
 // blocks.
 inline constexpr size_t kRecordSlack = 32;
 
-// How RecordToBuffer fills the caller's buffer, worked out once by USE: the
-// C fields that may be copied in whole 32-byte blocks (what lands past a
-// slot is overwritten by the slots after it) become one flat list of block
-// copies and one of length bytes, run without a branch per field; every
-// other field is converted by its type.
+// How RecordToBuffer fills the caller's buffer, worked out once by USE
+// (PlanBlockCopies): the C fields that may be copied in whole 16-byte
+// blocks (what lands past a slot is overwritten by the slots after it)
+// become one flat list of block copies and one of length bytes, run without
+// a branch per field; every other field is converted by its type.
+
+// From where in the record to where in the caller's buffer, in one word:
+// one load for both.
+struct CopyEnds {
+  uint32_t word = 0;
+  CopyEnds() = default;
+  CopyEnds(size_t from, size_t to) : word(static_cast<uint32_t>(from) | static_cast<uint32_t>(to) << 16) {}
+  size_t from() const { return word & 0xFFFF; }
+  size_t to() const { return word >> 16; }
+};
 struct BlockCopy {
-  uint16_t from;  // in the record
-  uint16_t to;    // in the caller's buffer
+  CopyEnds ends;
 };
 struct LengthByte {
   uint16_t at;  // the C slot's length byte in the caller's buffer
   uint8_t len;
+};
+// Where the CPU has a byte shuffle (asked at run time), a run of adjacent
+// C slots of 16 bytes or more is instead filled in 16-byte pieces, laid
+// end to end from its start and the last one ending with the run: piece
+// byte j is record byte from + pick[j], or fixed[j] (a length byte) where
+// pick[j] is 0x80. A piece without a length byte is a BlockCopy. Aligned,
+// so that the shuffle takes pick and fixed straight from memory.
+struct alignas(16) ShuffleCopy {
+  uint8_t pick[16];
+  uint8_t fixed[16];
+  CopyEnds ends;
 };
 
 // Workarea State values.
@@ -197,6 +219,7 @@ struct WorkArea {
   OwnedArray<BlockCopy> Copies;     // the conversion plan (PlanBlockCopies)
   OwnedArray<LengthByte> Lengths;
   OwnedArray<uint8_t> Others;       // numbers of the fields converted by type
+  OwnedArray<ShuffleCopy> Shuffles;
   uint8_t State = kClosed;
   std::string LastUpdate;   // "MM/DD/YY"
   // The record read last, as in the file: RecBuf, or its place in the
@@ -229,17 +252,29 @@ struct DbState {
   // Records PACK reads at a time, polling the keyboard between blocks;
   // 0 = as many as fit in 1 MB. Tests set it small to time a key.
   int32_t PackBlockRecords = 0;
+  // USE plans ShuffleCopy pieces where the CPU can run them; off, only the
+  // portable block copies. Tests turn it off to run those.
+  bool ShuffleCopies = true;
   OutputDeviceState Output;
 };
 
-DbState& Db();
+// The engine's state: one instance, alive for the whole run (as the base
+// unit's). Inline, as are the two below: a scan asks for them on every
+// record.
+extern DbState db_state;
+inline DbState& Db() { return db_state; }
 
 // The selected workarea. REQUIRES: CurrentArea is 1..10 (SELECT keeps it so).
-WorkArea& CurrentWorkArea();
+inline WorkArea& CurrentWorkArea() { return Db().WorkAreas[base::Shared().CurrentArea - 1]; }
 
 // The current workarea when it is in use; otherwise error 215 "No database
-// in use. (" + tag + ")" (halt check) and nullptr.
-WorkArea* InUse(const char* tag);
+// in use. (" + tag + ")" (halt check) and nullptr. Inline: every operation
+// asks it, and a scan once per record.
+WorkArea* NoDatabaseInUse(const char* tag);  // the error; always nullptr
+inline WorkArea* InUse(const char* tag) {
+  WorkArea& a = CurrentWorkArea();
+  return a.InUse ? &a : NoDatabaseInUse(tag);
+}
 
 
 // Engine start-up: every workarea closed (handles, locks and memory still

@@ -1,5 +1,11 @@
-// Navigation: the state table, SKIP over hidden records, and every call
-// into the index engine through a test double that fills IndexHooks.
+// Navigation: the state table, SKIP over hidden records, what a scan reads
+// from the file, and every call into the index engine through a test
+// double that fills IndexHooks.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "db_test_util.h"
@@ -60,32 +66,81 @@ std::vector<NavCase> NavCases() {
       {"filter: GoTop", "-----", false, true, [] { GO(3); GoTop(); }, 1, false, false, "r1"},
       {"filter: SKIP 2 passes 3", "-----", false, true, [] { SKIP(2); }, 4, false, false, "r4"},
       {"filter and hidden together", "-*---", true, true, [] { SKIP(1); }, 4, false, false, "r4"},
+      {"SKIP 1 four times", "-----", false, false, [] { for (int i = 0; i < 4; ++i) SKIP(1); }, 5, false, false, "r5"},
+      {"SKIP 1 from the top", "-----", false, false, [] { SKIP(-1); SKIP(1); }, 2, false, false, "r2"},
+      {"hidden: SKIP 1 from 1 passes 2", "-*---", true, false, [] { SKIP(1); }, 3, false, false, "r3"},
+      {"hidden: SKIP 1 from 2 passes 3 and 4", "--**-", true, false, [] { GO(2); SKIP(1); }, 5, false, false, "r5"},
+      {"hidden: SKIP 1 from 3 passes 4 and 5 to the end", "---**", true, false, [] { GO(3); SKIP(1); }, 6, true, false, "  "},
+      {"SKIP 1 after a failed GO clears the error", "-----", false, false, [] { GO(-1); SKIP(1); }, 2, false, false, "r2"},
+      {"SKIP 1 shows a record replaced before it", "-----", false, false,
+       [] {
+         GO(3);
+         std::memcpy(static_cast<uint8_t*>(FieldAddress(1)) + 1, "x3", 2);
+         REPLACE();
+         GO(2);
+         SKIP(1);
+       },
+       3, false, false, "x3"},
+      {"SKIP 1 shows a record appended after it", "-----", false, false,
+       [] {
+         std::memcpy(static_cast<uint8_t*>(FieldAddress(1)) + 1, "r6", 2);
+         APPEND();
+         GO(5);
+         SKIP(1);
+       },
+       6, false, false, "r6"},
+      {"hidden: SKIP 1 passes a record deleted before it", "-----", true, false,
+       [] {
+         GO(3);
+         DELETE();
+         GO(2);
+         SKIP(1);
+       },
+       4, false, false, "r4"},
+      {"SKIP 1 shows a record recalled before it", "--*--", true, false,
+       [] {
+         GO(3);
+         RECALL();
+         GO(2);
+         SKIP(1);
+       },
+       3, false, false, "r3"},
   };
 }
 
 using NavigateTest = DbTest;
 
+// Every case with the read-ahead block USE sets up (the file fits in it),
+// with blocks of two records (moves start and end at either end of a
+// block) and with none (each record read from the file).
 TEST_F(NavigateTest, StateTableAndHiddenRecords) {
-  for (const NavCase& c : NavCases()) {
-    SCOPED_TRACE(c.what);
-    if (c.deleted.empty()) {
-      WriteBytes("FIVE.DBF", Dbase3({{"NAME", 'C', 2}}, {}));
-    } else {
-      MakeFive(c.deleted);
+  for (int32_t capacity : {-1, 2, 0}) {
+    for (const NavCase& c : NavCases()) {
+      SCOPED_TRACE(std::string(c.what) + (capacity < 0 ? "" : ", read-ahead of " + std::to_string(capacity)));
+      if (c.deleted.empty()) {
+        WriteBytes("FIVE.DBF", Dbase3({{"NAME", 'C', 2}}, {}));
+      } else {
+        MakeFive(c.deleted);
+      }
+      base::Shared().HideDeleted = false;
+      CBuffer b({2});
+      USE("FIVE", b.data(), b.size());
+      ASSERT_EQ(Code(), 0) << Text();
+      if (capacity >= 0) {
+        Area().Ahead.capacity = capacity;
+        ForgetReadAhead(Area());
+      }
+      base::Shared().HideDeleted = c.hide;
+      Area().Filter = c.filter ? RejectThree : nullptr;
+      c.moves();
+      EXPECT_EQ(Code(), 0) << Text();
+      EXPECT_EQ(Text(), "");
+      EXPECT_EQ(RecNo(), c.recno);
+      EXPECT_EQ(Eof(), c.eof);
+      EXPECT_EQ(Bof(), c.bof);
+      EXPECT_EQ(b.get(0), c.buffer);
+      CLOSEALL();
     }
-    base::Shared().HideDeleted = false;
-    CBuffer b({2});
-    USE("FIVE", b.data(), b.size());
-    ASSERT_EQ(Code(), 0) << Text();
-    base::Shared().HideDeleted = c.hide;
-    Area().Filter = c.filter ? RejectThree : nullptr;
-    c.moves();
-    EXPECT_EQ(Code(), 0) << Text();
-    EXPECT_EQ(RecNo(), c.recno);
-    EXPECT_EQ(Eof(), c.eof);
-    EXPECT_EQ(Bof(), c.bof);
-    EXPECT_EQ(b.get(0), c.buffer);
-    CLOSEALL();
   }
 }
 
@@ -182,6 +237,86 @@ TEST_F(NavigateTest, TheLargestCountStillHasAPositionPastTheEnd) {
   EXPECT_EQ(Code(), 212);
   EXPECT_EQ(Text(), "BIG.DBF holds more records than can be numbered. (USE)");
   EXPECT_FALSE(Area().InUse);
+}
+
+// What the kernel has handed this process by read calls so far
+// (/proc/self/io): bytes and calls, less the read of the counters itself.
+struct ReadCounters {
+  uint64_t bytes = 0;
+  uint64_t calls = 0;
+};
+bool ReadCountersNow(ReadCounters* out) {
+  const int fd = open("/proc/self/io", O_RDONLY);
+  if (fd < 0) return false;
+  char text[512];
+  const ssize_t got = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (got <= 0) return false;
+  text[got] = 0;
+  const char* bytes = std::strstr(text, "rchar: ");
+  const char* calls = std::strstr(text, "syscr: ");
+  if (!bytes || !calls) return false;
+  // The counters shown leave out this read; the next look will count it.
+  static uint64_t own_bytes = 0, own_calls = 0;
+  out->bytes = std::strtoull(bytes + 7, nullptr, 10) - own_bytes;
+  out->calls = std::strtoull(calls + 7, nullptr, 10) - own_calls;
+  own_bytes += static_cast<uint64_t>(got);
+  own_calls += 1;
+  return true;
+}
+
+// A scan forward or back reads each byte of the records from the file once,
+// in blocks of the read-ahead's size; at either end of the file as well.
+TEST_F(NavigateTest, ScansReadEachRecordByteOnce) {
+  ReadCounters probe;
+  if (!ReadCountersNow(&probe)) GTEST_SKIP() << "no /proc/self/io here";
+  struct Scan {
+    const char* what;
+    std::function<void()> run;
+  } scans[] = {
+      {"forward", [] { GoTop(); while (!Eof()) SKIP(1); }},
+      {"back", [] { GoBottom(); while (!Bof()) SKIP(-1); }},
+      {"forward two at a time", [] { GoTop(); while (!Eof()) SKIP(2); }},
+  };
+  // Each scan of the open file, with blocks of `capacity` records (0: as
+  // USE sets them up).
+  auto scan_all = [&](int32_t records, uint64_t rec_len, std::vector<int32_t> capacities) {
+    const int32_t room = Area().Ahead.capacity;
+    for (int32_t capacity : capacities) {
+      ASSERT_LE(capacity, room);
+      if (capacity == 0) capacity = room;
+      for (const Scan& scan : scans) {
+        SCOPED_TRACE(std::string(scan.what) + ", blocks of " + std::to_string(capacity));
+        Area().Ahead.capacity = capacity;
+        const int32_t blocks = (records + capacity - 1) / capacity;
+        ForgetReadAhead(Area());
+        Area().Ahead.last = 0;
+        ReadCounters before, after;
+        ASSERT_TRUE(ReadCountersNow(&before));
+        scan.run();
+        ASSERT_TRUE(ReadCountersNow(&after));
+        EXPECT_EQ(after.bytes - before.bytes, records * rec_len);
+        EXPECT_EQ(after.calls - before.calls, static_cast<uint64_t>(blocks));
+      }
+    }
+  };
+  std::vector<std::string> records;
+  for (int i = 1; i <= 10; ++i) records.push_back(" r" + std::to_string(i % 10));
+  WriteBytes("TEN.DBF", Dbase3({{"NAME", 'C', 2}}, records));
+  CBuffer b({2});
+  USE("TEN", b.data(), b.size());
+  ASSERT_EQ(Code(), 0) << Text();
+  scan_all(10, 3, {3, 5, 10, 0});
+  CLOSEALL();
+  // The message database, several blocks of the size USE sets up.
+  std::vector<FieldSpec> specs;
+  for (const FieldDef& f : MessageFields()) specs.push_back({f.Name, 'C', f.Len});
+  WriteBytes("MSG.DBF", Dbase3(specs, std::vector<std::string>(700, " message")));
+  std::vector<uint8_t> msg(kMessageBufferSize);
+  USE("MSG", msg.data(), kMessageBufferSize);
+  ASSERT_EQ(Code(), 0) << Text();
+  ASSERT_LT(Area().Ahead.capacity, 700 / 2);
+  scan_all(700, kMessageRecordLength, {0});
 }
 
 // The index engine's double: an order of record numbers and a log of the

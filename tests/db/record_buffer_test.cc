@@ -3,6 +3,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <random>
 
 #include <cctype>
 
@@ -383,16 +384,31 @@ TEST_F(BufferTest, MessageRecordFillsEverySlotExactly) {
     at += f.Len;
   }
   ASSERT_EQ(expect.size(), 507u);
-  std::vector<uint8_t> msg(507 + 16, 0xEE);  // 16 guard bytes after the buffer
-  USE("MSG", msg.data(), 507);
-  ASSERT_EQ(Code(), 0) << Text();
-  EXPECT_EQ(std::vector<uint8_t>(msg.begin(), msg.begin() + 507), expect);
-  EXPECT_EQ(std::vector<uint8_t>(msg.begin() + 507, msg.end()), std::vector<uint8_t>(16, 0xEE));
-  std::fill(msg.begin(), msg.begin() + 507, 0x55);
-  SKIP(1);
-  expect[0] = 1;
-  EXPECT_EQ(std::vector<uint8_t>(msg.begin(), msg.begin() + 507), expect);
-  EXPECT_EQ(std::vector<uint8_t>(msg.begin() + 507, msg.end()), std::vector<uint8_t>(16, 0xEE));
+  // With the byte shuffle where the CPU has it, and with the portable block
+  // copies alone.
+  for (bool shuffle : {true, false}) {
+    SCOPED_TRACE(shuffle ? "shuffle" : "block copies");
+    Db().ShuffleCopies = shuffle;
+    std::vector<uint8_t> msg(507 + 16, 0xEE);  // 16 guard bytes after the buffer
+    USE("MSG", msg.data(), 507);
+    ASSERT_EQ(Code(), 0) << Text();
+    if (shuffle && CpuShuffles()) {
+      EXPECT_GT(Area().Shuffles.size(), 0u);
+      EXPECT_EQ(Area().Lengths.size(), 0u) << "every length byte is in a piece";
+    } else {
+      EXPECT_EQ(Area().Shuffles.size(), 0u);
+      EXPECT_GT(Area().Lengths.size(), 0u);
+    }
+    expect[0] = 0;
+    EXPECT_EQ(std::vector<uint8_t>(msg.begin(), msg.begin() + 507), expect);
+    EXPECT_EQ(std::vector<uint8_t>(msg.begin() + 507, msg.end()), std::vector<uint8_t>(16, 0xEE));
+    std::fill(msg.begin(), msg.begin() + 507, 0x55);
+    SKIP(1);
+    expect[0] = 1;
+    EXPECT_EQ(std::vector<uint8_t>(msg.begin(), msg.begin() + 507), expect);
+    EXPECT_EQ(std::vector<uint8_t>(msg.begin() + 507, msg.end()), std::vector<uint8_t>(16, 0xEE));
+    CLOSEALL();
+  }
 }
 
 }  // namespace
@@ -400,6 +416,100 @@ TEST_F(BufferTest, MessageRecordFillsEverySlotExactly) {
 
 namespace korvelt::db::testing {
 namespace {
+
+// Layouts of every shape, drawn from a fixed seed: runs of C fields of any
+// total width (short of a piece, a piece, around its multiples) between
+// fields of the other types, over three records of arbitrary bytes. After
+// each move every slot holds what the record says, the bytes of a date
+// past its text and the bytes after the buffer are untouched, whichever way
+// the record arrived (read-ahead block or RecBuf) and whichever copies ran.
+TEST_F(DbTest, EveryLayoutFillsEverySlotExactly) {
+  std::mt19937 random(7);
+  auto below = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  for (int layout = 0; layout < 150; ++layout) {
+    std::vector<FieldSpec> fields;
+    const int count = 1 + below(24);
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "F" + std::to_string(i);
+      switch (below(8)) {
+        case 0: fields.push_back({name, 'L', 1}); break;
+        case 1: fields.push_back({name, 'N', 4}); break;
+        case 2: fields.push_back({name, 'D', 8}); break;
+        case 3: fields.push_back({name, 'C', static_cast<uint8_t>(14 + below(6))}); break;  // about a piece
+        case 4: fields.push_back({name, 'C', static_cast<uint8_t>(1 + below(254))}); break;
+        default: fields.push_back({name, 'C', static_cast<uint8_t>(1 + below(12))}); break;
+      }
+    }
+    std::vector<std::string> records;
+    for (int r = 0; r < 3; ++r) {
+      std::string rec(1, below(2) ? '*' : ' ');
+      for (const FieldSpec& f : fields) {
+        if (f.type == 'L') rec += below(2) ? 'T' : 'F';
+        if (f.type == 'N') rec += "  " + std::to_string(10 + below(90));
+        if (f.type == 'D') rec += "2024010" + std::to_string(1 + below(9));
+        if (f.type == 'C')
+          for (int k = 0; k < f.len; ++k) rec += static_cast<char>(below(256));
+      }
+      records.push_back(rec);
+    }
+    WriteBytes("L.DBF", Dbase3(fields, records));
+    std::vector<FieldDef> defs;
+    for (const FieldSpec& f : fields) defs.push_back({f.name, f.type, f.len, f.dec, 0});
+    const size_t size = static_cast<size_t>(BufferSizeFor(defs.data(), static_cast<int>(defs.size())));
+    for (bool shuffle : {true, false}) {
+      SCOPED_TRACE("layout " + std::to_string(layout) + (shuffle ? ", shuffle" : ", block copies"));
+      Db().ShuffleCopies = shuffle;
+      std::vector<uint8_t> buf(size + 16, 0xEE);  // 16 guard bytes after the buffer
+      std::vector<uint8_t> before;
+      // Whether buf shows record n (1-based) exactly.
+      auto shows = [&](int n) {
+        const std::string& rec = records[n - 1];
+        std::vector<uint8_t> expect = before;
+        expect[0] = rec[0] == '*' ? 1 : 0;
+        size_t at = 1, slot = 1;
+        for (const FieldSpec& f : fields) {
+          const std::string text = rec.substr(at, f.len);
+          if (f.type == 'C') {
+            expect[slot] = f.len;
+            std::copy(text.begin(), text.end(), expect.begin() + static_cast<ptrdiff_t>(slot) + 1);
+          } else if (f.type == 'L') {
+            expect[slot] = text == "T" ? 1 : 0;
+          } else if (f.type == 'N') {
+            const int32_t v = std::stoi(text);
+            std::memcpy(&expect[slot], &v, 4);
+          } else {  // D, MM/DD/YY; the two bytes after it stay
+            const std::string shown = text.substr(4, 2) + "/" + text.substr(6, 2) + "/" + text.substr(2, 2);
+            expect[slot] = 8;
+            std::copy(shown.begin(), shown.end(), expect.begin() + static_cast<ptrdiff_t>(slot) + 1);
+          }
+          at += f.len;
+          slot += static_cast<size_t>(SlotSize(defs[&f - fields.data()]));
+        }
+        EXPECT_EQ(slot, size);
+        return buf == expect;
+      };
+      before = buf;
+      USE("L", buf.data(), static_cast<uint16_t>(size));
+      ASSERT_EQ(Code(), 0) << Text();
+      EXPECT_TRUE(shows(1));
+      before = buf;
+      SKIP(1);  // from the read-ahead block
+      EXPECT_TRUE(shows(2));
+      before = buf;
+      SKIP(1);
+      EXPECT_TRUE(shows(3));
+      Area().Ahead.capacity = 0;  // from RecBuf
+      ForgetReadAhead(Area());
+      before = buf;
+      GO(1);
+      EXPECT_TRUE(shows(1));
+      before = buf;
+      SKIP(1);
+      EXPECT_TRUE(shows(2));
+      CLOSEALL();
+    }
+  }
+}
 
 // Many one-character fields: the caller's buffer (a length byte per field)
 // is nearly twice the record, so copies sized for the buffer must not read
@@ -417,19 +527,25 @@ TEST_F(DbTest, ManyNarrowFieldsAreCopiedWithoutReadingPastTheRecord) {
     records.push_back(rec);
   }
   WriteBytes("NARROW.DBF", Dbase3(fields, records));
-  std::vector<uint8_t> buf(1 + 40 * 2, 0);
-  USE("NARROW", buf.data(), static_cast<uint16_t>(buf.size()));
-  ASSERT_EQ(Code(), 0) << Text();
-  auto check = [&](int n) {
-    for (int i = 0; i < 40; ++i) {
-      ASSERT_EQ(buf[1 + 2 * i], 1) << "record " << n << " field " << i;
-      ASSERT_EQ(buf[2 + 2 * i], static_cast<uint8_t>(records[n - 1][1 + i]))
-          << "record " << n << " field " << i;
-    }
-  };
-  for (int n = 1; !Eof(); ++n, SKIP(1)) check(n);
-  GO(kCount);  // a jump: converted from RecBuf
-  check(kCount);
+  // With the byte shuffle where the CPU has it, and with the block copies.
+  for (bool shuffle : {true, false}) {
+    SCOPED_TRACE(shuffle ? "shuffle" : "block copies");
+    Db().ShuffleCopies = shuffle;
+    std::vector<uint8_t> buf(1 + 40 * 2, 0);
+    USE("NARROW", buf.data(), static_cast<uint16_t>(buf.size()));
+    ASSERT_EQ(Code(), 0) << Text();
+    auto check = [&](int n) {
+      for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(buf[1 + 2 * i], 1) << "record " << n << " field " << i;
+        ASSERT_EQ(buf[2 + 2 * i], static_cast<uint8_t>(records[n - 1][1 + i]))
+            << "record " << n << " field " << i;
+      }
+    };
+    for (int n = 1; !Eof(); ++n, SKIP(1)) check(n);
+    GO(kCount);  // a jump: converted from RecBuf
+    check(kCount);
+    CLOSEALL();
+  }
 }
 
 }  // namespace

@@ -377,6 +377,13 @@ TEST_F(WorkAreaTest, DiskSpinnerTurnsAtItsPlaceWithoutMovingTheCursor) {
     GO(2);
     EXPECT_EQ(platform::CharAt(79, 0), expect);
   }
+  // A step of a scan turns it once too, from the read-ahead block or not.
+  const uint8_t scan[] = {0x1E, 0x10, 0x1F};
+  GO(1);  // 0x11
+  for (uint8_t expect : scan) {
+    SKIP(1);
+    EXPECT_EQ(platform::CharAt(79, 0), expect);
+  }
   EXPECT_EQ(platform::CursorCol(), 5);
   EXPECT_EQ(platform::CursorRow(), 7);
 }
