@@ -97,6 +97,26 @@ bool DbRecVisible();
 std::string DbName();
 void DbTick();
 
+// Long work calls Step once per piece of it and ticks (DbTick, or the
+// function given) at the first piece and then once per `every` pieces:
+// often enough for the spinner and the terminal, next to nothing per piece.
+class Ticker {
+ public:
+  explicit Ticker(int32_t every, void (*tick)() = DbTick) : every_(every), tick_(tick) {}
+  void Step(int32_t pieces = 1) {
+    left_ -= pieces;
+    if (left_ <= 0) {
+      left_ = every_;
+      tick_();
+    }
+  }
+
+ private:
+  int32_t every_;
+  void (*tick_)();
+  int32_t left_ = 1;
+};
+
 // Walk primitives over every node (deleted ones too), by links; false on an
 // error. *found is false when there is no such node (the cursor is then
 // back where it started).

@@ -24,7 +24,9 @@
 #ifndef KORVELT_INDEX_KEY_SORT_H_
 #define KORVELT_INDEX_KEY_SORT_H_
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,39 @@ namespace korvelt::index {
 inline constexpr int32_t kMaxSortRecords = 32767;
 inline constexpr int kMaxSortSlots = 11;
 inline constexpr char kSortFileName[] = "843~~567.$$$";
+
+// n bytes at p as a big-endian number (n <= 8): for two strings of the same
+// length, the order of these numbers is their unsigned byte order.
+inline uint64_t BigEndian(const uint8_t* p, size_t n) {
+  if (n == 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+  }
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// Unsigned byte order of two strings of n bytes each: < 0, 0, > 0. Eight
+// bytes at a time; the last eight overlap the ones before, which are equal
+// by then. Reads nothing outside the n bytes.
+inline int CompareFixed(const uint8_t* a, const uint8_t* b, size_t n) {
+  if (n < 8) {
+    const uint64_t x = BigEndian(a, n);
+    const uint64_t y = BigEndian(b, n);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  const size_t last = n - 8;
+  for (size_t at = 0;; at += 8) {
+    if (at > last) at = last;
+    const uint64_t x = BigEndian(a + at, 8);
+    const uint64_t y = BigEndian(b + at, 8);
+    if (x != y) return x < y ? -1 : 1;
+    if (at == last) return 0;
+  }
+}
 
 class KeySort {
  public:
@@ -47,9 +82,15 @@ class KeySort {
   // Adds record (recno, key); key is L + 2 characters, suffix included.
   // 212 at the 32,768th record.
   int Add(int32_t recno, std::string_view key);
+  // The same with the key's L characters alone: the suffix is made from
+  // recno here.
+  int AddKey(int32_t recno, std::string_view key);
   int Sort();
   // The record at 1-based place p in sorted order, RecSize bytes into out.
   int GetSorted(int32_t place, uint8_t* out);
+  // The same record where it lies in its page; good until the next call on
+  // the sort. nullptr on an error (reported as GetSorted's).
+  const uint8_t* Sorted(int32_t place);
   // Closes the temporary file and frees the pages and buffers.
   void Release();
 
@@ -96,7 +137,14 @@ class KeySort {
   }
   int WritePage(Slot& slot);
   int ReadPage(Slot& slot, int32_t page);
-  bool Less(const uint8_t* a, const uint8_t* b) const;
+  // Where the next record goes during key generation (a page written out
+  // first when memory is full); nullptr on an error.
+  uint8_t* NextSlot();
+  bool Less(const uint8_t* a, const uint8_t* b) const {
+    return CompareFixed(a + 5, b + 5, static_cast<size_t>(rec_size_ - 5)) < 0;
+  }
+  // Sorts places l..r of one page, held by slot s, in place.
+  void InsertionSort(int32_t l, int32_t r, int s);
 
   int rec_size_ = 0;
   int slots_ = 0;

@@ -64,6 +64,71 @@ TEST_F(SortTest, SortsByKeyThenRecordInMemoryAndSpilled) {
   }
 }
 
+// Keys of len characters: `varying` random last characters (bytes above
+// 127 and 0 among them) after a fixed start, so few varying characters
+// make runs of equal keys and keys that differ in their last byte only.
+std::vector<std::string> RandomKeys(std::mt19937& rng, int32_t n, int len, int varying, const std::string& alphabet) {
+  std::vector<std::string> keys;
+  for (int32_t r = 1; r <= n; ++r) {
+    std::string k(static_cast<size_t>(len), 'K');
+    for (int i = len - varying; i < len; ++i) k[static_cast<size_t>(i)] = alphabet[rng() % alphabet.size()];
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+// Every width of the key comparison (under 8 bytes, exactly 8, whole words,
+// a last word overlapping the one before), in memory and spilled, records
+// given with their suffix (Add) and without (AddKey): the records come out
+// whole, in key order and equal keys in record order.
+TEST_F(SortTest, EveryKeyLengthInMemoryAndSpilled) {
+  const std::string alphabet("\0AB\x7F\x80\xFF", 6);
+  const struct {
+    int len;  // L
+    int32_t n;
+    int varying;
+  } cases[] = {{0, 3000, 0},   {1, 3000, 1},    {4, 3000, 2},  {5, 3000, 5},   {6, 3000, 6},
+               {7, 3000, 2},   {13, 3000, 13},  {14, 3000, 3}, {25, 3000, 25}, {25, 3000, 1},
+               {30, 3000, 30}, {100, 1000, 100}, {100, 1000, 1}};
+  std::mt19937 rng(5);
+  for (const auto& c : cases) {
+    const std::vector<std::string> keys = RandomKeys(rng, c.n, c.len, c.varying, alphabet);
+    std::vector<int32_t> want(static_cast<size_t>(c.n));
+    for (int32_t r = 1; r <= c.n; ++r) want[static_cast<size_t>(r - 1)] = r;
+    std::stable_sort(want.begin(), want.end(),
+                     [&](int32_t a, int32_t b) { return CompareKeys(keys[a - 1], keys[b - 1]) < 0; });
+    for (const int64_t memory : {int64_t{720000}, int64_t{20000}}) {
+      for (const bool suffixed : {true, false}) {
+        SCOPED_TRACE("L " + std::to_string(c.len) + ", varying " + std::to_string(c.varying) + ", memory " +
+                     std::to_string(memory) + (suffixed ? ", Add" : ", AddKey"));
+        const int rec_size = c.len + 7;
+        KeySort sort;
+        ASSERT_EQ(sort.SetUp(rec_size, memory, "X.IND"), 0);
+        for (int32_t r = c.n; r >= 1; --r) {
+          const std::string& k = keys[static_cast<size_t>(r - 1)];
+          ASSERT_EQ(suffixed ? sort.Add(r, Suffixed(k, r)) : sort.AddKey(r, k), 0);
+        }
+        ASSERT_EQ(sort.Sort(), 0);
+        EXPECT_EQ(sort.temp_file_used(), memory < 100000);
+        std::vector<uint8_t> copy(static_cast<size_t>(rec_size));
+        for (int32_t p = 1; p <= c.n; ++p) {
+          const int32_t r = want[static_cast<size_t>(p - 1)];
+          const uint8_t* rec = sort.Sorted(p);
+          ASSERT_NE(rec, nullptr) << "place " << p;
+          ASSERT_EQ(GetLong(rec), r) << "place " << p;
+          ASSERT_EQ(rec[4], c.len + 2) << "place " << p;
+          ASSERT_EQ(std::string(reinterpret_cast<const char*>(rec + 5), static_cast<size_t>(c.len + 2)),
+                    Suffixed(keys[static_cast<size_t>(r - 1)], r))
+              << "place " << p;
+          const Bytes at(rec, rec + rec_size);
+          ASSERT_EQ(sort.GetSorted(p, copy.data()), 0);
+          ASSERT_EQ(copy, at) << "place " << p;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(SortTest, LimitAndErrors) {
   {
     KeySort sort;
