@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "index/key_sort.h"
@@ -333,6 +334,90 @@ TEST_F(BuildTest, LargestBuildSpillsAndTheNextRecordIsRefused) {
         Index_On(KeyA, "BIG");
       },
       ::testing::ExitedWithCode(212), "");
+}
+
+// The file the build rule gives for these keys (record r holds keys[r - 1]):
+// keys sorted, equal ones by record number; a node holds the middle place of
+// its range moved back to the first of its run of equal keys, and numbers
+// its left and then its right child; the left subtree comes first.
+Bytes RuleImage(const std::vector<std::string>& keys, uint8_t L) {
+  const auto n = static_cast<int32_t>(keys.size());
+  std::vector<int32_t> place(static_cast<size_t>(n));
+  for (int32_t r = 1; r <= n; ++r) place[static_cast<size_t>(r - 1)] = r;
+  std::stable_sort(place.begin(), place.end(),
+                   [&](int32_t a, int32_t b) { return CompareKeys(keys[a - 1], keys[b - 1]) < 0; });
+  auto key_at = [&](int32_t p) -> const std::string& { return keys[place[p - 1] - 1]; };
+  std::vector<TreeNode> nodes(static_cast<size_t>(n));
+  int32_t next = 1;
+  std::function<void(int32_t, int32_t, int32_t, int32_t)> build = [&](int32_t lo, int32_t hi, int32_t node,
+                                                                       int32_t parent) {
+    if (lo > hi) return;
+    int32_t m = (lo + hi) / 2;
+    while (m > lo && key_at(m - 1) == key_at(m)) --m;
+    const int32_t left = m - 1 < lo ? 0 : ++next;
+    const int32_t right = m + 1 > hi ? 0 : ++next;
+    nodes[static_cast<size_t>(node - 1)] = {place[m - 1], right, left, parent, key_at(m)};
+    build(lo, m - 1, left, node);
+    build(m + 1, hi, right, node);
+  };
+  build(1, n, 1, 0);
+  return IndexImage(L, place.front(), place.back(), n, nodes);
+}
+
+TEST_F(BuildTest, TheFileIsTheTreeOfTheBuildRule) {
+  const std::string alphabet(" AB~\x80\xFF");
+  const struct {
+    int len;  // L; 0 builds with KeyNone over a field of 2
+    int32_t n;
+    int varying;
+    int64_t memory;
+  } cases[] = {{1, 200, 1, 720000},    {3, 1500, 1, 720000},  {3, 1500, 1, 6000},  {4, 1000, 0, 720000},
+               {4, 1000, 0, 6000},     {0, 700, 0, 6000},    {8, 1000, 8, 6000},  {9, 1000, 2, 6000},
+               {25, 2000, 25, 720000}, {25, 2000, 2, 6000},  {100, 600, 100, 6000}, {100, 600, 1, 720000}};
+  std::mt19937 rng(9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("L " + std::to_string(c.len) + ", n " + std::to_string(c.n) + ", varying " +
+                 std::to_string(c.varying) + ", memory " + std::to_string(c.memory));
+    const int field = c.len > 0 ? c.len : 2;
+    const std::vector<std::string> fields = RandomKeys(rng, c.n, field, c.len > 0 ? c.varying : 2, alphabet);
+    UseDb("R", {static_cast<uint8_t>(field)}, fields);
+    IndexUnit().SortMemory = static_cast<int32_t>(c.memory);
+    Index_On(c.len > 0 ? KeyA : KeyNone, "R");
+    ASSERT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(IndexUnit().LastSort.TempFile, c.memory < 100000);
+    std::vector<std::string> keys = fields;
+    if (c.len == 0)
+      for (std::string& k : keys) k.clear();
+    const Bytes want = RuleImage(keys, static_cast<uint8_t>(c.len));
+    const Bytes got = ReadBytes("R.IND");
+    ASSERT_EQ(got.size(), want.size());
+    const size_t R = static_cast<size_t>(c.len) + 21;
+    for (size_t at = 0; at < got.size(); ++at)
+      ASSERT_EQ(got[at], want[at]) << "record " << at / R << ", byte " << at % R;
+    db::CLOSEALL();
+  }
+  IndexUnit().SortMemory = 720000;
+}
+
+// The spinner turns and the keyboard is looked at while a build runs, but
+// not at every comparison or record.
+int& Ticks() {
+  static int ticks = 0;
+  return ticks;
+}
+void CountTick() { ++Ticks(); }
+
+TEST_F(BuildTest, TheSpinnerTurnsAtASaneRate) {
+  std::mt19937 rng(3);
+  UseDb("T", {10}, RandomKeys(rng, 20000, 10, 10, "ABCDEFGHIJ"));
+  const auto saved = base::Shared().DbfHooks.DiskActivityTick;
+  base::Shared().DbfHooks.DiskActivityTick = CountTick;
+  Ticks() = 0;
+  Index_On(KeyA, "T");
+  base::Shared().DbfHooks.DiskActivityTick = saved;
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_GE(Ticks(), 100);
+  EXPECT_LE(Ticks(), 2000);
 }
 
 TEST_F(BuildTest, ProgressLines) {
