@@ -106,7 +106,7 @@ class BuildFile {
     PutLong(out + 12, left);
     PutLong(out + 16, parent);
     out[20] = key_len_;
-    std::memcpy(out + 21, key, key_len_);
+    CopyFixed(out + 21, key, key_len_);
     if (out != raw) return 0;
     return platform::WriteAt(fd_, static_cast<uint64_t>(n) * static_cast<uint64_t>(node_size_), raw,
                              static_cast<size_t>(node_size_));
@@ -213,7 +213,7 @@ bool WriteTree(KeySort& sort, BuildFile& file, int32_t n, uint8_t key_len, const
       ok = false;
       break;
     }
-    std::memcpy(mid, at, rec_size);
+    CopyFixed(mid, at, rec_size);
     // The first place of the run of keys equal to the middle one: the
     // middle one itself unless the place before holds the same key; then a
     // binary search (the key at hi is always the middle one's).
@@ -243,7 +243,7 @@ bool WriteTree(KeySort& sort, BuildFile& file, int32_t n, uint8_t key_len, const
           ok = false;
           break;
         }
-        std::memcpy(mid, at, rec_size);
+        CopyFixed(mid, at, rec_size);
       }
     }
     const int32_t left = m - 1 < t.lo ? 0 : ++next_node;

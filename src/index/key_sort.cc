@@ -177,19 +177,22 @@ int KeySort::Load(int32_t i, int32_t j, int32_t k) {
 }
 
 void KeySort::InsertionSort(int32_t l, int32_t r, int s) {
+  // Members copied: a store through a record's bytes may alias them.
   const auto size = static_cast<size_t>(rec_size_);
-  uint8_t* first = slot_[s].page + static_cast<size_t>(l - slot_[s].holds * per_page_) * size;
+  const size_t key = size - 5;
+  uint8_t* const hold = swap_;
+  uint8_t* const first = slot_[s].page + static_cast<size_t>(l - slot_[s].holds * per_page_) * size;
   uint8_t* const end = first + static_cast<size_t>(r - l + 1) * size;
   bool moved = false;
   for (uint8_t* at = first + size; at < end; at += size) {
-    if (!Less(at, at - size)) continue;
-    std::memcpy(swap_, at, size);
+    if (CompareFixed(at + 5, at - size + 5, key) >= 0) continue;
+    CopyFixed(hold, at, size);
     uint8_t* hole = at;
     do {
-      std::memcpy(hole, hole - size, size);
+      CopyFixed(hole, hole - size, size);
       hole -= size;
-    } while (hole > first && Less(swap_, hole - size));
-    std::memcpy(hole, swap_, size);
+    } while (hole > first && CompareFixed(hold + 5, hole - size + 5, key) < 0);
+    CopyFixed(hole, hold, size);
     moved = true;
   }
   if (moved && fd_ >= 0) slot_[s].dirty = true;
@@ -206,12 +209,23 @@ int KeySort::Sort() {
   } stack[kStackDepth];
   int top = 0;
   if (count_ > 0) stack[top++] = {0, count_ - 1};
+  // Members copied: a store through a record's bytes may alias them.
   const auto size = static_cast<size_t>(rec_size_);
+  const size_t key = size - 5;
+  const int32_t per_page = per_page_;
+  uint8_t* const pivot = pivot_;
+  // Record i through cursor c, its page loaded (keeping those of j and k)
+  // when the cursor does not hold it.
+  auto at = [&](int32_t i, int32_t j, int32_t k, Cursor& c) -> uint8_t* {
+    if (static_cast<uint32_t>(i - c.first) < static_cast<uint32_t>(per_page))
+      return c.base + static_cast<size_t>(i - c.first) * size;
+    return At(i, j, k, c);
+  };
   while (top > 0) {
     int32_t l = stack[--top].l;
     int32_t r = stack[top].r;
     do {
-      if (r - l < kShortRange && PageOf(l) == PageOf(r)) {
+      if (r - l < kShortRange && l / per_page == r / per_page) {
         const int s = Load(l, l, l);
         if (s < 0) return error_;
         InsertionSort(l, r, s);
@@ -222,21 +236,21 @@ int KeySort::Sort() {
       int32_t j = r;
       const int32_t m = (i + j) >> 1;
       Cursor ci, cj, cm;
-      const uint8_t* mp = At(m, i, j, cm);
+      const uint8_t* mp = at(m, i, j, cm);
       if (!mp) return error_;
-      std::memcpy(pivot_, mp, size);
+      CopyFixed(pivot, mp, size);
       do {
         tick.Step();
         uint8_t* ip;
         uint8_t* jp;
         for (;;) {
-          if (!(ip = At(i, j, m, ci))) return error_;
-          if (!Less(ip, pivot_)) break;
+          if (!(ip = at(i, j, m, ci))) return error_;
+          if (CompareFixed(ip + 5, pivot + 5, key) >= 0) break;
           ++i;
         }
         for (;;) {
-          if (!(jp = At(j, i, m, cj))) return error_;
-          if (!Less(pivot_, jp)) break;
+          if (!(jp = at(j, i, m, cj))) return error_;
+          if (CompareFixed(pivot + 5, jp + 5, key) >= 0) break;
           --j;
         }
         if (i <= j) {

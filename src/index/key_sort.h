@@ -69,6 +69,24 @@ inline int CompareFixed(const uint8_t* a, const uint8_t* b, size_t n) {
   }
 }
 
+// Copies n bytes between places that do not overlap, eight at a time (the
+// last eight overlapping the ones before): sort records and keys are too
+// short for a general copy to pay.
+inline void CopyFixed(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    return;
+  }
+  const size_t last = n - 8;
+  for (size_t at = 0;; at += 8) {
+    if (at > last) at = last;
+    uint64_t v;
+    std::memcpy(&v, from + at, 8);
+    std::memcpy(to + at, &v, 8);
+    if (at == last) return;
+  }
+}
+
 class KeySort {
  public:
   KeySort() = default;
@@ -140,9 +158,6 @@ class KeySort {
   // Where the next record goes during key generation (a page written out
   // first when memory is full); nullptr on an error.
   uint8_t* NextSlot();
-  bool Less(const uint8_t* a, const uint8_t* b) const {
-    return CompareFixed(a + 5, b + 5, static_cast<size_t>(rec_size_ - 5)) < 0;
-  }
   // Sorts places l..r of one page, held by slot s, in place.
   void InsertionSort(int32_t l, int32_t r, int s);
 
