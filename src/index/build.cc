@@ -122,6 +122,16 @@ class BuildFile {
     return platform::WriteAt(fd_, 0, raw, kAnchorSize);
   }
 
+  // The image of the whole file, when it is held in memory (ownership
+  // passes to the caller); nullptr otherwise.
+  uint8_t* TakeImage() {
+    uint8_t* image = image_;
+    image_ = nullptr;
+    return image;
+  }
+  int64_t records() const { return records_; }
+  int32_t node_size() const { return node_size_; }
+
   // The nodes held in memory to the file.
   int Flush() {
     if (!image_) return 0;
@@ -376,7 +386,10 @@ void Index_On(base::KeyMaker maker, std::string_view file_name) {
     return;
   }
 
+  // The open takes the file's image as its cache instead of reading it back.
+  if (uint8_t* image = file.TakeImage()) OfferCache(name, image, file.records(), file.node_size());
   SetIndex(maker, name, 1);
+  WithdrawCacheOffer();
   Ind* x = OrderOf(1);
   if (!x) return;
   // Without records there is no record to pass over (what the engine

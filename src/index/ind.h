@@ -74,9 +74,16 @@ inline int64_t WalkLimit(const Ind& x) { return x.Records + 2; }
 // 222 for a walk that went past WalkLimit (a cycle in a damaged file).
 void LinkCycle(Ind& x, const char* tag);
 
-// Loads the whole file into the cache (x.CacheOn when that worked).
+// Loads the whole file into the cache (x.CacheOn when that worked). An
+// image offered for the file's name and size is taken instead of reading.
 void LoadCache(Ind& x);
 void FreeCache(Ind& x);
+// A build offers the image of the file it has just put in place (records
+// of node_size bytes, from platform::TryAllocate; ownership passes) to the
+// open that follows, which need not read the file back. WithdrawCacheOffer
+// frees an image nobody took.
+void OfferCache(const std::string& path, uint8_t* image, int64_t records, int32_t node_size);
+void WithdrawCacheOffer();
 
 // Releases an order: cache, file handle, memory. Writes nothing.
 void DestroyInd(Ind* x);

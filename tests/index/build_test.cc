@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 
+#include "index/ind.h"
 #include "index/key_sort.h"
 #include "index_test_util.h"
 #include "platform/console.h"
@@ -397,6 +398,29 @@ TEST_F(BuildTest, TheFileIsTheTreeOfTheBuildRule) {
     db::CLOSEALL();
   }
   IndexUnit().SortMemory = 720000;
+}
+
+// The order a build opens takes the image the build wrote as its cache
+// instead of reading the file back: its nodes are the file's.
+TEST_F(BuildTest, TheOrderOpenedAfterABuildCachesTheFileItWrote) {
+  std::mt19937 rng(4);
+  for (const int32_t n : {0, 1, 2, 700}) {
+    SCOPED_TRACE(n);
+    UseDb("C", {6}, RandomKeys(rng, n, 6, 2, "AB"));
+    IndexUnit().SortMemory = 3000;  // the 700 spill
+    Index_On(KeyA, "C");
+    IndexUnit().SortMemory = 720000;
+    ASSERT_EQ(Code(), 0) << Text();
+    const Ind* x = OrderOf(1);
+    ASSERT_TRUE(x->CacheOn);
+    const Bytes file = ReadBytes("C.IND");
+    ASSERT_EQ(static_cast<size_t>(x->Cached * x->NodeSize), file.size());
+    EXPECT_EQ(Bytes(x->Cache + x->NodeSize, x->Cache + file.size()), Bytes(file.begin() + x->NodeSize, file.end()));
+    EXPECT_EQ(Forward().size(), static_cast<size_t>(n));
+    Append({"AAAAAA"});
+    EXPECT_EQ(Forward().size(), static_cast<size_t>(n) + 1);
+    db::CLOSEALL();
+  }
 }
 
 // The spinner turns and the keyboard is looked at while a build runs, but
