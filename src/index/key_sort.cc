@@ -38,6 +38,35 @@ void SwapRecords(uint8_t* a, uint8_t* b, size_t n) {
   }
 }
 
+// The pivot's key and its first eight bytes as a number: most comparisons
+// with it are decided by those.
+class PivotKey {
+ public:
+  PivotKey(const uint8_t* pivot, size_t size)
+      : key_(pivot + 5), size_(size - 5), head_(size_ >= 8 ? BigEndian(key_, 8) : 0) {}
+  // record < pivot
+  bool Above(const uint8_t* rec) const {
+    if (size_ >= 8) {
+      const uint64_t h = BigEndian(rec + 5, 8);
+      if (h != head_) return h < head_;
+    }
+    return CompareFixed(rec + 5, key_, size_) < 0;
+  }
+  // pivot < record
+  bool Below(const uint8_t* rec) const {
+    if (size_ >= 8) {
+      const uint64_t h = BigEndian(rec + 5, 8);
+      if (h != head_) return head_ < h;
+    }
+    return CompareFixed(key_, rec + 5, size_) < 0;
+  }
+
+ private:
+  const uint8_t* key_;
+  size_t size_;
+  uint64_t head_;
+};
+
 }  // namespace
 
 int KeySort::Fail(int code, const std::string& text) {
@@ -211,7 +240,6 @@ int KeySort::Sort() {
   if (count_ > 0) stack[top++] = {0, count_ - 1};
   // Members copied: a store through a record's bytes may alias them.
   const auto size = static_cast<size_t>(rec_size_);
-  const size_t key = size - 5;
   const int32_t per_page = per_page_;
   uint8_t* const pivot = pivot_;
   // Record i through cursor c, its page loaded (keeping those of j and k)
@@ -225,43 +253,74 @@ int KeySort::Sort() {
     int32_t l = stack[--top].l;
     int32_t r = stack[top].r;
     do {
-      if (r - l < kShortRange && l / per_page == r / per_page) {
-        const int s = Load(l, l, l);
-        if (s < 0) return error_;
-        InsertionSort(l, r, s);
-        tick.Step();
-        break;
-      }
       int32_t i = l;
       int32_t j = r;
       const int32_t m = (i + j) >> 1;
-      Cursor ci, cj, cm;
-      const uint8_t* mp = at(m, i, j, cm);
-      if (!mp) return error_;
-      CopyFixed(pivot, mp, size);
-      do {
-        tick.Step();
-        uint8_t* ip;
-        uint8_t* jp;
-        for (;;) {
-          if (!(ip = at(i, j, m, ci))) return error_;
-          if (CompareFixed(ip + 5, pivot + 5, key) >= 0) break;
-          ++i;
+      if (l / per_page == r / per_page) {
+        // The range in one page: the same steps through plain pointers.
+        const int s = Load(l, l, l);
+        if (s < 0) return error_;
+        if (r - l < kShortRange) {
+          InsertionSort(l, r, s);
+          tick.Step();
+          break;
         }
-        for (;;) {
-          if (!(jp = at(j, i, m, cj))) return error_;
-          if (CompareFixed(pivot + 5, jp + 5, key) >= 0) break;
-          --j;
-        }
-        if (i <= j) {
-          if (i != j) {
-            SwapRecords(ip, jp, size);
-            if (spilled) slot_[ci.slot].dirty = slot_[cj.slot].dirty = true;
+        uint8_t* const first = slot_[s].page + static_cast<size_t>(l - slot_[s].holds * per_page) * size;
+        CopyFixed(pivot, first + static_cast<size_t>(m - l) * size, size);
+        const PivotKey p(pivot, size);
+        bool swapped = false;
+        do {
+          tick.Step();
+          uint8_t* ip = first + static_cast<size_t>(i - l) * size;
+          while (p.Above(ip)) {
+            ++i;
+            ip += size;
           }
-          ++i;
-          --j;
-        }
-      } while (i <= j);
+          uint8_t* jp = first + static_cast<size_t>(j - l) * size;
+          while (p.Below(jp)) {
+            --j;
+            jp -= size;
+          }
+          if (i <= j) {
+            if (i != j) {
+              SwapRecords(ip, jp, size);
+              swapped = true;
+            }
+            ++i;
+            --j;
+          }
+        } while (i <= j);
+        if (swapped && spilled) slot_[s].dirty = true;
+      } else {
+        Cursor ci, cj, cm;
+        const uint8_t* mp = at(m, i, j, cm);
+        if (!mp) return error_;
+        CopyFixed(pivot, mp, size);
+        const PivotKey p(pivot, size);
+        do {
+          tick.Step();
+          uint8_t* ip;
+          uint8_t* jp;
+          for (;;) {
+            if (!(ip = at(i, j, m, ci))) return error_;
+            if (!p.Above(ip)) break;
+            ++i;
+          }
+          for (;;) {
+            if (!(jp = at(j, i, m, cj))) return error_;
+            if (!p.Below(jp)) break;
+            --j;
+          }
+          if (i <= j) {
+            if (i != j) {
+              SwapRecords(ip, jp, size);
+              if (spilled) slot_[ci.slot].dirty = slot_[cj.slot].dirty = true;
+            }
+            ++i;
+            --j;
+          }
+        } while (i <= j);
+      }
       if (j - l < r - i) {
         if (i < r) stack[top++] = {i, r};
         r = j;
