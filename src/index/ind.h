@@ -46,6 +46,11 @@ struct Ind {
 // The order of the current workarea, nullptr when it is closed or out of
 // range.
 Ind* OrderOf(uint8_t order);
+// The same in s for workarea `area` (for loops over the orders).
+inline Ind* OrderIn(IndexState& s, uint8_t area, uint8_t order) {
+  if (area < 1 || area > kWorkAreas || order < 1 || order > kOrders) return nullptr;
+  return s.Orders[area - 1][order - 1];
+}
 
 // How the node about to be read was reached; the read checks the link
 // against the node's own fields, so a damaged tree cannot send a walk round

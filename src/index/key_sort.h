@@ -24,68 +24,17 @@
 #ifndef KORVELT_INDEX_KEY_SORT_H_
 #define KORVELT_INDEX_KEY_SORT_H_
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "index/ind_format.h"
 
 namespace korvelt::index {
 
 inline constexpr int32_t kMaxSortRecords = 32767;
 inline constexpr int kMaxSortSlots = 11;
 inline constexpr char kSortFileName[] = "843~~567.$$$";
-
-// n bytes at p as a big-endian number (n <= 8): for two strings of the same
-// length, the order of these numbers is their unsigned byte order.
-inline uint64_t BigEndian(const uint8_t* p, size_t n) {
-  if (n == 8) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
-    return v;
-  }
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v = v << 8 | p[i];
-  return v;
-}
-
-// Unsigned byte order of two strings of n bytes each: < 0, 0, > 0. Eight
-// bytes at a time; the last eight overlap the ones before, which are equal
-// by then. Reads nothing outside the n bytes.
-inline int CompareFixed(const uint8_t* a, const uint8_t* b, size_t n) {
-  if (n < 8) {
-    const uint64_t x = BigEndian(a, n);
-    const uint64_t y = BigEndian(b, n);
-    return x < y ? -1 : (x > y ? 1 : 0);
-  }
-  const size_t last = n - 8;
-  for (size_t at = 0;; at += 8) {
-    if (at > last) at = last;
-    const uint64_t x = BigEndian(a + at, 8);
-    const uint64_t y = BigEndian(b + at, 8);
-    if (x != y) return x < y ? -1 : 1;
-    if (at == last) return 0;
-  }
-}
-
-// Copies n bytes between places that do not overlap, eight at a time (the
-// last eight overlapping the ones before): sort records and keys are too
-// short for a general copy to pay.
-inline void CopyFixed(uint8_t* to, const uint8_t* from, size_t n) {
-  if (n < 8) {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-    return;
-  }
-  const size_t last = n - 8;
-  for (size_t at = 0;; at += 8) {
-    if (at > last) at = last;
-    uint64_t v;
-    std::memcpy(&v, from + at, 8);
-    std::memcpy(to + at, &v, 8);
-    if (at == last) return;
-  }
-}
 
 class KeySort {
  public:

@@ -60,11 +60,7 @@ std::string Padded(int64_t value, int width) {
   return s;
 }
 
-Ind* OrderOf(uint8_t order) {
-  const uint8_t area = Shared().CurrentArea;
-  if (area < 1 || area > kWorkAreas || order < 1 || order > kOrders) return nullptr;
-  return IndexUnit().Orders[area - 1][order - 1];
-}
+Ind* OrderOf(uint8_t order) { return OrderIn(IndexUnit(), Shared().CurrentArea, order); }
 
 bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
   if (n == -1 && via == Via::kAny) {  // never through a link read from the file
