@@ -108,3 +108,18 @@ e2e_wait_exit() {
   done
   cat "$E2E_DIR/.exit"
 }
+
+# Shared checks.
+E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# tests/e2e/dbf.py: makes and shows message databases (dbfread underneath).
+e2e_dbf() { /usr/bin/python3 "$E2E_HERE/dbf.py" "$@"; }
+e2e_expect() { [ "$1" = "$2" ] || e2e_fail "$3: got [$1], want [$2]"; }
+# Waits until `e2e_dbf show` of the test's KORVELT.DBF prints $1.
+e2e_wait_dbf() {
+  local want=$1 i
+  for i in $(seq 1 50); do
+    [ "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF" 2>/dev/null)" = "$want" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "file never became [$want]; it is [$(e2e_dbf show "$E2E_DIR/KORVELT.DBF" 2>&1)]"
+}
