@@ -11,6 +11,9 @@
 #   code=$(e2e_wait_exit 10)        # exit code of the command started with e2e_run
 #   e2e_screen                      # the screen as 25 text lines
 #   e2e_fail "message"              # prints the screen and ends the test with failure
+#   e2e_expect "$got" "$want" what  # fails the test when they differ
+#   e2e_dbf make|show FILE ...      # message databases through tests/e2e/dbf.py
+#   e2e_wait_dbf "$want"            # waits until e2e_dbf show of KORVELT.DBF prints it
 set -u
 
 E2E_SOCKET="korvelt-e2e-$$"
