@@ -17,13 +17,9 @@
 // beside the second for each run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +29,7 @@
 #include <vector>
 
 #include "base/base.h"
+#include "pty_drain.h"
 #include "browse/browse.h"
 #include "browse/open_any.h"
 #include "db/db.h"
@@ -285,52 +282,9 @@ BENCHMARK(BM_KeyOrderPgDnFloor)->Iterations(kIndexedPages)->Unit(benchmark::kMic
 
 // ---- terminal bytes ----
 
-using Clock = std::chrono::steady_clock;
-
-struct Pty {
-  int master = -1;
-  int slave = -1;
-};
-
-bool OpenPty(Pty* pty) {
-  pty->master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (pty->master < 0 || grantpt(pty->master) != 0 || unlockpt(pty->master) != 0) return false;
-  pty->slave = open(ptsname(pty->master), O_RDWR | O_NOCTTY);
-  if (pty->slave < 0) return false;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  ioctl(pty->slave, TIOCSWINSZ, &size);
-  return true;
-}
-
-// Counts what the program writes, and when it last wrote.
-struct Drain {
-  std::atomic<long> bytes{0};
-  std::atomic<long> last_ns{0};
-  std::atomic<bool> stop{false};
-
-  void Run(int fd) {
-    char buffer[4096];
-    while (!stop) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n <= 0) continue;
-      bytes += n;
-      last_ns = Clock::now().time_since_epoch().count();
-    }
-  }
-
-  // Waits until nothing has been written for quiet_ms; returns the count.
-  long Settle(int quiet_ms = 60) {
-    for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      const long since = Clock::now().time_since_epoch().count() - last_ns;
-      if (since > quiet_ms * 1000000L) return bytes;
-    }
-  }
-};
+using bench::Drain;
+using bench::OpenPty;
+using bench::Pty;
 
 void BM_TerminalBytesPerKey(benchmark::State& state) {
   const std::string path = MakeFile("SMALL.DBF", 2000);

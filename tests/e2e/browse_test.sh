@@ -3,10 +3,7 @@
 # frame, moving through it, a refusal, F5, and Enter back to the message
 # screen on the record chosen (D then marks that record).
 source "$(dirname "$0")/lib.sh"
-here=$(cd "$(dirname "$0")" && pwd)
 bin="$KORVELT_BIN_DIR/src/app/korvelt"
-dbf() { /usr/bin/python3 "$here/dbf.py" "$@"; }
-expect_eq() { [ "$1" = "$2" ] || e2e_fail "$3: got [$1], want [$2]"; }
 # Columns 15 to 75 of screen line $1: the table's window over the message screen.
 line() { e2e_screen | sed -n "${1}p" | /usr/bin/python3 -c 'import sys; print(sys.stdin.read().rstrip("\n")[14:75])'; }
 wait_line() {  # waits until the window's part of screen line $1 is exactly $2
@@ -17,38 +14,30 @@ wait_line() {  # waits until the window's part of screen line $1 is exactly $2
   done
   e2e_fail "line $1 never became [$2]; it is [$(line "$1")]"
 }
-wait_file() {
-  local want=$1 i
-  for i in $(seq 1 50); do
-    [ "$(dbf show "$E2E_DIR/KORVELT.DBF" 2>/dev/null)" = "$want" ] && return 0
-    sleep 0.1
-  done
-  e2e_fail "file never became [$want]; it is [$(dbf show "$E2E_DIR/KORVELT.DBF" 2>&1)]"
-}
 # A data row of the table: the message number in a 4-wide column, then blanks.
 row() { printf '║%-4s%55s║' "$1" ""; }
 
 e2e_setup
-dbf make "$E2E_DIR/KORVELT.DBF" $(seq 1 20)
-before=$(dbf show "$E2E_DIR/KORVELT.DBF")
+e2e_dbf make "$E2E_DIR/KORVELT.DBF" $(seq 1 20)
+before=$(e2e_dbf show "$E2E_DIR/KORVELT.DBF")
 
 echo "-- B: the table in its window"
 e2e_run "$bin"
 e2e_wait_for 'N\)ext'
 e2e_keys b
 wait_line 6 "║Enter/Esc=Quit  F5=GoTo                                    ║"
-expect_eq "$(line 5)" "╔═══════════════════════════════════════════════════════════╗" "top edge"
-expect_eq "$(line 7)" "║Nbr--To------------------------From------------------------║" "headings"
-for n in $(seq 1 9); do expect_eq "$(line $((7 + n)))" "$(row "$n")" "data row $n"; done
-expect_eq "$(line 17)" "║BROWSE ║< :>║KORVELT.DBF ║            ║KL:   ║         ║Rec║" "status"
-expect_eq "$(line 19)" "╚═══════════════════════════════════════════════════════════╝" "bottom edge"
+e2e_expect "$(line 5)" "╔═══════════════════════════════════════════════════════════╗" "top edge"
+e2e_expect "$(line 7)" "║Nbr--To------------------------From------------------------║" "headings"
+for n in $(seq 1 9); do e2e_expect "$(line $((7 + n)))" "$(row "$n")" "data row $n"; done
+e2e_expect "$(line 17)" "║BROWSE ║< :>║KORVELT.DBF ║            ║KL:   ║         ║Rec║" "status"
+e2e_expect "$(line 19)" "╚═══════════════════════════════════════════════════════════╝" "bottom edge"
 
 echo "-- moving: Down, PgDn, End, Home, Up"
 e2e_keys Down Down PageDown
 wait_line 8 "$(row 11)"
 e2e_keys End
 wait_line 8 "$(row 20)"
-expect_eq "$(line 9)" "$(row '')" "the last record alone"
+e2e_expect "$(line 9)" "$(row '')" "the last record alone"
 e2e_keys Up
 wait_line 8 "$(row 19)"
 e2e_keys Home
@@ -76,9 +65,9 @@ e2e_wait_for 'N\)ext P\)rev'
 e2e_screen | grep -q 'Enter/Esc=Quit' && e2e_fail "the table stayed after Enter"
 e2e_wait_for 'Record #    6 of   20'
 e2e_screen | grep -q '║ 6  ' || e2e_fail "the message screen does not show message 6"
-expect_eq "$(dbf show "$E2E_DIR/KORVELT.DBF")" "$before" "the file after looking"
+e2e_expect "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF")" "$before" "the file after looking"
 e2e_keys d
-wait_file "20 10486 eof: 1 2 3 4 5 *6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"
+e2e_wait_dbf "20 10486 eof: 1 2 3 4 5 *6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"
 
 echo "-- Esc leaves too; B again starts on the current record"
 e2e_keys b
@@ -89,6 +78,6 @@ e2e_keys Escape
 for i in $(seq 1 50); do e2e_screen | grep -q 'Enter/Esc=Quit' || break; sleep 0.1; done
 e2e_screen | grep -q 'Enter/Esc=Quit' && e2e_fail "Esc did not end the table"
 e2e_keys q
-expect_eq "$(e2e_wait_exit)" 0 "exit code"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code"
 e2e_wait_for '^KORVELT version  1\.02$'
 echo "PASS"

@@ -3,19 +3,8 @@
 # abandoned with E and Esc, written with W, reached with G, the help, Q. The
 # data file is read at the end by an independent dBASE reader (dbfread).
 source "$(dirname "$0")/lib.sh"
-here=$(cd "$(dirname "$0")" && pwd)
 bin="$KORVELT_BIN_DIR/src/app/korvelt"
 py=/usr/bin/python3
-dbf() { $py "$here/dbf.py" "$@"; }
-expect_eq() { [ "$1" = "$2" ] || e2e_fail "$3: got [$1], want [$2]"; }
-wait_file() {  # waits until `dbf show` prints the wanted line
-  local want=$1 i
-  for i in $(seq 1 50); do
-    [ "$(dbf show "$E2E_DIR/KORVELT.DBF" 2>/dev/null)" = "$want" ] && return 0
-    sleep 0.1
-  done
-  e2e_fail "file never became [$want]; it is [$(dbf show "$E2E_DIR/KORVELT.DBF" 2>&1)]"
-}
 # One field of record n (from 1) as dbfread reads it.
 field() {
   $py - "$E2E_DIR/KORVELT.DBF" "$1" "$2" <<'EOF'
@@ -27,7 +16,7 @@ EOF
 }
 
 e2e_setup
-dbf make "$E2E_DIR/KORVELT.DBF" 1 2
+e2e_dbf make "$E2E_DIR/KORVELT.DBF" 1 2
 
 echo "-- A: every field typed, F10 for the handling letter, the time and a state"
 e2e_run "$bin"
@@ -77,7 +66,7 @@ e2e_wait_for 'Sendee phone number'
 e2e_type 6175550000                         # past the last field: the form ends
 e2e_wait_for 'N\)ext'
 e2e_wait_for 'Word Count :   7'
-wait_file "3 2309 eof: 1 2 57"
+e2e_wait_dbf "3 2309 eof: 1 2 57"
 time=$(field 3 FILE_TIME)
 [[ "$time" =~ ^[0-2][0-9][0-5][0-9]$ ]] || e2e_fail "FILE_TIME from F10 is [$time]"
 
@@ -100,7 +89,7 @@ e2e_type 'New Haven'
 e2e_keys Escape
 e2e_wait_for 'N\)ext'
 e2e_wait_for 'New Haven'
-expect_eq "$(field 3 CITY)" "Hartford" "city in the file after Esc"
+e2e_expect "$(field 3 CITY)" "Hartford" "city in the file after Esc"
 
 echo "-- W writes the message as it stands"
 e2e_keys w
@@ -123,7 +112,7 @@ sys.stdout.write("".join(l + "\r\n" for l in lines).replace("\r\n", "<CRLF>"))
 EOF
 )
 got=$($py -c "import sys; sys.stdout.write(open(sys.argv[1],'rb').read().decode().replace('\r\n','<CRLF>'))" "$E2E_DIR/MSG57.DBF")
-expect_eq "$got" "$want" "MSG57.DBF"
+e2e_expect "$got" "$want" "MSG57.DBF"
 ls "$E2E_DIR" | grep -q 'WR~' && e2e_fail "a file beside MSG57.DBF was left: $(ls "$E2E_DIR")"
 
 echo "-- G to it again: the file's values are shown"
@@ -140,11 +129,11 @@ e2e_wait_for 'Menu Commands'
 e2e_wait_for 'Press any key to return\.\.\.'
 e2e_keys x
 e2e_wait_for 'N\)ext'
-expect_eq "$(e2e_screen)" "$before" "screen after the help"
+e2e_expect "$(e2e_screen)" "$before" "screen after the help"
 
 echo "-- Q, and the file as another reader sees it"
 e2e_keys q
-expect_eq "$(e2e_wait_exit)" 0 "exit code after Q"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code after Q"
 e2e_wait_for '^KORVELT version  1\.02$'
 got=$($py - "$E2E_DIR/KORVELT.DBF" <<'EOF'
 import sys
@@ -160,7 +149,7 @@ for k in ["MSG_NBR", "PRECEDENCE", "HANDLING", "HANDL_EXT", "STATION", "ORIGIN",
     print(k + "=" + r[k])
 EOF
 )
-expect_eq "$got" "3 26
+e2e_expect "$got" "3 26
 MSG_NBR=57
 PRECEDENCE=P
 HANDLING=C
@@ -197,21 +186,21 @@ e2e_type 88; e2e_keys PageDown
 e2e_wait_for 'Record #    4 of    4'
 kill -9 "$pid"
 e2e_wait_exit >/dev/null
-expect_eq "$(dbf show "$E2E_DIR/KORVELT.DBF")" "4 2790 eof: 1 2 57 88" "after kill -9 following A"
+e2e_expect "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF")" "4 2790 eof: 1 2 57 88" "after kill -9 following A"
 
 echo "-- SIGTERM in the middle of a form: the file keeps its committed state"
 e2e_keys C-l
 e2e_run "$bin"
 e2e_wait_for 'N\)ext'
 e2e_keys o d
-wait_file "4 2790 eof: 1 2 57 *88"
+e2e_wait_dbf "4 2790 eof: 1 2 57 *88"
 e2e_keys e
 e2e_wait_for 'Enter message number'
 e2e_type 99
 kill -TERM "$(e2e_pid)"
-expect_eq "$(e2e_wait_exit)" 143 "exit code after SIGTERM"
+e2e_expect "$(e2e_wait_exit)" 143 "exit code after SIGTERM"
 e2e_wait_for '^KORVELT version  1\.02$'
-expect_eq "$(dbf show "$E2E_DIR/KORVELT.DBF")" "4 2790 eof: 1 2 57 *88" "file after SIGTERM"
+e2e_expect "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF")" "4 2790 eof: 1 2 57 *88" "file after SIGTERM"
 
 echo "-- W of a number that would make a path: refused, nothing written elsewhere"
 $py - "$E2E_DIR/KORVELT.DBF" <<'EOF'
@@ -224,10 +213,10 @@ e2e_keys C-l
 e2e_run "$bin"
 e2e_wait_for 'N\)ext'
 e2e_keys w
-expect_eq "$(e2e_wait_exit)" 3 "exit code of W with a path"
+e2e_expect "$(e2e_wait_exit)" 3 "exit code of W with a path"
 e2e_wait_for '^Error #   3 \(Path not found\)$'
 e2e_wait_for '^\(MSG\.\./x\.DBF\)$'
 [ -e "$E2E_DIR/../x.DBF" ] && e2e_fail "W wrote outside the directory"
-expect_eq "$(dbf show "$E2E_DIR/KORVELT.DBF")" "4 2790 eof: ../x 2 57 *88" "file after the refused W"
+e2e_expect "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF")" "4 2790 eof: ../x 2 57 *88" "file after the refused W"
 
 echo "PASS"

@@ -1,17 +1,6 @@
 # The program as an operator runs it: in tmux, in a fresh directory.
 source "$(dirname "$0")/lib.sh"
-here=$(cd "$(dirname "$0")" && pwd)
 bin="$KORVELT_BIN_DIR/src/app/korvelt"
-dbf() { /usr/bin/python3 "$here/dbf.py" "$@"; }
-expect_eq() { [ "$1" = "$2" ] || e2e_fail "$3: got [$1], want [$2]"; }
-wait_file() {  # waits until `dbf show` prints the wanted line
-  local want=$1 i
-  for i in $(seq 1 50); do
-    [ "$(dbf show "$E2E_DIR/KORVELT.DBF" 2>/dev/null)" = "$want" ] && return 0
-    sleep 0.1
-  done
-  e2e_fail "file never became [$want]; it is [$(dbf show "$E2E_DIR/KORVELT.DBF" 2>&1)]"
-}
 
 e2e_setup
 
@@ -19,70 +8,70 @@ echo "-- a new database, Q, the shell as it was after the banner"
 e2e_run "$bin"
 e2e_wait_for 'N\)ext P\)rev T\)op B\(O\)t G\)o S\)rch E\)dit A\)dd D\)el B\)row Pa\(C\)k W\)rite Q\)uit'
 e2e_wait_for '<F1> for HELP'
-expect_eq "$(dbf show "$E2E_DIR/KORVELT.DBF")" "1 1347 eof: " "new file"
+e2e_expect "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF")" "1 1347 eof: " "new file"
 e2e_keys q
-expect_eq "$(e2e_wait_exit)" 0 "exit code after Q"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code after Q"
 e2e_wait_for '^KORVELT version  1\.02$'
 screen=$(e2e_screen)
 grep -q 'N)ext' <<<"$screen" && e2e_fail "the full screen is still there after Q"
 
 echo "-- navigation and marks: N P T O D, arrows, lower case, ignored keys"
-dbf make "$E2E_DIR/KORVELT.DBF" 1 2 3 4 5
+e2e_dbf make "$E2E_DIR/KORVELT.DBF" 1 2 3 4 5
 e2e_run "$bin"
 e2e_wait_for 'N\)ext'
 e2e_keys o d                    # last: 5
-wait_file "5 3271 eof: 1 2 3 4 *5"
+e2e_wait_dbf "5 3271 eof: 1 2 3 4 *5"
 e2e_keys T D                    # first: 1
-wait_file "5 3271 eof: *1 2 3 4 *5"
+e2e_wait_dbf "5 3271 eof: *1 2 3 4 *5"
 e2e_keys Down Down Up N d       # 3
-wait_file "5 3271 eof: *1 2 *3 4 *5"
+e2e_wait_dbf "5 3271 eof: *1 2 *3 4 *5"
 e2e_keys n n n n p d            # N stops on the last, P goes to 4
-wait_file "5 3271 eof: *1 2 *3 *4 *5"
+e2e_wait_dbf "5 3271 eof: *1 2 *3 *4 *5"
 e2e_keys PageDown Home F2 End z Escape  # ignored keys
 sleep 0.2                       # (Esc and t at once would be Alt-T)
 e2e_keys t p d                  # P on the first stays
-wait_file "5 3271 eof: 1 2 *3 *4 *5"
+e2e_wait_dbf "5 3271 eof: 1 2 *3 *4 *5"
 e2e_keys o d                    # D on a marked record unmarks it
-wait_file "5 3271 eof: 1 2 *3 *4 5"
+e2e_wait_dbf "5 3271 eof: 1 2 *3 *4 5"
 e2e_keys d d                    # and twice leaves it as it was
 sleep 0.3
-wait_file "5 3271 eof: 1 2 *3 *4 5"
+e2e_wait_dbf "5 3271 eof: 1 2 *3 *4 5"
 e2e_keys c                      # purge: 1 2 5 remain
-wait_file "3 2309 eof: 1 2 5"
+e2e_wait_dbf "3 2309 eof: 1 2 5"
 e2e_keys d                      # after the purge the first is current
-wait_file "3 2309 eof: *1 2 5"
+e2e_wait_dbf "3 2309 eof: *1 2 5"
 
 echo "-- kill -9 right after a D and right after a C loses nothing"
 pid=$(e2e_pid)
 e2e_keys n d
-wait_file "3 2309 eof: *1 *2 5"
+e2e_wait_dbf "3 2309 eof: *1 *2 5"
 kill -9 "$pid"
 e2e_wait_exit >/dev/null
-expect_eq "$(dbf show "$E2E_DIR/KORVELT.DBF")" "3 2309 eof: *1 *2 5" "after kill -9 following D"
+e2e_expect "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF")" "3 2309 eof: *1 *2 5" "after kill -9 following D"
 e2e_run "$bin"
 e2e_wait_for 'N\)ext'
 pid=$(e2e_pid)
 e2e_keys c
-wait_file "1 1347 eof: 5"
+e2e_wait_dbf "1 1347 eof: 5"
 kill -9 "$pid"
 e2e_wait_exit >/dev/null
-expect_eq "$(dbf show "$E2E_DIR/KORVELT.DBF")" "1 1347 eof: 5" "after kill -9 following C"
+e2e_expect "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF")" "1 1347 eof: 5" "after kill -9 following C"
 ls "$E2E_DIR" | grep -v '^KORVELT.DBF$' | grep -q . && e2e_fail "stray files: $(ls "$E2E_DIR")"
 e2e_run "$bin"
 e2e_wait_for 'N\)ext'
 e2e_keys q
-expect_eq "$(e2e_wait_exit)" 0 "the killed program's file opens again"
+e2e_expect "$(e2e_wait_exit)" 0 "the killed program's file opens again"
 
 echo "-- SIGHUP closes the file and gives the terminal back"
-dbf make "$E2E_DIR/KORVELT.DBF" 1 2
+e2e_dbf make "$E2E_DIR/KORVELT.DBF" 1 2
 e2e_run "$bin"
 e2e_wait_for 'N\)ext'
 e2e_keys n d
-wait_file "2 1828 eof: 1 *2"
+e2e_wait_dbf "2 1828 eof: 1 *2"
 kill -HUP "$(e2e_pid)"
-expect_eq "$(e2e_wait_exit)" 129 "exit code after SIGHUP"
+e2e_expect "$(e2e_wait_exit)" 129 "exit code after SIGHUP"
 e2e_wait_for '^KORVELT version  1\.02$'
-expect_eq "$(dbf show "$E2E_DIR/KORVELT.DBF")" "2 1828 eof: 1 *2" "file after SIGHUP"
+e2e_expect "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF")" "2 1828 eof: 1 *2" "file after SIGHUP"
 e2e_keys C-l
 e2e_wait_for '^\$'   # the shell answers: the terminal is in its normal mode
 
@@ -90,18 +79,18 @@ echo "-- the extension argument"
 e2e_run "$bin msg"
 e2e_wait_for 'N\)ext'
 e2e_keys q
-expect_eq "$(e2e_wait_exit)" 0 "exit code with msg"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code with msg"
 [ -f "$E2E_DIR/KORVELT.MSG" ] || e2e_fail "KORVELT.MSG was not created"
 
 echo "-- a file that is not a dBASE file: the halt report and its code"
 printf 'Dear Sir, this is a letter.\n' > "$E2E_DIR/KORVELT.DBF"
 e2e_keys C-l
 e2e_run "$bin"
-expect_eq "$(e2e_wait_exit)" 210 "exit code for a file that is not a dBASE file"
+e2e_expect "$(e2e_wait_exit)" 210 "exit code for a file that is not a dBASE file"
 e2e_wait_for '^Program halted\.$'
 screen=$(e2e_screen)
 report=$(grep -B2 -A2 '^Program halted\.$' <<<"$screen")
-expect_eq "$report" "KORVELT version  1.02
+e2e_expect "$report" "KORVELT version  1.02
 
 Program halted.
 Error # 210 (Not a dBASE data file)
@@ -112,7 +101,7 @@ set +e
 out=$(cd "$E2E_DIR" && "$bin" </dev/null 2>&1)
 code=$?
 set -e
-expect_eq "$code" 1 "exit code without a terminal"
+e2e_expect "$code" 1 "exit code without a terminal"
 grep -q 'KORVELT needs a terminal' <<<"$out" || e2e_fail "no message without a terminal: $out"
 
 echo "PASS"

@@ -11,6 +11,9 @@
 #   code=$(e2e_wait_exit 10)        # exit code of the command started with e2e_run
 #   e2e_screen                      # the screen as 25 text lines
 #   e2e_fail "message"              # prints the screen and ends the test with failure
+#   e2e_expect "$got" "$want" what  # fails the test when they differ
+#   e2e_dbf make|show FILE ...      # message databases through tests/e2e/dbf.py
+#   e2e_wait_dbf "$want"            # waits until e2e_dbf show of KORVELT.DBF prints it
 set -u
 
 E2E_SOCKET="korvelt-e2e-$$"
@@ -107,4 +110,19 @@ e2e_wait_exit() {
     [ $waited -ge $((timeout * 10)) ] && e2e_fail "program did not end"
   done
   cat "$E2E_DIR/.exit"
+}
+
+# Shared checks.
+E2E_HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# tests/e2e/dbf.py: makes and shows message databases (dbfread underneath).
+e2e_dbf() { /usr/bin/python3 "$E2E_HERE/dbf.py" "$@"; }
+e2e_expect() { [ "$1" = "$2" ] || e2e_fail "$3: got [$1], want [$2]"; }
+# Waits until `e2e_dbf show` of the test's KORVELT.DBF prints $1.
+e2e_wait_dbf() {
+  local want=$1 i
+  for i in $(seq 1 50); do
+    [ "$(e2e_dbf show "$E2E_DIR/KORVELT.DBF" 2>/dev/null)" = "$want" ] && return 0
+    sleep 0.1
+  done
+  e2e_fail "file never became [$want]; it is [$(e2e_dbf show "$E2E_DIR/KORVELT.DBF" 2>&1)]"
 }

@@ -8,7 +8,6 @@ source "$(dirname "$0")/lib.sh"
 bin="$KORVELT_BIN_DIR/demo/korvelt_table"
 [ -x "$bin" ] || { echo "missing $bin" >&2; exit 1; }
 py() { /usr/bin/python3 -c "$1"; }
-expect_eq() { [ "$1" = "$2" ] || e2e_fail "$3: got [$1], want [$2]"; }
 k() { e2e_keys "$@"; sleep 0.15; }
 # The names of the data file in record order, and marked ones.
 names() {
@@ -48,7 +47,7 @@ from dbfread import DBF
 recs = [(r['NAME'], i + 1) for i, r in enumerate(DBF('$E2E_DIR/PEOPLE.DBF'))]
 print(len(recs), ','.join('%d=%s' % (n, k) for k, n in sorted(recs)))"
 }
-expect_index_true() { expect_eq "$(index_walk NAMES.IND)" "$(index_wanted)" "NAMES.IND $1"; }
+expect_index_true() { e2e_expect "$(index_walk NAMES.IND)" "$(index_wanted)" "NAMES.IND $1"; }
 # The first column of the five data rows.
 rows() { e2e_screen | sed -n '4,8p' | cut -c1-20 | sed 's/ *$//' | paste -sd, -; }
 wait_rows() {
@@ -92,7 +91,7 @@ echo "-- an edit that changes a name moves the row, and the table follows it"
 k Home; k F2; k Home; k C-y; e2e_type 'Zoe Adams'; k Enter
 wait_rows "Zoe Adams,,,,"
 e2e_wait_for 'KL: 20║Zoe Adams║Rec:4/5 '
-expect_eq "$(names)" "Dora Lind,Bob Jones,Carl Berg,Zoe Adams,Eve Long" "the data file after the edit"
+e2e_expect "$(names)" "Dora Lind,Bob Jones,Carl Berg,Zoe Adams,Eve Long" "the data file after the edit"
 expect_index_true "after the edit"
 k Home
 wait_rows "Bob Jones,Carl Berg,Dora Lind,Eve Long,Zoe Adams"
@@ -105,12 +104,12 @@ e2e_wait_for '^Confirm remove all records marked for deletion\? \(Pack\) N'
 k y
 e2e_wait_for 'Rec:2/4 '
 wait_rows "Carl Berg,Dora Lind,Eve Long,Zoe Adams,"
-expect_eq "$(names)" "Dora Lind,Carl Berg,Zoe Adams,Eve Long" "the data file after the pack"
+e2e_expect "$(names)" "Dora Lind,Carl Berg,Zoe Adams,Eve Long" "the data file after the pack"
 expect_index_true "after the pack"
 ls "$E2E_DIR" | grep -q '~$' && e2e_fail "a build's file was left: $(ls "$E2E_DIR")"
 
 k Escape
-expect_eq "$(e2e_wait_exit)" 0 "exit code"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code"
 e2e_wait_for '^PEOPLE\.DBF: 4 records$'
 expect_index_true "at the end"
 
@@ -121,29 +120,29 @@ wait_rows "Carl Berg,Dora Lind,Eve Long,Zoe Adams,"
 k End
 wait_rows "Zoe Adams,,,,"
 k Escape
-expect_eq "$(e2e_wait_exit)" 0 "exit code, reopened"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code, reopened"
 
 echo "-- an index that does not fit the data file is refused before the full screen"
 cp "$E2E_DIR/NAMES.IND" "$E2E_DIR/names.keep"
 set +e
 out=$(cd "$E2E_DIR" && "$bin" -i NAMES -k CITY PEOPLE.DBF 2>&1 </dev/null); code=$?
-expect_eq "$code:$out" "1:korvelt_table: NAMES.IND: Its keys are not the field CITY of PEOPLE.DBF. (error 222); without the file, -k CITY builds it anew" "another key"
+e2e_expect "$code:$out" "1:korvelt_table: NAMES.IND: Its keys are not the field CITY of PEOPLE.DBF. (error 222); without the file, -k CITY builds it anew" "another key"
 py "
 import dbf
 t = dbf.Table('$E2E_DIR/PEOPLE.DBF'); t.open(dbf.READ_WRITE); t.append(('Adam Ant', 'Bath')); t.close()"
 out=$(cd "$E2E_DIR" && "$bin" -i NAMES -k NAME PEOPLE.DBF 2>&1 </dev/null); code=$?
-expect_eq "$code:$out" "1:korvelt_table: NAMES.IND: Index File Corrupted; Record count mismatch between NAMES.IND and PEOPLE.DBF (error 222); without the file, -k NAME builds it anew" "another record count"
+e2e_expect "$code:$out" "1:korvelt_table: NAMES.IND: Index File Corrupted; Record count mismatch between NAMES.IND and PEOPLE.DBF (error 222); without the file, -k NAME builds it anew" "another record count"
 out=$(cd "$E2E_DIR" && "$bin" -i PEOPLE.DBF -k NAME PEOPLE.DBF 2>&1 </dev/null); code=$?
-expect_eq "$code:$out" "1:korvelt_table: PEOPLE.DBF: Index file version mismatch: PEOPLE.DBF (error 223)" "not an index"
+e2e_expect "$code:$out" "1:korvelt_table: PEOPLE.DBF: Index file version mismatch: PEOPLE.DBF (error 223)" "not an index"
 set -e
 cmp -s "$E2E_DIR/NAMES.IND" "$E2E_DIR/names.keep" || e2e_fail "a refused index was changed"
-expect_eq "$(names)" "Dora Lind,Carl Berg,Zoe Adams,Eve Long,Adam Ant" "the data file after the refusals"
+e2e_expect "$(names)" "Dora Lind,Carl Berg,Zoe Adams,Eve Long,Adam Ant" "the data file after the refusals"
 
 echo "-- without the file it is built anew"
 rm "$E2E_DIR/NAMES.IND"
 e2e_run "$bin -i NAMES -k NAME PEOPLE.DBF"
 wait_rows "Adam Ant,Carl Berg,Dora Lind,Eve Long,Zoe Adams"
 k Escape
-expect_eq "$(e2e_wait_exit)" 0 "exit code, built anew"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code, built anew"
 expect_index_true "built anew"
 echo "PASS"

@@ -6,7 +6,6 @@ source "$(dirname "$0")/lib.sh"
 bin="$KORVELT_BIN_DIR/demo/korvelt_table"
 [ -x "$bin" ] || { echo "missing $bin" >&2; exit 1; }
 py() { /usr/bin/python3 -c "$1"; }
-expect_eq() { [ "$1" = "$2" ] || e2e_fail "$3: got [$1], want [$2]"; }
 # The records as dbfread sees them, one per line: name|city|born|active|qty|price
 records() {
   py "
@@ -48,7 +47,7 @@ e2e_wait_for '^NAME-+CITY-+BORN-+ACTIVE-QTY---PRICE-+$'
 e2e_wait_for '^Alice Smith +Oslo +01/05/1990 T +0 +0\.00 *$'
 e2e_wait_for '^Dora Lind +Kiel +04/08/1993 F +30 +10\.50 *$'
 e2e_wait_for 'Rec:1/4 '
-expect_eq "$(records)" "$original" "nothing written by looking"
+e2e_expect "$(records)" "$original" "nothing written by looking"
 
 echo "-- a cell of each type, each on disk before the next key"
 k F2; e2e_type ' Jr.'; k Enter
@@ -65,20 +64,20 @@ e2e_wait_for '^Bob Jones +Paris +12/24/1999 T +42 +9\.99 *$'
 echo "-- mark, append, pack"
 k Down; k C-u
 e2e_wait_for 'Rec:3/4 .*Del'
-expect_eq "$(deleted)" "Carl Berg" "marked record"
+e2e_expect "$(deleted)" "Carl Berg" "marked record"
 k F3
 e2e_wait_for '^Proceed to append record\? N'
 k y
 e2e_wait_for 'Rec:5/5'
 e2e_type 'Eve Long'; k Enter; e2e_type 'Lyon'; k Enter
 e2e_wait_for '^Eve Long +Lyon '
-expect_eq "$(records | tail -n 1)" "Eve Long|Lyon|None|False|0|0.0" "the appended record"
+e2e_expect "$(records | tail -n 1)" "Eve Long|Lyon|None|False|0|0.0" "the appended record"
 k F4
 e2e_wait_for '^Confirm remove all records marked for deletion\? \(Pack\) N'
 k y
 e2e_wait_for 'Rec:1/4 '
-expect_eq "$(records | cut -d'|' -f1 | tr '\n' ,)" "Alice Smith Jr.,Bob Jones,Dora Lind,Eve Long," "after the pack"
-expect_eq "$(deleted)" "" "nothing marked after the pack"
+e2e_expect "$(records | cut -d'|' -f1 | tr '\n' ,)" "Alice Smith Jr.,Bob Jones,Dora Lind,Eve Long," "after the pack"
+e2e_expect "$(deleted)" "" "nothing marked after the pack"
 
 echo "-- F5 and F7"
 k F5; e2e_type '3'; k Enter
@@ -93,9 +92,9 @@ e2e_screen | grep -q 'F2=Edit' && e2e_fail "NOMENU kept the legend"
 
 echo "-- Esc ends; the terminal given back; the file read by others"
 k Escape
-expect_eq "$(e2e_wait_exit)" 0 "exit code"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code"
 e2e_wait_for '^PEOPLE\.DBF: 4 records$'
-expect_eq "$(records)" "Alice Smith Jr.|Oslo|1990-01-05|True|0|0.0
+e2e_expect "$(records)" "Alice Smith Jr.|Oslo|1990-01-05|True|0|0.0
 Bob Jones|Paris|1999-12-24|True|42|9.99
 Dora Lind|Kiel|1993-04-08|False|30|10.5
 Eve Long|Lyon|None|False|0|0.0" "the file at the end"
@@ -116,8 +115,8 @@ e2e_wait_for 'Append a blank record\? \(Y/N\) N'
 k y
 e2e_wait_for 'Rec:1/1 '
 k Escape
-expect_eq "$(e2e_wait_exit)" 0 "exit code, empty file"
-expect_eq "$(py "from dbfread import DBF; print(len(DBF('$E2E_DIR/EMPTY.DBF')))")" 1 "the first record"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code, empty file"
+e2e_expect "$(py "from dbfread import DBF; print(len(DBF('$E2E_DIR/EMPTY.DBF')))")" 1 "the first record"
 
 echo "-- a lower-case file of another program, named without its extension"
 cp "$E2E_DIR/PEOPLE.DBF" "$E2E_DIR/lower.dbf"
@@ -125,31 +124,31 @@ e2e_run "$bin lower"
 e2e_wait_for 'LOWER\.DBF'
 e2e_wait_for 'Rec:1/4 '
 k Escape
-expect_eq "$(e2e_wait_exit)" 0 "exit code, lower-case file"
+e2e_expect "$(e2e_wait_exit)" 0 "exit code, lower-case file"
 cmp -s "$E2E_DIR/PEOPLE.DBF" "$E2E_DIR/lower.dbf" || e2e_fail "looking at the lower-case file changed it"
 
 echo "-- clear errors, and the usage"
 set +e
 out=$(cd "$E2E_DIR" && "$bin" NOSUCH.DBF 2>&1); code=$?
-expect_eq "$code:$out" "1:korvelt_table: NOSUCH.DBF: No such file or directory" "missing file"
+e2e_expect "$code:$out" "1:korvelt_table: NOSUCH.DBF: No such file or directory" "missing file"
 printf 'Dear Sir,\n' > "$E2E_DIR/LETTER.DBF"
 out=$(cd "$E2E_DIR" && "$bin" LETTER.DBF 2>&1); code=$?
-expect_eq "$code" 1 "exit code for a file that is not a dBASE file"
-expect_eq "$out" "korvelt_table: LETTER.DBF: Not a dBASE data file (error 210)" "not a dBASE file"
+e2e_expect "$code" 1 "exit code for a file that is not a dBASE file"
+e2e_expect "$out" "korvelt_table: LETTER.DBF: Not a dBASE data file (error 210)" "not a dBASE file"
 chmod 444 "$E2E_DIR/PEOPLE.DBF"
 out=$(cd "$E2E_DIR" && "$bin" PEOPLE.DBF 2>&1); code=$?
 chmod 644 "$E2E_DIR/PEOPLE.DBF"
 if [ "$(id -u)" -ne 0 ]; then
-  expect_eq "$code" 1 "exit code for a read-only file"
+  e2e_expect "$code" 1 "exit code for a read-only file"
   grep -q 'Permission denied' <<<"$out" || e2e_fail "read-only: $out"
 fi
 out=$(cd "$E2E_DIR" && "$bin" 2>&1); code=$?
-expect_eq "$code" 2 "exit code without a file"
+e2e_expect "$code" 2 "exit code without a file"
 grep -q '^usage: korvelt_table ' <<<"$out" || e2e_fail "no usage: $out"
 out=$("$bin" --help); code=$?
-expect_eq "$code" 0 "exit code of --help"
+e2e_expect "$code" 0 "exit code of --help"
 grep -q 'Enter or Esc ends' <<<"$out" || e2e_fail "help: $out"
 out=$("$bin" -x PEOPLE.DBF 2>&1); code=$?
-expect_eq "$code:$out" "2:korvelt_table: unknown option -x (see --help)" "unknown option"
+e2e_expect "$code:$out" "2:korvelt_table: unknown option -x (see --help)" "unknown option"
 set -e
 echo "PASS"
