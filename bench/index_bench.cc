@@ -5,11 +5,19 @@
 //   engine                                  floor
 //   Index_On (sort, tree, file, fsync,      std::sort of the same keys;
 //             rename)                       GNU sort of them, file to file,
-//                                           and the same with sync of its output
+//                                           and the same with fsync of its output
+//
+// GNU sort is started directly (no shell) and its output forced to disk by
+// this process, so the floors carry no process start the engine does not
+// need; its CPU time (the child's) is the child_cpu_ms counter.
 //   FIND of a random key, cached order      -
 //   FIND of a random key, uncached order    -
 //   GoTop, SKIP(1) to the end in key order  the same walk in record order
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,39 +121,75 @@ void BM_IndexOn(benchmark::State& state) {
     index::Index_On(Key, "KEYS");
     if (base::Shared().ErrorCode != 0) state.SkipWithError("Index_On failed");
   }
-  state.counters["spilled"] = index::IndexUnit().LastSort.TempFile;
+  const index::SortReport& sort = index::IndexUnit().LastSort;
+  state.counters["spilled"] = sort.TempFile;
+  state.counters["pages_written"] = sort.PagesWritten;
+  state.counters["pages_read"] = sort.PagesRead;
   db::CLOSEALL();
 }
 BENCHMARK(BM_IndexOn)->Unit(benchmark::kMillisecond);
 
+// The sort alone: the unsorted copy is made outside the timing.
 void BM_IndexOnFloorStdSort(benchmark::State& state) {
   for (auto _ : state) {
+    state.PauseTiming();
     std::vector<std::string> k = Keys();
+    state.ResumeTiming();
     std::sort(k.begin(), k.end());
     benchmark::DoNotOptimize(k.data());
   }
 }
 BENCHMARK(BM_IndexOnFloorStdSort)->Unit(benchmark::kMillisecond);
 
-void BM_IndexOnFloorGnuSort(benchmark::State& state) {
-  MakeFiles();
-  const std::string cmd = "LC_ALL=C sort -o '" + Dir() + "/KEYS.SRT' '" + Dir() + "/KEYS.TXT'";
-  for (auto _ : state) {
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("sort failed");
-  }
+double ChildCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
+
+// LC_ALL=C sort -o out in, started without a shell; true when it exited 0.
+bool GnuSort(const std::string& in, const std::string& out) {
+  static std::vector<std::string> env_strings = [] {
+    std::vector<std::string> e;
+    for (char** v = environ; *v; ++v)
+      if (std::string(*v).rfind("LC_ALL=", 0) != 0) e.push_back(*v);
+    e.push_back("LC_ALL=C");
+    return e;
+  }();
+  std::vector<char*> env;
+  for (std::string& e : env_strings) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::string a0 = "sort", a1 = "-o", a2 = out, a3 = in;
+  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, "sort", nullptr, nullptr, argv, env.data()) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void GnuSortFloor(benchmark::State& state, bool synced) {
+  MakeFiles();
+  const std::string in = Dir() + "/KEYS.TXT";
+  const std::string out = Dir() + "/KEYS.SRT";
+  const double cpu0 = ChildCpuMs();
+  for (auto _ : state) {
+    if (!GnuSort(in, out)) state.SkipWithError("sort failed");
+    if (synced) {
+      const int fd = open(out.c_str(), O_RDONLY);
+      if (fd < 0 || fsync(fd) != 0) state.SkipWithError("fsync failed");
+      if (fd >= 0) close(fd);
+    }
+  }
+  state.counters["child_cpu_ms"] = benchmark::Counter(ChildCpuMs() - cpu0, benchmark::Counter::kAvgIterations);
+}
+
+void BM_IndexOnFloorGnuSort(benchmark::State& state) { GnuSortFloor(state, false); }
 BENCHMARK(BM_IndexOnFloorGnuSort)->Unit(benchmark::kMillisecond);
 
 // The same with its output forced to disk, as Index_On forces the index
 // before renaming it into place.
-void BM_IndexOnFloorGnuSortSynced(benchmark::State& state) {
-  MakeFiles();
-  const std::string out = Dir() + "/KEYS.SRT";
-  const std::string cmd = "LC_ALL=C sort -o '" + out + "' '" + Dir() + "/KEYS.TXT' && sync '" + out + "'";
-  for (auto _ : state) {
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("sort failed");
-  }
-}
+void BM_IndexOnFloorGnuSortSynced(benchmark::State& state) { GnuSortFloor(state, true); }
 BENCHMARK(BM_IndexOnFloorGnuSortSynced)->Unit(benchmark::kMillisecond);
 
 void FindRandom(benchmark::State& state, bool cached) {

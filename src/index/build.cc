@@ -95,6 +95,23 @@ class BuildFile {
     return WriteRecord(node.NodeNum, raw, static_cast<size_t>(node_size_));
   }
 
+  // Node n of the tree with the L key bytes at key, encoded in place when
+  // it is held in memory.
+  int WriteNode(int32_t n, int32_t rec, int32_t right, int32_t left, int32_t parent, const uint8_t* key) {
+    uint8_t raw[kMaxNodeSize];
+    uint8_t* out = image_ && n < records_ ? image_ + int64_t{n} * node_size_ : raw;
+    PutLong(out, rec);
+    PutLong(out + 4, n);
+    PutLong(out + 8, right);
+    PutLong(out + 12, left);
+    PutLong(out + 16, parent);
+    out[20] = key_len_;
+    CopyFixed(out + 21, key, key_len_);
+    if (out != raw) return 0;
+    return platform::WriteAt(fd_, static_cast<uint64_t>(n) * static_cast<uint64_t>(node_size_), raw,
+                             static_cast<size_t>(node_size_));
+  }
+
   int WriteAnchor(const Anchor& a) {
     uint8_t raw[kAnchorSize];
     EncodeAnchor(a, raw);
@@ -104,6 +121,16 @@ class BuildFile {
     }
     return platform::WriteAt(fd_, 0, raw, kAnchorSize);
   }
+
+  // The image of the whole file, when it is held in memory (ownership
+  // passes to the caller); nullptr otherwise.
+  uint8_t* TakeImage() {
+    uint8_t* image = image_;
+    image_ = nullptr;
+    return image;
+  }
+  int64_t records() const { return records_; }
+  int32_t node_size() const { return node_size_; }
 
   // The nodes held in memory to the file.
   int Flush() {
@@ -160,10 +187,13 @@ void ProgressLineAbove(std::string_view text) {
   platform::WriteLn(text);
 }
 
-// The key of a sort record, without its record-number suffix.
-std::string_view SortKey(const uint8_t* rec, uint8_t key_len) {
-  return {reinterpret_cast<const char*>(rec + 5), key_len};
-}
+// Sort records with the same key (the record-number suffix aside).
+bool SameKey(const uint8_t* a, const uint8_t* b, uint8_t key_len) { return CompareFixed(a + 5, b + 5, key_len) == 0; }
+
+// Records per look at the keyboard during key generation, nodes per tick
+// while the tree is written: a few hundred of each for the largest build.
+constexpr int32_t kRecordsPerLook = 64;
+constexpr int32_t kNodesPerTick = 64;
 
 struct Task {
   int32_t lo, hi, node, parent;
@@ -176,8 +206,10 @@ bool WriteTree(KeySort& sort, BuildFile& file, int32_t n, uint8_t key_len, const
     base::Fail(base::kErrMemory, "Stack too small for building index " + name + ". (Index_On)");
     return false;
   }
+  const bool show = IndexUnit().ShowBuildProgress;
+  const auto rec_size = static_cast<size_t>(key_len) + 7;
   uint8_t mid[kMaxKeyLen + 7];
-  uint8_t probe[kMaxKeyLen + 7];
+  Ticker tick(kNodesPerTick);
   int32_t next_node = 1;
   int top = 0;
   stack[top++] = {1, n, 1, 0};
@@ -186,50 +218,55 @@ bool WriteTree(KeySort& sort, BuildFile& file, int32_t n, uint8_t key_len, const
     const Task t = stack[--top];
     if (t.lo > t.hi) continue;
     int32_t m = (t.lo + t.hi) / 2;
-    if (sort.GetSorted(m, mid)) {
+    const uint8_t* at = sort.Sorted(m);
+    if (!at) {
       ok = false;
       break;
     }
-    // The first place of the run of keys equal to the middle one.
-    int32_t lo = t.lo;
-    int32_t hi = m;
-    while (lo < hi) {
-      const int32_t p = lo + (hi - lo) / 2;
-      if (sort.GetSorted(p, probe)) {
+    CopyFixed(mid, at, rec_size);
+    // The first place of the run of keys equal to the middle one: the
+    // middle one itself unless the place before holds the same key; then a
+    // binary search (the key at hi is always the middle one's).
+    if (m > t.lo) {
+      if (!(at = sort.Sorted(m - 1))) {
         ok = false;
         break;
       }
-      if (SortKey(probe, key_len) == SortKey(mid, key_len)) {
-        hi = p;
-      } else {
-        lo = p + 1;
+      if (SameKey(at, mid, key_len)) {
+        int32_t lo = t.lo;
+        int32_t hi = m - 1;
+        while (lo < hi) {
+          const int32_t p = lo + (hi - lo) / 2;
+          if (!(at = sort.Sorted(p))) {
+            ok = false;
+            break;
+          }
+          if (SameKey(at, mid, key_len)) {
+            hi = p;
+          } else {
+            lo = p + 1;
+          }
+        }
+        if (!ok) break;
+        m = lo;
+        if (!(at = sort.Sorted(m))) {
+          ok = false;
+          break;
+        }
+        CopyFixed(mid, at, rec_size);
       }
     }
-    if (!ok) break;
-    if (lo != m) {
-      m = lo;
-      if (sort.GetSorted(m, mid)) {
-        ok = false;
-        break;
-      }
-    }
-    Node node;
-    node.RecNum = GetLong(mid);
-    node.NodeNum = t.node;
-    node.Parent = t.parent;
-    node.KeyLength = key_len;
-    std::memcpy(node.Key, mid + 5, key_len);
-    node.Left = m - 1 < t.lo ? 0 : ++next_node;
-    node.Right = m + 1 > t.hi ? 0 : ++next_node;
-    if (int err = file.WriteNode(node)) {
+    const int32_t left = m - 1 < t.lo ? 0 : ++next_node;
+    const int32_t right = m + 1 > t.hi ? 0 : ++next_node;
+    if (int err = file.WriteNode(t.node, GetLong(mid), right, left, t.parent, mid + 5)) {
       base::Fail(static_cast<int16_t>(err), "Error writing Index File " + name + ". (Index_On)");
       ok = false;
       break;
     }
-    DbTick();
-    Progress("\r" + Padded(t.node, 5), false);
-    stack[top++] = {m + 1, t.hi, node.Right, t.node};
-    stack[top++] = {t.lo, m - 1, node.Left, t.node};
+    tick.Step();
+    if (show) Progress("\r" + Padded(t.node, 5), false);
+    stack[top++] = {m + 1, t.hi, right, t.node};
+    stack[top++] = {t.lo, m - 1, left, t.node};
   }
   platform::Release(stack);
   return ok;
@@ -246,16 +283,16 @@ bool SortAndBuild(base::KeyMaker maker, BuildFile& file, int32_t count, uint8_t 
     Progress("Generating keys...", true);
     Ind probe;  // for the key length check's text
     probe.KeyLen = key_len;
+    // As DbTick does: the terminal follows the build.
+    Ticker look(kRecordsPerLook, [] { platform::KeyPressed(); });
     for (int32_t r = 1; r <= count; ++r) {
       DbGoPhysical(r);
       if (Shared().ErrorCode != 0) return false;
-      std::string key = maker();
+      const std::string key = maker();
       if (!CheckKeyLength(probe, key, false)) return false;
-      key += static_cast<char>((r >> 8) & 255);
-      key += static_cast<char>(r & 255);
-      if (sort.Add(r, key)) return false;
-      Progress("\r" + std::to_string(r), false);
-      platform::KeyPressed();  // as DbTick does: the terminal follows the build
+      if (sort.AddKey(r, key)) return false;
+      if (s.ShowBuildProgress) Progress("\r" + std::to_string(r), false);
+      look.Step();
     }
     Progress("\r      ", false);
     ProgressLineAbove("Sorting keys...   ");
@@ -349,7 +386,10 @@ void Index_On(base::KeyMaker maker, std::string_view file_name) {
     return;
   }
 
+  // The open takes the file's image as its cache instead of reading it back.
+  if (uint8_t* image = file.TakeImage()) OfferCache(name, image, file.records(), file.node_size());
   SetIndex(maker, name, 1);
+  WithdrawCacheOffer();
   Ind* x = OrderOf(1);
   if (!x) return;
   // Without records there is no record to pass over (what the engine

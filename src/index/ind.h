@@ -46,6 +46,11 @@ struct Ind {
 // The order of the current workarea, nullptr when it is closed or out of
 // range.
 Ind* OrderOf(uint8_t order);
+// The same in s for workarea `area` (for loops over the orders).
+inline Ind* OrderIn(IndexState& s, uint8_t area, uint8_t order) {
+  if (area < 1 || area > kWorkAreas || order < 1 || order > kOrders) return nullptr;
+  return s.Orders[area - 1][order - 1];
+}
 
 // How the node about to be read was reached; the read checks the link
 // against the node's own fields, so a damaged tree cannot send a walk round
@@ -74,9 +79,16 @@ inline int64_t WalkLimit(const Ind& x) { return x.Records + 2; }
 // 222 for a walk that went past WalkLimit (a cycle in a damaged file).
 void LinkCycle(Ind& x, const char* tag);
 
-// Loads the whole file into the cache (x.CacheOn when that worked).
+// Loads the whole file into the cache (x.CacheOn when that worked). An
+// image offered for the file's name and size is taken instead of reading.
 void LoadCache(Ind& x);
 void FreeCache(Ind& x);
+// A build offers the image of the file it has just put in place (records
+// of node_size bytes, from platform::TryAllocate; ownership passes) to the
+// open that follows, which need not read the file back. WithdrawCacheOffer
+// frees an image nobody took.
+void OfferCache(const std::string& path, uint8_t* image, int64_t records, int32_t node_size);
+void WithdrawCacheOffer();
 
 // Releases an order: cache, file handle, memory. Writes nothing.
 void DestroyInd(Ind* x);
@@ -96,6 +108,26 @@ void DbGoPhysical(int32_t n);
 bool DbRecVisible();
 std::string DbName();
 void DbTick();
+
+// Long work calls Step once per piece of it and ticks (DbTick, or the
+// function given) at the first piece and then once per `every` pieces:
+// often enough for the spinner and the terminal, next to nothing per piece.
+class Ticker {
+ public:
+  explicit Ticker(int32_t every, void (*tick)() = DbTick) : every_(every), tick_(tick) {}
+  void Step(int32_t pieces = 1) {
+    left_ -= pieces;
+    if (left_ <= 0) {
+      left_ = every_;
+      tick_();
+    }
+  }
+
+ private:
+  int32_t every_;
+  void (*tick_)();
+  int32_t left_ = 1;
+};
 
 // Walk primitives over every node (deleted ones too), by links; false on an
 // error. *found is false when there is no such node (the cursor is then

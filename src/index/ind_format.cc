@@ -37,7 +37,7 @@ void EncodeNode(const Node& n, uint8_t key_len, uint8_t* out) {
   PutLong(out + 16, n.Parent);
   out[20] = key_len;
   const size_t have = n.KeyLength < key_len ? n.KeyLength : key_len;
-  std::memcpy(out + 21, n.Key, have);
+  CopyFixed(out + 21, reinterpret_cast<const uint8_t*>(n.Key), have);
   std::memset(out + 21 + have, 0, key_len - have);
 }
 
@@ -48,7 +48,7 @@ uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out) {
   out->Left = GetLong(in + 12);
   out->Parent = GetLong(in + 16);
   out->KeyLength = key_len;
-  std::memcpy(out->Key, in + 21, key_len);
+  CopyFixed(reinterpret_cast<uint8_t*>(out->Key), in + 21, key_len);
   return in[20];
 }
 

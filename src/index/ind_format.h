@@ -29,6 +29,7 @@
 #ifndef KORVELT_INDEX_IND_FORMAT_H_
 #define KORVELT_INDEX_IND_FORMAT_H_
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -96,6 +97,58 @@ inline int CompareKeys(std::string_view a, std::string_view b) {
   const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
   if (c != 0) return c;
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// n bytes at p as a big-endian number (n <= 8): for two strings of the same
+// length, the order of these numbers is their unsigned byte order.
+inline uint64_t BigEndian(const uint8_t* p, size_t n) {
+  if (n == 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+  }
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// Unsigned byte order of two strings of n bytes each: < 0, 0, > 0. Eight
+// bytes at a time; the last eight overlap the ones before, which are equal
+// by then. Reads nothing outside the n bytes.
+inline int CompareFixed(const uint8_t* a, const uint8_t* b, size_t n) {
+  if (n < 8) {
+    const uint64_t x = BigEndian(a, n);
+    const uint64_t y = BigEndian(b, n);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  const size_t last = n - 8;
+  for (size_t at = 0;; at += 8) {
+    if (at > last) at = last;
+    const uint64_t x = BigEndian(a + at, 8);
+    const uint64_t y = BigEndian(b + at, 8);
+    if (x != y) return x < y ? -1 : 1;
+    if (at == last) return 0;
+  }
+}
+
+// Copies n bytes between places that do not overlap, eight at a time (the
+// last eight overlapping the ones before). For keys, nodes and sort records
+// this beats memcpy, which GCC expands to a slow rep movs when it can tell
+// the length is small.
+inline void CopyFixed(uint8_t* to, const uint8_t* from, size_t n) {
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+    return;
+  }
+  const size_t last = n - 8;
+  for (size_t at = 0;; at += 8) {
+    if (at > last) at = last;
+    uint64_t v;
+    std::memcpy(&v, from + at, 8);
+    std::memcpy(to + at, &v, 8);
+    if (at == last) return;
+  }
 }
 
 // The file a name stands for: a name whose last path component has no "."

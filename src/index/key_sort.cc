@@ -15,6 +15,57 @@ namespace {
 constexpr int32_t kBlock = 128;
 constexpr int32_t kPageMax = 65520;
 constexpr int kStackDepth = 20;
+// A range this short that lies in one page is sorted by insertion: fewer
+// steps than partitioning it down to single records.
+constexpr int32_t kShortRange = 12;
+// Partition steps per tick: a few thousand ticks for the largest sort.
+constexpr int32_t kStepsPerTick = 128;
+
+// Exchanges two records of n bytes.
+void SwapRecords(uint8_t* a, uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    std::memcpy(a + i, &y, 8);
+    std::memcpy(b + i, &x, 8);
+  }
+  for (; i < n; ++i) {
+    const uint8_t t = a[i];
+    a[i] = b[i];
+    b[i] = t;
+  }
+}
+
+// The pivot's key and its first eight bytes as a number: most comparisons
+// with it are decided by those.
+class PivotKey {
+ public:
+  PivotKey(const uint8_t* pivot, size_t size)
+      : key_(pivot + 5), size_(size - 5), head_(size_ >= 8 ? BigEndian(key_, 8) : 0) {}
+  // record < pivot
+  bool Above(const uint8_t* rec) const {
+    if (size_ >= 8) {
+      const uint64_t h = BigEndian(rec + 5, 8);
+      if (h != head_) return h < head_;
+    }
+    return CompareFixed(rec + 5, key_, size_) < 0;
+  }
+  // pivot < record
+  bool Below(const uint8_t* rec) const {
+    if (size_ >= 8) {
+      const uint64_t h = BigEndian(rec + 5, 8);
+      if (h != head_) return head_ < h;
+    }
+    return CompareFixed(key_, rec + 5, size_) < 0;
+  }
+
+ private:
+  const uint8_t* key_;
+  size_t size_;
+  uint64_t head_;
+};
 
 }  // namespace
 
@@ -81,36 +132,61 @@ int KeySort::ReadPage(Slot& slot, int32_t page) {
   return 0;
 }
 
-int KeySort::Add(int32_t recno, std::string_view key) {
-  if (error_) return error_;
-  if (count_ >= kMaxSortRecords) return Fail(base::kErrRange, "Too many records to sort. (Index_On)");
+uint8_t* KeySort::NextSlot() {
+  if (error_) return nullptr;
+  if (count_ >= kMaxSortRecords) {
+    Fail(base::kErrRange, "Too many records to sort. (Index_On)");
+    return nullptr;
+  }
   if (fill_pos_ == 0 && fill_page_ >= slots_) {
     if (fill_page_ == slots_) {
       // Created exclusively and not through a symlink; unlinked at once, so
       // nothing is left behind however the build ends.
       int fd = -1;
-      if (int err = platform::OpenFile(kSortFileName, platform::OpenMode::kCreateNew, &fd))
-        return Fail(err, "Failure sorting keys (Index_On)");
+      if (int err = platform::OpenFile(kSortFileName, platform::OpenMode::kCreateNew, &fd)) {
+        Fail(err, "Failure sorting keys (Index_On)");
+        return nullptr;
+      }
       platform::RemoveFile(kSortFileName);
       fd_ = fd;
       temp_used_ = true;
     }
     Slot& last = slot_[slots_ - 1];
-    if (int err = WritePage(last)) return err;
+    if (WritePage(last)) return nullptr;
     last.holds = fill_page_;
   }
   Slot& slot = slot_[fill_page_ < slots_ ? fill_page_ : slots_ - 1];
   uint8_t* r = slot.page + fill_pos_ * rec_size_;
-  PutLong(r, recno);
-  r[4] = static_cast<uint8_t>(rec_size_ - 5);
-  const size_t n = key.size() < static_cast<size_t>(rec_size_ - 5) ? key.size() : static_cast<size_t>(rec_size_ - 5);
-  std::memcpy(r + 5, key.data(), n);
-  std::memset(r + 5 + n, 0, static_cast<size_t>(rec_size_ - 5) - n);
   ++count_;
   if (++fill_pos_ == per_page_) {
     fill_pos_ = 0;
     ++fill_page_;
   }
+  return r;
+}
+
+int KeySort::Add(int32_t recno, std::string_view key) {
+  uint8_t* r = NextSlot();
+  if (!r) return error_;
+  PutLong(r, recno);
+  r[4] = static_cast<uint8_t>(rec_size_ - 5);
+  const size_t n = key.size() < static_cast<size_t>(rec_size_ - 5) ? key.size() : static_cast<size_t>(rec_size_ - 5);
+  std::memcpy(r + 5, key.data(), n);
+  std::memset(r + 5 + n, 0, static_cast<size_t>(rec_size_ - 5) - n);
+  return 0;
+}
+
+int KeySort::AddKey(int32_t recno, std::string_view key) {
+  uint8_t* r = NextSlot();
+  if (!r) return error_;
+  const auto len = static_cast<size_t>(rec_size_ - 7);
+  PutLong(r, recno);
+  r[4] = static_cast<uint8_t>(len + 2);
+  const size_t n = key.size() < len ? key.size() : len;
+  std::memcpy(r + 5, key.data(), n);
+  std::memset(r + 5 + n, 0, len - n);
+  r[5 + len] = static_cast<uint8_t>((recno >> 8) & 255);
+  r[6 + len] = static_cast<uint8_t>(recno & 255);
   return 0;
 }
 
@@ -129,20 +205,50 @@ int KeySort::Load(int32_t i, int32_t j, int32_t k) {
   return free;
 }
 
-bool KeySort::Less(const uint8_t* a, const uint8_t* b) const {
-  return std::memcmp(a + 5, b + 5, static_cast<size_t>(rec_size_ - 5)) < 0;
+void KeySort::InsertionSort(int32_t l, int32_t r, int s) {
+  // Members copied: a store through a record's bytes may alias them.
+  const auto size = static_cast<size_t>(rec_size_);
+  const size_t key = size - 5;
+  uint8_t* const hold = swap_;
+  uint8_t* const first = slot_[s].page + static_cast<size_t>(l - slot_[s].holds * per_page_) * size;
+  uint8_t* const end = first + static_cast<size_t>(r - l + 1) * size;
+  bool moved = false;
+  for (uint8_t* at = first + size; at < end; at += size) {
+    if (CompareFixed(at + 5, at - size + 5, key) >= 0) continue;
+    CopyFixed(hold, at, size);
+    uint8_t* hole = at;
+    do {
+      CopyFixed(hole, hole - size, size);
+      hole -= size;
+    } while (hole > first && CompareFixed(hold + 5, hole - size + 5, key) < 0);
+    CopyFixed(hole, hold, size);
+    moved = true;
+  }
+  if (moved && fd_ >= 0) slot_[s].dirty = true;
 }
 
 int KeySort::Sort() {
   if (error_) return error_;
-  for (int s = 0; s < slots_; ++s) slot_[s].dirty = fd_ >= 0;  // memory alone needs no write-back
+  const bool spilled = fd_ >= 0;
+  for (int s = 0; s < slots_; ++s) slot_[s].dirty = spilled;  // memory alone needs no write-back
   get_ = Cursor{};
+  Ticker tick(kStepsPerTick);
   struct Range {
     int32_t l, r;
   } stack[kStackDepth];
   int top = 0;
   if (count_ > 0) stack[top++] = {0, count_ - 1};
+  // Members copied: a store through a record's bytes may alias them.
   const auto size = static_cast<size_t>(rec_size_);
+  const int32_t per_page = per_page_;
+  uint8_t* const pivot = pivot_;
+  // Record i through cursor c, its page loaded (keeping those of j and k)
+  // when the cursor does not hold it.
+  auto at = [&](int32_t i, int32_t j, int32_t k, Cursor& c) -> uint8_t* {
+    if (static_cast<uint32_t>(i - c.first) < static_cast<uint32_t>(per_page))
+      return c.base + static_cast<size_t>(i - c.first) * size;
+    return At(i, j, k, c);
+  };
   while (top > 0) {
     int32_t l = stack[--top].l;
     int32_t r = stack[top].r;
@@ -150,35 +256,71 @@ int KeySort::Sort() {
       int32_t i = l;
       int32_t j = r;
       const int32_t m = (i + j) >> 1;
-      Cursor ci, cj, cm;
-      const uint8_t* mp = At(m, i, j, cm);
-      if (!mp) return error_;
-      std::memcpy(pivot_, mp, size);
-      do {
-        DbTick();
-        uint8_t* ip;
-        uint8_t* jp;
-        for (;;) {
-          if (!(ip = At(i, j, m, ci))) return error_;
-          if (!Less(ip, pivot_)) break;
-          ++i;
+      if (l / per_page == r / per_page) {
+        // The range in one page: the same steps through plain pointers.
+        const int s = Load(l, l, l);
+        if (s < 0) return error_;
+        if (r - l < kShortRange) {
+          InsertionSort(l, r, s);
+          tick.Step();
+          break;
         }
-        for (;;) {
-          if (!(jp = At(j, i, m, cj))) return error_;
-          if (!Less(pivot_, jp)) break;
-          --j;
-        }
-        if (i <= j) {
-          if (i != j) {
-            std::memcpy(swap_, ip, size);
-            std::memcpy(ip, jp, size);
-            std::memcpy(jp, swap_, size);
-            slot_[ci.slot].dirty = slot_[cj.slot].dirty = fd_ >= 0;
+        uint8_t* const first = slot_[s].page + static_cast<size_t>(l - slot_[s].holds * per_page) * size;
+        CopyFixed(pivot, first + static_cast<size_t>(m - l) * size, size);
+        const PivotKey p(pivot, size);
+        bool swapped = false;
+        do {
+          tick.Step();
+          uint8_t* ip = first + static_cast<size_t>(i - l) * size;
+          while (p.Above(ip)) {
+            ++i;
+            ip += size;
           }
-          ++i;
-          --j;
-        }
-      } while (i <= j);
+          uint8_t* jp = first + static_cast<size_t>(j - l) * size;
+          while (p.Below(jp)) {
+            --j;
+            jp -= size;
+          }
+          if (i <= j) {
+            if (i != j) {
+              SwapRecords(ip, jp, size);
+              swapped = true;
+            }
+            ++i;
+            --j;
+          }
+        } while (i <= j);
+        if (swapped && spilled) slot_[s].dirty = true;
+      } else {
+        Cursor ci, cj, cm;
+        const uint8_t* mp = at(m, i, j, cm);
+        if (!mp) return error_;
+        CopyFixed(pivot, mp, size);
+        const PivotKey p(pivot, size);
+        do {
+          tick.Step();
+          uint8_t* ip;
+          uint8_t* jp;
+          for (;;) {
+            if (!(ip = at(i, j, m, ci))) return error_;
+            if (!p.Above(ip)) break;
+            ++i;
+          }
+          for (;;) {
+            if (!(jp = at(j, i, m, cj))) return error_;
+            if (!p.Below(jp)) break;
+            --j;
+          }
+          if (i <= j) {
+            if (i != j) {
+              SwapRecords(ip, jp, size);
+              if (spilled) slot_[ci.slot].dirty = slot_[cj.slot].dirty = true;
+            }
+            ++i;
+            --j;
+          }
+        } while (i <= j);
+      }
       if (j - l < r - i) {
         if (i < r) stack[top++] = {i, r};
         r = j;
@@ -191,12 +333,22 @@ int KeySort::Sort() {
   return 0;
 }
 
-int KeySort::GetSorted(int32_t place, uint8_t* out) {
+const uint8_t* KeySort::Sorted(int32_t place) {
   const int32_t seq = place - 1;
-  if (seq < 0) return Fail(base::kErrInternal, "Sequence Number less than 0");
-  if (seq > count_ - 1) return Fail(base::kErrInternal, "Sequence Number greater than Max");
-  if (error_) return error_;
-  const uint8_t* p = At(seq, count_ - 1, count_ - 1, get_);
+  if (seq < 0) {
+    Fail(base::kErrInternal, "Sequence Number less than 0");
+    return nullptr;
+  }
+  if (seq > count_ - 1) {
+    Fail(base::kErrInternal, "Sequence Number greater than Max");
+    return nullptr;
+  }
+  if (error_) return nullptr;
+  return At(seq, count_ - 1, count_ - 1, get_);
+}
+
+int KeySort::GetSorted(int32_t place, uint8_t* out) {
+  const uint8_t* p = Sorted(place);
   if (!p) return error_;
   std::memcpy(out, p, static_cast<size_t>(rec_size_));
   return 0;

@@ -28,6 +28,8 @@
 #include <string>
 #include <string_view>
 
+#include "index/ind_format.h"
+
 namespace korvelt::index {
 
 inline constexpr int32_t kMaxSortRecords = 32767;
@@ -47,9 +49,15 @@ class KeySort {
   // Adds record (recno, key); key is L + 2 characters, suffix included.
   // 212 at the 32,768th record.
   int Add(int32_t recno, std::string_view key);
+  // The same with the key's L characters alone: the suffix is made from
+  // recno here.
+  int AddKey(int32_t recno, std::string_view key);
   int Sort();
   // The record at 1-based place p in sorted order, RecSize bytes into out.
   int GetSorted(int32_t place, uint8_t* out);
+  // The same record where it lies in its page; good until the next call on
+  // the sort. nullptr on an error (reported as GetSorted's).
+  const uint8_t* Sorted(int32_t place);
   // Closes the temporary file and frees the pages and buffers.
   void Release();
 
@@ -96,7 +104,11 @@ class KeySort {
   }
   int WritePage(Slot& slot);
   int ReadPage(Slot& slot, int32_t page);
-  bool Less(const uint8_t* a, const uint8_t* b) const;
+  // Where the next record goes during key generation (a page written out
+  // first when memory is full); nullptr on an error.
+  uint8_t* NextSlot();
+  // Sorts places l..r of one page, held by slot s, in place.
+  void InsertionSort(int32_t l, int32_t r, int s);
 
   int rec_size_ = 0;
   int slots_ = 0;

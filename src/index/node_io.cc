@@ -60,11 +60,7 @@ std::string Padded(int64_t value, int width) {
   return s;
 }
 
-Ind* OrderOf(uint8_t order) {
-  const uint8_t area = Shared().CurrentArea;
-  if (area < 1 || area > kWorkAreas || order < 1 || order > kOrders) return nullptr;
-  return IndexUnit().Orders[area - 1][order - 1];
-}
+Ind* OrderOf(uint8_t order) { return OrderIn(IndexUnit(), Shared().CurrentArea, order); }
 
 bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
   if (n == -1 && via == Via::kAny) {  // never through a link read from the file
@@ -154,9 +150,46 @@ bool WriteAnchor(Ind& x) {
 
 void LinkCycle(Ind& x, const char* tag) { Corrupt(x, "Link cycle", tag); }
 
+namespace {
+
+struct CacheOffer {
+  std::string path;
+  uint8_t* image = nullptr;
+  int64_t records = 0;
+  int32_t node_size = 0;
+};
+
+CacheOffer& Offered() {
+  static CacheOffer offer;
+  return offer;
+}
+
+}  // namespace
+
+void OfferCache(const std::string& path, uint8_t* image, int64_t records, int32_t node_size) {
+  WithdrawCacheOffer();
+  Offered() = CacheOffer{path, image, records, node_size};
+}
+
+void WithdrawCacheOffer() {
+  CacheOffer& offer = Offered();
+  platform::Release(offer.image);
+  offer = CacheOffer{};
+}
+
 void LoadCache(Ind& x) {
   x.CacheOn = false;
   x.Cached = 0;
+  CacheOffer& offer = Offered();
+  if (offer.image && offer.path == x.FileName && offer.records == x.Records && offer.node_size == x.NodeSize &&
+      !x.Cache) {
+    x.Cache = offer.image;
+    x.CacheCap = x.Cached = x.Records;
+    x.CacheOn = true;
+    offer.image = nullptr;
+    WithdrawCacheOffer();
+    return;
+  }
   if (x.Records <= 0 || !GrowCache(x, x.Records)) return;
   size_t got = 0;
   const auto bytes = static_cast<size_t>(x.Records * x.NodeSize);

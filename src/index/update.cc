@@ -3,6 +3,7 @@
 // deleted routing node. Nothing is rebalanced and no file space is reused.
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "base/base.h"
 #include "base/error.h"
@@ -145,13 +146,17 @@ void AppendKeys() {
   }
 }
 
+// After every move of the database: the states looked up once, not per
+// order.
 void SaveKeys() {
+  const base::SharedState& shared = Shared();
+  IndexState& s = IndexUnit();
   for (uint8_t o = 1; o <= kOrders; ++o) {
-    Ind* x = OrderOf(o);
+    Ind* x = OrderIn(s, shared.CurrentArea, o);
     if (!x) continue;
-    const std::string key = x->KeyMaker();
+    std::string key = x->KeyMaker();
     if (!CheckKeyLength(*x, key, false)) return;
-    x->Keystorage = key;
+    x->Keystorage = std::move(key);
   }
 }
 

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
+#include "index/ind.h"
 #include "index/key_sort.h"
 #include "index_test_util.h"
 #include "platform/console.h"
@@ -61,6 +63,71 @@ TEST_F(SortTest, SortsByKeyThenRecordInMemoryAndSpilled) {
     }
     sort.Release();
     EXPECT_FALSE(fs::exists(kSortFileName));
+  }
+}
+
+// Keys of len characters: `varying` random last characters (bytes above
+// 127 and 0 among them) after a fixed start, so few varying characters
+// make runs of equal keys and keys that differ in their last byte only.
+std::vector<std::string> RandomKeys(std::mt19937& rng, int32_t n, int len, int varying, const std::string& alphabet) {
+  std::vector<std::string> keys;
+  for (int32_t r = 1; r <= n; ++r) {
+    std::string k(static_cast<size_t>(len), 'K');
+    for (int i = len - varying; i < len; ++i) k[static_cast<size_t>(i)] = alphabet[rng() % alphabet.size()];
+    keys.push_back(k);
+  }
+  return keys;
+}
+
+// Every width of the key comparison (under 8 bytes, exactly 8, whole words,
+// a last word overlapping the one before), in memory and spilled, records
+// given with their suffix (Add) and without (AddKey): the records come out
+// whole, in key order and equal keys in record order.
+TEST_F(SortTest, EveryKeyLengthInMemoryAndSpilled) {
+  const std::string alphabet("\0AB\x7F\x80\xFF", 6);
+  const struct {
+    int len;  // L
+    int32_t n;
+    int varying;
+  } cases[] = {{0, 3000, 0},   {1, 3000, 1},    {4, 3000, 2},  {5, 3000, 5},   {6, 3000, 6},
+               {7, 3000, 2},   {13, 3000, 13},  {14, 3000, 3}, {25, 3000, 25}, {25, 3000, 1},
+               {30, 3000, 30}, {100, 1000, 100}, {100, 1000, 1}};
+  std::mt19937 rng(5);
+  for (const auto& c : cases) {
+    const std::vector<std::string> keys = RandomKeys(rng, c.n, c.len, c.varying, alphabet);
+    std::vector<int32_t> want(static_cast<size_t>(c.n));
+    for (int32_t r = 1; r <= c.n; ++r) want[static_cast<size_t>(r - 1)] = r;
+    std::stable_sort(want.begin(), want.end(),
+                     [&](int32_t a, int32_t b) { return CompareKeys(keys[a - 1], keys[b - 1]) < 0; });
+    for (const int64_t memory : {int64_t{720000}, int64_t{20000}}) {
+      for (const bool suffixed : {true, false}) {
+        SCOPED_TRACE("L " + std::to_string(c.len) + ", varying " + std::to_string(c.varying) + ", memory " +
+                     std::to_string(memory) + (suffixed ? ", Add" : ", AddKey"));
+        const int rec_size = c.len + 7;
+        KeySort sort;
+        ASSERT_EQ(sort.SetUp(rec_size, memory, "X.IND"), 0);
+        for (int32_t r = c.n; r >= 1; --r) {
+          const std::string& k = keys[static_cast<size_t>(r - 1)];
+          ASSERT_EQ(suffixed ? sort.Add(r, Suffixed(k, r)) : sort.AddKey(r, k), 0);
+        }
+        ASSERT_EQ(sort.Sort(), 0);
+        EXPECT_EQ(sort.temp_file_used(), memory < 100000);
+        std::vector<uint8_t> copy(static_cast<size_t>(rec_size));
+        for (int32_t p = 1; p <= c.n; ++p) {
+          const int32_t r = want[static_cast<size_t>(p - 1)];
+          const uint8_t* rec = sort.Sorted(p);
+          ASSERT_NE(rec, nullptr) << "place " << p;
+          ASSERT_EQ(GetLong(rec), r) << "place " << p;
+          ASSERT_EQ(rec[4], c.len + 2) << "place " << p;
+          ASSERT_EQ(std::string(reinterpret_cast<const char*>(rec + 5), static_cast<size_t>(c.len + 2)),
+                    Suffixed(keys[static_cast<size_t>(r - 1)], r))
+              << "place " << p;
+          const Bytes at(rec, rec + rec_size);
+          ASSERT_EQ(sort.GetSorted(p, copy.data()), 0);
+          ASSERT_EQ(copy, at) << "place " << p;
+        }
+      }
+    }
   }
 }
 
@@ -268,6 +335,113 @@ TEST_F(BuildTest, LargestBuildSpillsAndTheNextRecordIsRefused) {
         Index_On(KeyA, "BIG");
       },
       ::testing::ExitedWithCode(212), "");
+}
+
+// The file the build rule gives for these keys (record r holds keys[r - 1]):
+// keys sorted, equal ones by record number; a node holds the middle place of
+// its range moved back to the first of its run of equal keys, and numbers
+// its left and then its right child; the left subtree comes first.
+Bytes RuleImage(const std::vector<std::string>& keys, uint8_t L) {
+  const auto n = static_cast<int32_t>(keys.size());
+  std::vector<int32_t> place(static_cast<size_t>(n));
+  for (int32_t r = 1; r <= n; ++r) place[static_cast<size_t>(r - 1)] = r;
+  std::stable_sort(place.begin(), place.end(),
+                   [&](int32_t a, int32_t b) { return CompareKeys(keys[a - 1], keys[b - 1]) < 0; });
+  auto key_at = [&](int32_t p) -> const std::string& { return keys[place[p - 1] - 1]; };
+  std::vector<TreeNode> nodes(static_cast<size_t>(n));
+  int32_t next = 1;
+  std::function<void(int32_t, int32_t, int32_t, int32_t)> build = [&](int32_t lo, int32_t hi, int32_t node,
+                                                                       int32_t parent) {
+    if (lo > hi) return;
+    int32_t m = (lo + hi) / 2;
+    while (m > lo && key_at(m - 1) == key_at(m)) --m;
+    const int32_t left = m - 1 < lo ? 0 : ++next;
+    const int32_t right = m + 1 > hi ? 0 : ++next;
+    nodes[static_cast<size_t>(node - 1)] = {place[m - 1], right, left, parent, key_at(m)};
+    build(lo, m - 1, left, node);
+    build(m + 1, hi, right, node);
+  };
+  build(1, n, 1, 0);
+  return IndexImage(L, place.front(), place.back(), n, nodes);
+}
+
+TEST_F(BuildTest, TheFileIsTheTreeOfTheBuildRule) {
+  const std::string alphabet(" AB~\x80\xFF");
+  const struct {
+    int len;  // L; 0 builds with KeyNone over a field of 2
+    int32_t n;
+    int varying;
+    int64_t memory;
+  } cases[] = {{1, 200, 1, 720000},    {3, 1500, 1, 720000},  {3, 1500, 1, 6000},  {4, 1000, 0, 720000},
+               {4, 1000, 0, 6000},     {0, 700, 0, 6000},    {8, 1000, 8, 6000},  {9, 1000, 2, 6000},
+               {25, 2000, 25, 720000}, {25, 2000, 2, 6000},  {100, 600, 100, 6000}, {100, 600, 1, 720000}};
+  std::mt19937 rng(9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE("L " + std::to_string(c.len) + ", n " + std::to_string(c.n) + ", varying " +
+                 std::to_string(c.varying) + ", memory " + std::to_string(c.memory));
+    const int field = c.len > 0 ? c.len : 2;
+    const std::vector<std::string> fields = RandomKeys(rng, c.n, field, c.len > 0 ? c.varying : 2, alphabet);
+    UseDb("R", {static_cast<uint8_t>(field)}, fields);
+    IndexUnit().SortMemory = static_cast<int32_t>(c.memory);
+    Index_On(c.len > 0 ? KeyA : KeyNone, "R");
+    ASSERT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(IndexUnit().LastSort.TempFile, c.memory < 100000);
+    std::vector<std::string> keys = fields;
+    if (c.len == 0)
+      for (std::string& k : keys) k.clear();
+    const Bytes want = RuleImage(keys, static_cast<uint8_t>(c.len));
+    const Bytes got = ReadBytes("R.IND");
+    ASSERT_EQ(got.size(), want.size());
+    const size_t R = static_cast<size_t>(c.len) + 21;
+    for (size_t at = 0; at < got.size(); ++at)
+      ASSERT_EQ(got[at], want[at]) << "record " << at / R << ", byte " << at % R;
+    db::CLOSEALL();
+  }
+  IndexUnit().SortMemory = 720000;
+}
+
+// The order a build opens takes the image the build wrote as its cache
+// instead of reading the file back: its nodes are the file's.
+TEST_F(BuildTest, TheOrderOpenedAfterABuildCachesTheFileItWrote) {
+  std::mt19937 rng(4);
+  for (const int32_t n : {0, 1, 2, 700}) {
+    SCOPED_TRACE(n);
+    UseDb("C", {6}, RandomKeys(rng, n, 6, 2, "AB"));
+    IndexUnit().SortMemory = 3000;  // the 700 spill
+    Index_On(KeyA, "C");
+    IndexUnit().SortMemory = 720000;
+    ASSERT_EQ(Code(), 0) << Text();
+    const Ind* x = OrderOf(1);
+    ASSERT_TRUE(x->CacheOn);
+    const Bytes file = ReadBytes("C.IND");
+    ASSERT_EQ(static_cast<size_t>(x->Cached * x->NodeSize), file.size());
+    EXPECT_EQ(Bytes(x->Cache + x->NodeSize, x->Cache + file.size()), Bytes(file.begin() + x->NodeSize, file.end()));
+    EXPECT_EQ(Forward().size(), static_cast<size_t>(n));
+    Append({"AAAAAA"});
+    EXPECT_EQ(Forward().size(), static_cast<size_t>(n) + 1);
+    db::CLOSEALL();
+  }
+}
+
+// The spinner turns and the keyboard is looked at while a build runs, but
+// not at every comparison or record.
+int& Ticks() {
+  static int ticks = 0;
+  return ticks;
+}
+void CountTick() { ++Ticks(); }
+
+TEST_F(BuildTest, TheSpinnerTurnsAtASaneRate) {
+  std::mt19937 rng(3);
+  UseDb("T", {10}, RandomKeys(rng, 20000, 10, 10, "ABCDEFGHIJ"));
+  const auto saved = base::Shared().DbfHooks.DiskActivityTick;
+  base::Shared().DbfHooks.DiskActivityTick = CountTick;
+  Ticks() = 0;
+  Index_On(KeyA, "T");
+  base::Shared().DbfHooks.DiskActivityTick = saved;
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_GE(Ticks(), 100);
+  EXPECT_LE(Ticks(), 2000);
 }
 
 TEST_F(BuildTest, ProgressLines) {

@@ -1,6 +1,9 @@
 // The .IND file byte for byte: builds, the anchor as inserts and deletes
 // change it, names, and the checks made when a file is opened.
+#include <cstring>
 #include <filesystem>
+#include <random>
+#include <vector>
 
 #include "index_test_util.h"
 
@@ -16,6 +19,34 @@ TEST(IndexPathFor, AddsTheExtensionOnlyToANameWithoutADot) {
       {"log", "log.IND"},        {"dir.d/LOG", "dir.d/LOG.IND"}, {"dir/LOG.X", "dir/LOG.X"},
   };
   for (const auto& c : cases) EXPECT_EQ(IndexPathFor(c.given), c.path) << c.given;
+}
+
+// Keys compared and copied eight bytes at a time: every length a key or a
+// sort record can have, strings that differ at each place (bytes above 127
+// too), and nothing touched beyond the n bytes.
+TEST(FixedBytes, CompareAndCopyAgreeWithMemcmpAndMemcpy) {
+  std::mt19937 rng(1);
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (size_t n = 0; n <= kMaxKeyLen + 7; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<uint8_t> a(n + 16), b(n + 16);
+    for (uint8_t& c : a) c = static_cast<uint8_t>(rng());
+    for (size_t at = 0; at <= n; ++at) {  // b equals a before `at`
+      b = a;
+      if (at < n) b[at + 8] = static_cast<uint8_t>(rng() % 2 ? b[at + 8] ^ 0x80 : b[at + 8] + 1);
+      b[n + 8] ^= 0xFF;  // beyond the n bytes: never looked at
+      ASSERT_EQ(sign(CompareFixed(a.data() + 8, b.data() + 8, n)), sign(std::memcmp(a.data() + 8, b.data() + 8, n)))
+          << "differing at " << at;
+      ASSERT_EQ(sign(CompareFixed(b.data() + 8, a.data() + 8, n)), sign(std::memcmp(b.data() + 8, a.data() + 8, n)))
+          << "differing at " << at;
+    }
+    std::vector<uint8_t> to(n + 16, 0xA5);
+    CopyFixed(to.data() + 8, a.data() + 8, n);
+    for (size_t i = 0; i < to.size(); ++i) {
+      const bool inside = i >= 8 && i < n + 8;
+      ASSERT_EQ(to[i], inside ? a[i] : 0xA5) << "byte " << i;
+    }
+  }
 }
 
 class FormatTest : public IndexTest {};
