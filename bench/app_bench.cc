@@ -242,15 +242,12 @@ BENCHMARK(BM_WriteRadiogram_FloorWriteFsyncRename)->Unit(benchmark::kMicrosecond
 
 // ---- terminal bytes, on a pseudo-terminal ----
 
-using bench::Drain;
-using bench::OpenPty;
-using bench::Pty;
+using bench::PtySession;
 
-FILE* pty_in = nullptr;
-FILE* pty_out = nullptr;
+platform::TerminalOptions g_pty_options;
 
 bool StartPtyConsole(std::string* error) {
-  return platform::StartTerminal({pty_in, pty_out, "xterm-256color"}, error);
+  return platform::StartTerminal(g_pty_options, error);
 }
 
 // Cells that differ between the screens of two messages, drawn headless.
@@ -289,34 +286,21 @@ void BM_TerminalBytesNextPrevious(benchmark::State& state) {
   }
   const int changed = ChangedCells(path);
 
-  Pty pty;
-  if (!OpenPty(&pty)) {
+  PtySession pty;
+  if (!pty.ok()) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  pty_in = fdopen(dup(pty.slave), "r");
-  pty_out = fdopen(dup(pty.slave), "w");
-  Drain drain;
-  std::thread reader([&] { drain.Run(pty.master); });
+  g_pty_options = pty.Options();
   const std::string old_dir = std::filesystem::current_path();
   std::filesystem::current_path(dir);
   constexpr int kKeys = 20;
   double per_key = 0, paint = 0;
   for (auto _ : state) {
     std::thread typist([&] {
-      const long start = drain.Settle(200);  // the banner and the first paint
-      paint = static_cast<double>(start);
-      long before = start;
-      long total = 0;
-      for (int i = 0; i < kKeys; ++i) {
-        const char key = i % 2 == 0 ? 'n' : 'p';
-        [[maybe_unused]] ssize_t w = write(pty.master, &key, 1);
-        const long now = drain.Settle(40);
-        total += now - before;
-        before = now;
-      }
-      per_key = static_cast<double>(total) / kKeys;
-      [[maybe_unused]] ssize_t w = write(pty.master, "q", 1);
+      paint = static_cast<double>(pty.drain.Settle(200));  // the banner and the first paint
+      per_key = pty.MeanBytesPerKey(kKeys, [&](int i) { pty.Type(i % 2 == 0 ? "n" : "p", 1); });
+      pty.Type("q", 1);
     });
     // The banner goes to standard output; keep the report clean of it.
     std::fflush(stdout);
@@ -333,13 +317,9 @@ void BM_TerminalBytesNextPrevious(benchmark::State& state) {
     typist.join();
   }
   std::filesystem::current_path(old_dir);
-  drain.stop = true;
-  reader.join();
   state.counters["bytes_per_key"] = per_key;
   state.counters["changed_cells"] = changed;
   state.counters["bytes_first_paint"] = paint;
-  close(pty.slave);
-  close(pty.master);
 }
 BENCHMARK(BM_TerminalBytesNextPrevious)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -282,23 +282,15 @@ BENCHMARK(BM_KeyOrderPgDnFloor)->Iterations(kIndexedPages)->Unit(benchmark::kMic
 
 // ---- terminal bytes ----
 
-using bench::Drain;
-using bench::OpenPty;
-using bench::Pty;
+using bench::PtySession;
 
 void BM_TerminalBytesPerKey(benchmark::State& state) {
   const std::string path = MakeFile("SMALL.DBF", 2000);
-  Pty pty;
-  if (!OpenPty(&pty)) {
-    state.SkipWithError("no pseudo-terminal");
-    return;
-  }
-  FILE* in = fdopen(dup(pty.slave), "r");
-  FILE* out = fdopen(dup(pty.slave), "w");
+  PtySession pty;
   std::string error;
   platform::ClearExitProcs();
-  if (!platform::StartTerminal({in, out, "xterm-256color"}, &error)) {
-    state.SkipWithError(error.c_str());
+  if (!pty.ok() || !platform::StartTerminal(pty.Options(), &error)) {
+    state.SkipWithError(pty.ok() ? error.c_str() : "no pseudo-terminal");
     return;
   }
   base::StartBase();
@@ -312,8 +304,6 @@ void BM_TerminalBytesPerKey(benchmark::State& state) {
   db::SELECT(1);
   if (!browse::UseAnyFile(path, &g_buffer)) std::abort();
 
-  Drain drain;
-  std::thread reader([&] { drain.Run(pty.master); });
   constexpr int kKeys = 20;
   double down_bytes = 0, pgdn_bytes = 0, paint_bytes = 0;
   for (auto _ : state) {
@@ -321,45 +311,24 @@ void BM_TerminalBytesPerKey(benchmark::State& state) {
     platform::ClrScr();
     db::GoTop();
     std::thread typist([&] {
-      auto type = [&](const char* keys, size_t n) {
-        [[maybe_unused]] ssize_t w = write(pty.master, keys, n);
-      };
-      const long start = drain.Settle();  // the first paint
-      paint_bytes = static_cast<double>(start);
+      paint_bytes = static_cast<double>(pty.drain.Settle());  // the first paint
       for (int i = 0; i < kPage - 1; ++i) {  // to the bottom row
-        type("\x1bOB", 3);
-        drain.Settle(40);
+        pty.Type("\x1bOB", 3);
+        pty.drain.Settle(40);
       }
-      long before = drain.Settle(40);
-      long down = 0, pgdn = 0;
-      for (int i = 0; i < kKeys; ++i) {
-        type("\x1bOB", 3);  // Down in keypad mode: one line scrolled
-        const long now = drain.Settle(40);
-        down += now - before;
-        before = now;
-      }
-      for (int i = 0; i < kKeys; ++i) {
-        type("\x1b[6~", 4);  // PgDn
-        const long now = drain.Settle(40);
-        pgdn += now - before;
-        before = now;
-      }
-      down_bytes = static_cast<double>(down) / kKeys;
-      pgdn_bytes = static_cast<double>(pgdn) / kKeys;
-      type("\r", 1);  // Enter ends the browse
+      // Down in keypad mode on the bottom row: one line scrolled.
+      down_bytes = pty.MeanBytesPerKey(kKeys, [&](int) { pty.Type("\x1bOB", 3); });
+      pgdn_bytes = pty.MeanBytesPerKey(kKeys, [&](int) { pty.Type("\x1b[6~", 4); });
+      pty.Type("\r", 1);  // Enter ends the browse
     });
     browse::BROWSE(kCommand);
     typist.join();
   }
   db::CLOSEALL();
   platform::EndTerminal();
-  drain.stop = true;
-  reader.join();
   state.counters["bytes_per_down_scroll"] = down_bytes;
   state.counters["bytes_per_pgdn"] = pgdn_bytes;
   state.counters["bytes_first_paint"] = paint_bytes;
-  close(pty.slave);
-  close(pty.master);
 }
 BENCHMARK(BM_TerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

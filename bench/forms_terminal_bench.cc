@@ -25,32 +25,21 @@
 namespace {
 
 using namespace korvelt;
-using bench::Drain;
-using bench::OpenPty;
-using bench::Pty;
+using bench::PtySession;
 
 void BM_TerminalBytesPerKey(benchmark::State& state) {
-  Pty pty;
-  if (!OpenPty(&pty)) {
-    state.SkipWithError("no pseudo-terminal");
-    return;
-  }
-  FILE* in = fdopen(dup(pty.slave), "r");
-  FILE* out = fdopen(dup(pty.slave), "w");
+  PtySession pty;
   std::string error;
-  if (!platform::StartTerminal({in, out, "xterm-256color"}, &error)) {
-    state.SkipWithError(error.c_str());
+  if (!pty.ok() || !platform::StartTerminal(pty.Options(), &error)) {
+    state.SkipWithError(pty.ok() ? error.c_str() : "no pseudo-terminal");
     return;
   }
   base::StartBase();
   screen::StartScreen();
   forms::StartForms();
 
-  Drain drain;
-  std::thread reader([&] { drain.Run(pty.master); });
   constexpr int kKeys = 20;
   double typed_bytes = 0, cursor_bytes = 0, paint_bytes = 0;
-
   for (auto _ : state) {
     screen::SetColors(14, 1, 4, 7);
     // A full screen to paint first: a frame and a text on every row.
@@ -60,40 +49,23 @@ void BM_TerminalBytesPerKey(benchmark::State& state) {
     std::string text;
     forms::SayGet(5, 5, "Name:", &text, forms::kString, 60, 0);
     std::thread typist([&] {
-      const long start = drain.Settle();  // the first paint
-      paint_bytes = static_cast<double>(start);
-      long before = start;
-      long typed = 0, moved = 0;
-      for (int i = 0; i < kKeys; ++i) {
+      paint_bytes = static_cast<double>(pty.drain.Settle());  // the first paint
+      typed_bytes = pty.MeanBytesPerKey(kKeys, [&](int i) {
         const char key = static_cast<char>('a' + i);
-        [[maybe_unused]] ssize_t w = write(pty.master, &key, 1);
-        const long now = drain.Settle(40);
-        typed += now - before;
-        before = now;
-      }
-      for (int i = 0; i < kKeys; ++i) {
-        const char* left = "\x1bOD";  // xterm's Left in keypad mode
-        [[maybe_unused]] ssize_t w = write(pty.master, left, 3);
-        const long now = drain.Settle(40);
-        moved += now - before;
-        before = now;
-      }
-      typed_bytes = static_cast<double>(typed) / kKeys;
-      cursor_bytes = static_cast<double>(moved) / kKeys;
-      const char save = 0x17;  // Ctrl-W ends READ
-      [[maybe_unused]] ssize_t w = write(pty.master, &save, 1);
+        pty.Type(&key, 1);
+      });
+      cursor_bytes = pty.MeanBytesPerKey(kKeys, [&](int) {
+        pty.Type("\x1bOD", 3);  // xterm's Left in keypad mode
+      });
+      pty.Type("\x17", 1);  // Ctrl-W ends READ
     });
     forms::READ();
     typist.join();
   }
   platform::EndTerminal();
-  drain.stop = true;
-  reader.join();
   state.counters["bytes_per_typed_key"] = typed_bytes;
   state.counters["bytes_per_cursor_key"] = cursor_bytes;
   state.counters["bytes_first_paint"] = paint_bytes;
-  close(pty.slave);
-  close(pty.master);
 }
 
 BENCHMARK(BM_TerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -104,47 +76,33 @@ BENCHMARK(BM_TerminalBytesPerKey)->Iterations(1)->Unit(benchmark::kMillisecond)-
 // looking at the terminal once, a poll() of its descriptor, which is what
 // each call cost when every call looked.
 void BM_KeyPressedWhileBusy(benchmark::State& state) {
-  Pty pty;
-  if (!OpenPty(&pty)) {
-    state.SkipWithError("no pseudo-terminal");
-    return;
-  }
-  FILE* in = fdopen(dup(pty.slave), "r");
-  FILE* out = fdopen(dup(pty.slave), "w");
+  PtySession pty;
   std::string error;
-  if (!platform::StartTerminal({in, out, "xterm-256color"}, &error)) {
-    state.SkipWithError(error.c_str());
+  if (!pty.ok() || !platform::StartTerminal(pty.Options(), &error)) {
+    state.SkipWithError(pty.ok() ? error.c_str() : "no pseudo-terminal");
     return;
   }
-  Drain drain;
-  std::thread reader([&] { drain.Run(pty.master); });
   long presses = 0;
   for (auto _ : state) presses += platform::KeyPressed();
   benchmark::DoNotOptimize(presses);
   platform::EndTerminal();
   platform::ClearExitProcs();
-  drain.stop = true;
-  reader.join();
-  state.counters["bytes_written"] = static_cast<double>(drain.bytes);
-  close(pty.slave);
-  close(pty.master);
+  state.counters["bytes_written"] = static_cast<double>(pty.drain.bytes);
 }
 BENCHMARK(BM_KeyPressedWhileBusy);
 
 void BM_PollFloor(benchmark::State& state) {
-  Pty pty;
-  if (!OpenPty(&pty)) {
+  PtySession pty;
+  if (!pty.ok()) {
     state.SkipWithError("no pseudo-terminal");
     return;
   }
   long ready = 0;
   for (auto _ : state) {
-    pollfd p{pty.slave, POLLIN, 0};
+    pollfd p{pty.slave(), POLLIN, 0};
     ready += poll(&p, 1, 0);
   }
   benchmark::DoNotOptimize(ready);
-  close(pty.slave);
-  close(pty.master);
 }
 BENCHMARK(BM_PollFloor);
 

@@ -11,8 +11,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include "platform/terminal.h"
 
 namespace korvelt::bench {
 
@@ -62,6 +65,62 @@ struct Drain {
       if (since > quiet_ms * 1000000L) return bytes;
     }
   }
+};
+
+// A pty with its byte counter running on a thread of its own. ok() is
+// false when the system has no pty to give; the destructor stops the
+// counter and closes both sides (end the terminal back end first).
+class PtySession {
+ public:
+  PtySession() {
+    ok_ = OpenPty(&pty_);
+    if (ok_) reader_ = std::thread([this] { drain.Run(pty_.master); });
+  }
+  ~PtySession() {
+    drain.stop = true;
+    if (reader_.joinable()) reader_.join();
+    if (pty_.slave >= 0) close(pty_.slave);
+    if (pty_.master >= 0) close(pty_.master);
+  }
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  bool ok() const { return ok_; }
+  int slave() const { return pty_.slave; }
+
+  // The terminal back end's options for drawing on this pty as an xterm.
+  platform::TerminalOptions Options() const {
+    platform::TerminalOptions options;
+    options.in = fdopen(dup(pty_.slave), "r");
+    options.out = fdopen(dup(pty_.slave), "w");
+    options.term = "xterm-256color";
+    return options;
+  }
+
+  // Sends bytes as the terminal's keyboard would.
+  void Type(const char* keys, size_t n) const {
+    [[maybe_unused]] ssize_t w = write(pty_.master, keys, n);
+  }
+
+  // Presses count keys, each after the screen has settled (press(i) sends
+  // key i); returns the mean number of bytes the program wrote per key.
+  template <typename Press>
+  double MeanBytesPerKey(int count, Press press) {
+    long before = drain.Settle(40);
+    const long first = before;
+    for (int i = 0; i < count; ++i) {
+      press(i);
+      before = drain.Settle(40);
+    }
+    return static_cast<double>(before - first) / count;
+  }
+
+  Drain drain;
+
+ private:
+  Pty pty_;
+  bool ok_ = false;
+  std::thread reader_;
 };
 
 }  // namespace korvelt::bench
