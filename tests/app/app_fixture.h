@@ -23,36 +23,22 @@
 #include "db/db.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "platform/key_turns.h"
 
 namespace korvelt::app {
 
 // A message by field name; fields not named are blank.
 using Message = std::map<std::string, std::string>;
 
-// Scripts typed in turns: when one runs dry, the probe of the next turn
-// runs (at a key wait, with the screen as the operator sees it) and its
-// keys follow. With no turn left the test has lost its way: it fails, and
-// Esc, Ctrl-Q and Q are typed until the program ends.
-struct Turn {
-  std::function<void()> probe;
-  std::string keys;
-};
-
-inline std::deque<Turn>& Turns() {
-  static std::deque<Turn> turns;
-  return turns;
-}
+// Keys typed in turns. With no turn left the test has lost its way: it
+// fails, and Esc, Ctrl-Q and Q are typed until the program ends.
+using korvelt::testing::Turn;
+using korvelt::testing::Turns;
 
 inline void NextTurn() {
-  if (Turns().empty()) {
-    ADD_FAILURE() << "the program waits for a key the test did not plan";
-    platform::PushScript("{Esc}{Ctrl-Q}q");
-    return;
-  }
-  Turn turn = std::move(Turns().front());
-  Turns().pop_front();
-  if (turn.probe) turn.probe();
-  platform::PushScript(turn.keys);
+  if (korvelt::testing::TakeTurn("")) return;
+  ADD_FAILURE() << "the program waits for a key the test did not plan";
+  platform::PushScript("{Esc}{Ctrl-Q}q");
 }
 
 class AppTest : public ::testing::Test {

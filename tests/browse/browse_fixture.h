@@ -25,6 +25,7 @@
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "platform/key_turns.h"
 #include "platform/video.h"
 #include "screen/screen.h"
 
@@ -33,20 +34,12 @@ namespace korvelt::browse::testing {
 using db::testing::Bytes;
 using db::testing::FieldSpec;
 
-// Turns: when the keys typed so far run dry, the probe of the next turn
-// looks at the screen, then its keys are typed. With no turn left, Esc is
-// typed (it ends READ and BROWSE alike); a browse that will not end fails
-// the test instead of hanging, and so does a turn left at the end of the
-// test (its probe never looked).
-struct Turn {
-  std::function<void()> probe;
-  std::string keys;
-};
-
-inline std::deque<Turn>& Turns() {
-  static std::deque<Turn> turns;
-  return turns;
-}
+// Keys typed in turns. An empty turn, or no turn left, types Esc (it ends
+// READ and BROWSE alike); a browse that will not end fails the test instead
+// of hanging, and so does a turn left at the end of the test (its probe
+// never looked).
+using korvelt::testing::Turn;
+using korvelt::testing::Turns;
 
 inline int& SpareEscapes() {
   static int n = 0;
@@ -54,18 +47,12 @@ inline int& SpareEscapes() {
 }
 
 inline void NextTurn() {
-  if (Turns().empty()) {
-    if (++SpareEscapes() > 40) {
-      std::fprintf(stderr, "browse test: the browse does not end on Esc\n");
-      std::_Exit(124);
-    }
-    platform::PushScript("{Esc}");
-    return;
+  if (korvelt::testing::TakeTurn("{Esc}")) return;
+  if (++SpareEscapes() > 40) {
+    std::fprintf(stderr, "browse test: the browse does not end on Esc\n");
+    std::_Exit(124);
   }
-  Turn turn = Turns().front();
-  Turns().pop_front();
-  if (turn.probe) turn.probe();
-  platform::PushScript(turn.keys.empty() ? "{Esc}" : turn.keys);
+  platform::PushScript("{Esc}");
 }
 
 // The text of field n of the current record as the caller's buffer holds
@@ -77,23 +64,10 @@ inline std::string FieldText(int n) {
 inline std::string ByName() { return FieldText(1); }
 inline std::string ByCity() { return FieldText(2); }
 
-class BrowseTest : public ::testing::Test {
+class BrowseTest : public db::testing::DbTest {
  protected:
   void SetUp() override {
-    const char* root = std::getenv("KORVELT_TEST_TMP");
-    std::filesystem::path base =
-        root ? root : std::filesystem::temp_directory_path() / "korvelt-browse-tests";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = base / (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
-    platform::StartHeadless();
-    platform::ClearExitProcs();
-    platform::SetFakeClock({2024, 3, 15}, 36000.0);
-    base::StartBase();
-    db::StartDb();
+    DbTest::SetUp();
     forms::StartForms();
     screen::StartScreen();
     StartBrowse();
@@ -109,10 +83,7 @@ class BrowseTest : public ::testing::Test {
 
   void TearDown() override {
     EXPECT_TRUE(Turns().empty()) << Turns().size() << " turns never came: the browse ended early";
-    db::CLOSEALL();
-    platform::ClearExitProcs();
-    platform::SetFileFaultHook(nullptr);
-    std::filesystem::current_path(old_dir_);
+    DbTest::TearDown();
     std::filesystem::remove_all(dir_);
   }
 
@@ -241,8 +212,6 @@ class BrowseTest : public ::testing::Test {
   }
 
   std::vector<uint8_t> buffer_;
-  std::filesystem::path dir_;
-  std::filesystem::path old_dir_;
 };
 
 }  // namespace korvelt::browse::testing

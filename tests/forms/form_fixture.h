@@ -9,33 +9,15 @@
 
 #include "forms/forms.h"
 #include "platform/headless.h"
+#include "platform/key_turns.h"
 #include "screen/headless_fixture.h"
 
 namespace korvelt::testing {
 
-// Scripts typed in turns: when one runs dry the probe of the next turn
-// runs (at a key wait, with the screen as the operator sees it) and its
-// keys follow. With no turn left, Ctrl-Q then Esc are typed, so that a READ
-// or a pick list always ends.
-struct Turn {
-  std::function<void()> probe;
-  std::string keys;
-};
-
-inline std::deque<Turn>& Turns() {
-  static std::deque<Turn> turns;
-  return turns;
-}
-
+// Keys typed in turns. An empty turn types Ctrl-Q; with no turn left,
+// Ctrl-Q then Esc are typed, so that a READ or a pick list always ends.
 inline void NextTurn() {
-  if (Turns().empty()) {
-    platform::PushScript("{Ctrl-Q}{Esc}");
-    return;
-  }
-  Turn turn = Turns().front();
-  Turns().pop_front();
-  if (turn.probe) turn.probe();
-  platform::PushScript(turn.keys.empty() ? "{Ctrl-Q}" : turn.keys);
+  if (!TakeTurn("{Ctrl-Q}")) platform::PushScript("{Ctrl-Q}{Esc}");
 }
 
 class FormTest : public HeadlessTest {
