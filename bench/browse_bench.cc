@@ -116,9 +116,9 @@ const std::string& BigFile() {
 
 std::vector<uint8_t> g_buffer;
 
-void StartOn(const std::string& path) {
-  platform::StartHeadless();
-  platform::ClearExitProcs();
+// Every unit started over the console already chosen, the browse window
+// set and the file at path open in workarea 1.
+void StartUnitsOn(const std::string& path) {
   base::StartBase();
   db::StartDb();
   forms::StartForms();
@@ -129,6 +129,12 @@ void StartOn(const std::string& path) {
   screen::SetColors(14, 1, 4, 7);
   db::SELECT(1);
   if (!browse::UseAnyFile(path, &g_buffer)) std::abort();
+}
+
+void StartOn(const std::string& path) {
+  platform::StartHeadless();
+  platform::ClearExitProcs();
+  StartUnitsOn(path);
 }
 
 // The keys of one benchmark: the ones that place the table first, then the
@@ -293,16 +299,7 @@ void BM_TerminalBytesPerKey(benchmark::State& state) {
     state.SkipWithError(pty.ok() ? error.c_str() : "no pseudo-terminal");
     return;
   }
-  base::StartBase();
-  db::StartDb();
-  forms::StartForms();
-  screen::StartScreen();
-  browse::StartBrowse();
-  forms::AllowEsc();
-  browse::SetBrowseWindow(15, 5, 75, 19, 2, "");
-  screen::SetColors(14, 1, 4, 7);
-  db::SELECT(1);
-  if (!browse::UseAnyFile(path, &g_buffer)) std::abort();
+  StartUnitsOn(path);
 
   constexpr int kKeys = 20;
   double down_bytes = 0, pgdn_bytes = 0, paint_bytes = 0;
