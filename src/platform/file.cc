@@ -303,20 +303,59 @@ int IdentityOfName(const std::string& name, FileId* id) {
   return 0;
 }
 
-int LockFile(int fd) {
-  if (int e = Injected(FileOp::kLock)) return e;
+namespace {
+
+// A file system that keeps no locks (ENOLCK, EOPNOTSUPP): the file is used
+// without one rather than refused.
+bool NoLocksHere(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == EINVAL; }
+
+bool OpenForWriting(int fd) {
+  const int mode = fcntl(fd, F_GETFL);
+  return mode >= 0 && (mode & O_ACCMODE) != O_RDONLY;
+}
+
+int TakeFlock(int fd) {
+  const int kind = OpenForWriting(fd) ? LOCK_EX : LOCK_SH;
   int r;
   do {
-    r = flock(fd, LOCK_EX | LOCK_NB);
+    r = flock(fd, kind | LOCK_NB);
   } while (r != 0 && errno == EINTR);
   if (r == 0) return 0;
   if (errno == EWOULDBLOCK) return kErrInUse;
-  // A file system that keeps no locks (ENOLCK, EOPNOTSUPP): the file is
-  // used without one rather than refused.
-  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL) return 0;
+  if (NoLocksHere(errno)) return 0;
   return ErrorFromErrno(errno, FileOp::kLock);
 }
 
+int TakeRecordLock(int fd) {
+  struct flock lock{};
+  lock.l_type = OpenForWriting(fd) ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // the whole file, however long it grows
+  int r;
+  do {
+    r = fcntl(fd, F_OFD_SETLK, &lock);
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return kErrInUse;
+  if (NoLocksHere(errno)) return 0;
+  return ErrorFromErrno(errno, FileOp::kLock);
+}
+
+}  // namespace
+
+int LockFile(int fd) {
+  if (int e = Injected(FileOp::kLock)) return e;
+  if (int err = TakeFlock(fd)) return err;
+  if (int err = TakeRecordLock(fd)) {
+    flock(fd, LOCK_UN);
+    return err;
+  }
+  return 0;
+}
+
 void SetFileFaultHook(FileFaultHook hook) { fault_hook = hook; }
+
+int InjectedFault(FileOp op) { return Injected(op); }
 
 }  // namespace korvelt::platform

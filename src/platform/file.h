@@ -11,7 +11,10 @@
 
 namespace korvelt::platform {
 
-enum class FileOp { kOpen, kRead, kWrite, kSize, kTruncate, kSync, kClose, kRemove, kRename, kLock };
+enum class FileOp {
+  kOpen, kRead, kWrite, kSize, kTruncate, kSync, kClose, kRemove, kRename, kLock,
+  kUnnamed,  // an unnamed file (new_file.h): failing it takes the named way
+};
 
 // errno after a failed operation -> error number. ENOENT 2, ENOTDIR 3,
 // EMFILE/ENFILE 4, EACCES/EPERM/EISDIR/EEXIST/EBUSY 5, EBADF 6, ENOMEM 8,
@@ -89,17 +92,25 @@ struct FileId {
 int IdentityOf(int fd, FileId* id);
 int IdentityOfName(const std::string& name, FileId* id);
 
-// An advisory lock (flock) on the open file for as long as this handle, or
-// a copy of it made by fork, stays open; it goes when the handle is closed
-// (or the process ends, however it ends). 0 when taken, also on a file
-// system that keeps no locks; 214 when another open handle holds it (another
-// program, or another opening in this one); else an error number.
+// Advisory locks on the whole open file for as long as this handle, or a
+// copy of it made by fork, stays open; they go when the handle is closed
+// (or the process ends, however it ends). Both kinds other programs take
+// are held: flock, and an open-file-description fcntl lock, which conflicts
+// with the fcntl/lockf locks of other programs. A handle open for writing
+// takes both exclusively; a read-only handle takes both shared, so readers
+// exclude only writers. 0 when taken, also on a file system that keeps no
+// locks; 214 when another open handle (another program, or another opening
+// in this one) holds a lock that excludes it; else an error number. On a
+// refusal neither lock is held.
 int LockFile(int fd);
 
 // Fault injection for tests: the hook is asked before each operation and
 // returns the error number to fail it with, or 0 to let it run.
 using FileFaultHook = int (*)(FileOp op);
 void SetFileFaultHook(FileFaultHook hook);
+// What the hook says of op (0 without a hook): for the platform's own file
+// operations outside this file.
+int InjectedFault(FileOp op);
 
 }  // namespace korvelt::platform
 
