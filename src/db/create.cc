@@ -11,38 +11,45 @@
 #include "platform/clock.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
+#include "platform/new_file.h"
 
 namespace korvelt::db {
 
 namespace {
 
-// Writes the finished image beside `target` and renames it into place, so
-// the name holds a whole file or none. The name it is written under first.
-constexpr char kNewSuffix[] = ".NEW~";
-
+// Puts the finished image under the name (at the end of any symbolic
+// links) in one step, so the name holds the old file or the whole new one.
+// The new file is locked before it has the name, and a file that has the
+// name is replaced only while this program holds its lock too: a second
+// program that finds the name missing at the same instant, or one that
+// has the file open, never loses its file to this one.
 Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t size) {
   const std::string unable = "Unable to write to " + name + ". (CREATEDBF)";
   const std::string target = platform::ResolveLinks(name);
-  const std::string fresh = target + kNewSuffix;
-  switch (platform::KindOf(fresh)) {
-    case platform::PathKind::kMissing: break;
-    case platform::PathKind::kRegular:  // a leftover of a killed creation
-      if (int err = platform::RemoveFile(fresh)) return Failed(err, unable);
-      break;
-    default: return Failed(platform::kErrAccessDenied, unable);
-  }
-  int fd = -1;
-  if (int err = platform::OpenFile(fresh, platform::OpenMode::kCreateNew, &fd)) return Failed(err, unable);
-  FileHandle file(fd);
-  auto fail = [&](Fault fault) {
-    file = FileHandle{};
-    [[maybe_unused]] const int ignored = platform::RemoveFile(fresh);
-    return fault;
+  platform::NewFile file;
+  auto failed = [&](int err) {
+    const std::string& way = file.InTheWay();
+    return Failed(err, way.empty() ? unable : unable + " " + way + " is in the way.");
   };
-  if (int err = platform::WriteAt(fd, 0, image, size)) return fail(Failed(err, unable));
-  if (int err = platform::SyncFile(fd)) return fail(Failed(err, unable));
-  if (int err = file.Close()) return fail(Failed(err, "(" + name + ")"));
-  if (int err = platform::RenameFile(fresh, target)) return fail(Failed(err, unable));
+  if (int err = file.Begin(target)) return failed(err);
+  if (int err = platform::LockFile(file.fd())) return failed(err);
+  if (int err = platform::WriteAt(file.fd(), 0, image, size)) return failed(err);
+  int err = file.Commit(platform::NewFile::Placement::kOnlyIfFree);
+  if (err != 0 && file.NameTaken()) {
+    FileHandle old;
+    int fd = -1;
+    // Read-only is enough to be refused by a writer's lock.
+    err = platform::OpenFile(target, platform::OpenMode::kRead, &fd);
+    if (err == 0) {
+      old = FileHandle(fd);
+      err = platform::LockFile(fd);
+      if (err == platform::kErrInUse)
+        return Failed(err, "File: " + name + " is in use by another program. (CREATEDBF)");
+    }
+    if (err == 0) err = file.Commit(platform::NewFile::Placement::kReplace);
+  }
+  if (err != 0) return failed(err);
+  if (int close_err = platform::CloseFile(file.Release())) return Failed(close_err, "(" + name + ")");
   return {};
 }
 

@@ -12,7 +12,8 @@ namespace korvelt::db {
 // Writes file_name (used as given, first 64 characters; an existing file is
 // replaced) as a dBASE III file with `count` fields and no records: the
 // header followed by the end byte 0x1A, 32 * (count + 1) + 2 bytes, dated
-// today. Version 0x83 when a field is of type M, else 0x03.
+// today, marked code page 437 (byte 29 = 0x01). Version 0x83 when a field
+// is of type M, else 0x03.
 //
 // The caller's definitions are changed in place: names (cut to 10) and type
 // letters upper-cased, Len forced to 1 for L, 8 for D and 10 for M, Dec
@@ -20,10 +21,12 @@ namespace korvelt::db {
 // entry do not matter; it is not opened as a workarea). The file is not
 // opened: USE it afterwards.
 //
-// The file is written whole beside its name (name + ".NEW~", at the end of
-// any symbolic links), forced to disk and renamed into place: the name
-// holds the old file or the whole new one, never a part (a full disk leaves
-// what was there).
+// The file is written whole where nobody sees it (platform/new_file.h),
+// locked, forced to disk and only then given the name (at the end of any
+// symbolic links): the name holds the old file or the whole new one, never
+// a part (a full disk leaves what was there). A file that has the name is
+// replaced only when no other program holds it: one that does gives 214
+// "File: " + name + " is in use by another program. (CREATEDBF)" and stays.
 //
 // Errors, each but the last two before anything is written: a type letter
 // outside C D L M N: 211 (empty text); a C or N field of length 0: 211

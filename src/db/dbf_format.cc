@@ -29,7 +29,6 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out
     h.type_at = 11;
     h.len_at = 12;
     h.dec_at = 15;
-    if (h.rec_len == 0) return HeaderCheck::kNotDbase2;
   } else if (version == kVersionDbase3 || version == kVersionDbase3Memo) {
     h.has_memo = version == kVersionDbase3Memo;
     if (got < kHeaderPrefix) return HeaderCheck::kNotDbase;
@@ -44,7 +43,6 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out
     h.type_at = 11;
     h.len_at = 16;
     h.dec_at = 17;
-    if (h.rec_len == 0) return HeaderCheck::kNotDbase;
   } else {
     return HeaderCheck::kNotDbase;
   }
@@ -52,31 +50,38 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out
   return HeaderCheck::kOk;
 }
 
-bool CountFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count,
-                 long* bad_type) {
+std::string CheckFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count,
+                        long* bad_type) {
   *count = 0;
   *bad_type = -1;
-  // Everything looked at lies within the bytes read and before record 1.
-  const size_t limit = got < h.header_len ? got : h.header_len;
+  // Everything looked at lies within the bytes read and the descriptor room.
+  const size_t room = h.dbase2 ? h.header_len : got;
+  const size_t limit = got < room ? got : room;
   size_t pos = h.first_descriptor;
   size_t sum = 0;
   for (;;) {
-    if (pos >= limit) return false;  // no terminator where it can be
+    if (pos >= limit) return "its field list has no end";
     if (bytes[pos] == kTerminator) break;
-    if (pos + h.descriptor_size > limit) return false;
+    if (pos + h.descriptor_size > limit) return "its field list has no end";
     const uint8_t* d = bytes + pos;
-    if (!ValidFieldType(static_cast<char>(d[h.type_at]))) {
+    const char type = static_cast<char>(d[h.type_at]);
+    if (!ValidFieldType(type)) {
       *bad_type = static_cast<long>(*count);
-      return true;
+      return "";
     }
     const uint8_t len = d[h.len_at];
-    if (len == 0) return false;
-    if (d[h.type_at] == 'D' && len < 8) return false;
+    if (len == 0) return "its field " + DescriptorAt(bytes, h, *count).name + " has width 0";
+    if (type == 'D' && len < 8)
+      return "its date field " + DescriptorAt(bytes, h, *count).name + " has width " + std::to_string(len);
     sum += len;
     ++*count;
     pos += h.descriptor_size;
   }
-  return 1 + sum <= h.rec_len;
+  if (pos + 1 > h.header_len)
+    return "its header is " + std::to_string(h.header_len) + " bytes, its fields need " + std::to_string(pos + 1);
+  if (1 + sum != h.rec_len)
+    return "its records are " + std::to_string(h.rec_len) + " bytes, its fields " + std::to_string(1 + sum);
+  return "";
 }
 
 RawField DescriptorAt(const uint8_t* bytes, const HeaderSummary& h, size_t i) {
@@ -94,6 +99,7 @@ void PutNewHeader(uint8_t* image, bool has_memo, size_t field_count, uint16_t re
   image[0] = has_memo ? kVersionDbase3Memo : kVersionDbase3;
   PutU16(image + 8, static_cast<uint16_t>(kDescriptorSize * (field_count + 1) + 1));
   PutU16(image + 10, rec_len);
+  image[kCodePageAt] = kCodePage437Mark;
   image[kDescriptorSize * (field_count + 1)] = kTerminator;
 }
 

@@ -10,7 +10,10 @@
 //    4   4    record count, little-endian, held as signed 32-bit
 //    8   2    header length = offset of record 1
 //   10   2    record length, deletion flag included
-//   12  20    left as read; zeros when created
+//   12  17    left as read; zeros when created
+//   29   1    code page of the text (0 = not stated); 0x01, code page 437,
+//             when created
+//   30   2    left as read; zeros when created
 //
 // Field descriptors from offset 32, 32 bytes each:
 //
@@ -76,6 +79,9 @@ inline constexpr size_t kDbase2HeaderLen = 521;
 inline constexpr size_t kDbase2DescriptorSize = 16;
 inline constexpr size_t kDbase2FirstDescriptor = 8;
 
+inline constexpr size_t kCodePageAt = 29;
+inline constexpr uint8_t kCodePage437Mark = 0x01;
+
 inline constexpr uint8_t kTerminator = 0x0D;
 inline constexpr uint8_t kEndOfFile = 0x1A;
 inline constexpr uint8_t kDeletedFlag = '*';
@@ -132,23 +138,25 @@ enum class HeaderCheck {
 };
 
 // Reads the fixed part of a header from the first `got` bytes of a file.
-// Refuses (kNotDbase / kNotDbase2) a version other than 2, 3, 0x83, fewer
-// bytes than the header length, and a record length of 0. The count is
-// taken as it stands (unsigned); CountRecords says what it is worth.
+// Refuses (kNotDbase / kNotDbase2) a version other than 2, 3, 0x83 and
+// fewer bytes than the header length. The count is taken as it stands
+// (unsigned); CountRecords says what it is worth.
 HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out);
 
 // Walks the descriptors. REQUIRES: SummarizeHeader returned kOk for the same
-// bytes. Counts the descriptors before the 0x0D; returns false when there is
-// no 0x0D among the first min(got, header room) bytes, when a descriptor has
-// length 0 or a D field is shorter than 8, when the record is shorter than
-// the deletion flag plus the field lengths, or when the descriptors run into
-// the records. On a type letter outside C D L M N: *bad_type gets the
-// field's index and the function returns true with *count the fields before
-// it (the caller reports 211).
-bool CountFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count,
-                 long* bad_type);
+// bytes. Counts the descriptors before the 0x0D and returns "" when they fit
+// the file; otherwise why they do not, for the 210 report: no 0x0D among
+// the first min(got, header room) bytes, a descriptor of length 0 or a D
+// field shorter than 8, a header length that ends before the 0x0D, or a
+// record length other than 1 + the sum of the field lengths. A record
+// length that does not fit its fields is never trusted: it would place
+// every write of the file at the wrong offset. On a type letter outside
+// C D L M N: *bad_type gets the field's index and the function returns ""
+// with *count the fields before it (the caller reports 211).
+std::string CheckFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count,
+                        long* bad_type);
 
-// The i-th descriptor (0-based). REQUIRES: i < the count from CountFields.
+// The i-th descriptor (0-based). REQUIRES: i < the count from CheckFields.
 RawField DescriptorAt(const uint8_t* bytes, const HeaderSummary& h, size_t i);
 
 inline bool ValidFieldType(char t) {
@@ -170,7 +178,8 @@ inline uint64_t CountRecords(uint32_t claimed, uint64_t whole, bool end_mark_aft
 
 // Writes the fixed part of a new dBASE III header into a zeroed image:
 // version (0x83 with a memo field, else 0x03), header length 32 * (n + 1)
-// + 1, record length, and the terminator 0x0D after the n descriptors.
+// + 1, record length, the code page mark of code page 437 (the text this
+// system writes), and the terminator 0x0D after the n descriptors.
 // Date and count stay zero (StampHeader fills them).
 void PutNewHeader(uint8_t* image, bool has_memo, size_t field_count, uint16_t rec_len);
 // Writes descriptor i (0-based) of a dBASE III header: name (at most 10

@@ -1,9 +1,9 @@
 // PACK: removing the records marked deleted.
 //
 // The original file is never rewritten in place. From the first deleted
-// record on, the kept records go to a new file beside it, which is finished
-// (end byte, header count and date), forced to disk and renamed over the
-// original in one step. A kill at any instant leaves either the original or
+// record on, the kept records go to a new file that nobody sees yet, which
+// is finished (end byte, header count and date), forced to disk and renamed
+// over the original in one step. A kill at any instant leaves either the original or
 // the complete packed file; an abort or an error leaves the original.
 
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "platform/error_numbers.h"
 #include "platform/file.h"
 #include "platform/keyboard.h"
+#include "platform/new_file.h"
 
 namespace korvelt::db {
 
@@ -60,20 +61,21 @@ bool AbortAsked() {
   return AskYesNo() == 'Y';
 }
 
-// The packed file while it is built. Removed again unless Finish succeeded.
+// The packed file while it is built (platform/new_file.h): unnamed, or
+// under its temporary name, until Commit renames it over the original.
+// Dropped again unless committed.
 class PackedFile {
  public:
   explicit PackedFile(WorkArea& area) : a_(area) {}
   PackedFile(const PackedFile&) = delete;
   PackedFile& operator=(const PackedFile&) = delete;
-  ~PackedFile() { Discard(); }
 
-  // Creates the file beside the one the data file's name (through any
-  // symbolic links) ends at, with the original's owner, group and
-  // permissions, locked like the original, and puts the original's header
-  // and its records before the first deleted one in. Those records were
-  // read already: the kernel copies them, the program does not read them
-  // again.
+  // Starts the file that will take the place of the one the data file's
+  // name (through any symbolic links) ends at, with the original's owner,
+  // group and permissions, locked like the original, and puts the
+  // original's header and its records before the first deleted one in.
+  // Those records were read already: the kernel copies them, the program
+  // does not read them again.
   Fault Begin(int32_t first_deleted) {
     size_t room = kBlockBytes;  // more than any record
     if (!buffer_.Allocate(room)) {
@@ -82,21 +84,8 @@ class PackedFile {
     }
     capacity_ = room;
     target_ = platform::ResolveLinks(a_.Path);
-    const std::string path = target_ + kPackSuffix;
-    // A leftover of a killed pack is this program's to remove (the data
-    // file's lock says no other pack runs); anything else of that name is
-    // not, and a file is never made through a link.
-    switch (platform::KindOf(path)) {
-      case platform::PathKind::kMissing: break;
-      case platform::PathKind::kRegular:
-        if (int err = platform::RemoveFile(path)) return Failed(err, Failing());
-        break;
-      default: return Failed(platform::kErrAccessDenied, Failing());
-    }
-    int fd = -1;
-    if (int err = platform::OpenFile(path, platform::OpenMode::kCreateNew, &fd)) return Failed(err, Failing());
-    file_ = FileHandle(fd);
-    path_ = path;
+    if (int err = file_.Begin(target_)) return Failed(err, Failing());
+    const int fd = file_.fd();
     if (int err = platform::LockFile(fd)) return Failed(err, Failing());
     if (int err = platform::CopyFileAccess(a_.File.fd(), fd)) return Failed(err, Failing());
     const uint64_t prefix = a_.HeaderLen + static_cast<uint64_t>(first_deleted - 1) * a_.RecLen;
@@ -115,44 +104,50 @@ class PackedFile {
     return {};
   }
 
-  // End byte, header count and date, forced to disk, renamed over the
-  // original; the workarea's handle (and lock) becomes the packed file's.
+  // End byte, header count and date, all of it forced to disk: what is
+  // left is the rename.
   Fault Finish(int32_t kept) {
     if (used_ + 1 > capacity_)
       if (Fault f = Flush()) return f;
     buffer_[used_++] = kEndOfFile;
     if (Fault f = Flush()) return f;
-    uint8_t header[kHeaderPrefix];
-    std::memcpy(header, a_.Header, sizeof header);
-    StampHeader(header, a_.Dbase2, platform::Today(), kept);
-    const int fd = file_.fd();
-    if (int err = platform::WriteAt(fd, 0, header, 8)) return Failed(err, Failing());
-    if (int err = platform::SyncFile(fd)) return Failed(err, Failing());
+    std::memcpy(header_, a_.Header, sizeof header_);
+    StampHeader(header_, a_.Dbase2, platform::Today(), kept);
+    if (int err = platform::WriteAt(file_.fd(), 0, header_, 8)) return Failed(err, Failing());
+    if (int err = file_.Sync()) return Failed(err, Failing());
+    return {};
+  }
+
+  // Renamed over the original; the workarea's handle (and lock) becomes
+  // the packed file's. REQUIRES: Finish succeeded.
+  Fault Commit() {
     // The name must still lead to the file this workarea has open.
     platform::FileId there;
     if (int err = platform::IdentityOfName(target_, &there)) return Failed(err, Failing());
     if (!(there == a_.Id)) return Failed(platform::kErrAccessDenied, Failing());
     platform::FileId id;
-    if (int err = platform::IdentityOf(fd, &id)) return Failed(err, Failing());
-    if (int err = platform::RenameFile(path_, target_)) return Failed(err, Failing());
-    path_.clear();
-    a_.File = std::move(file_);  // the original's handle and lock go
+    if (int err = platform::IdentityOf(file_.fd(), &id)) return Failed(err, Failing());
+    if (int err = file_.Commit()) return Failed(err, Failing());
+    a_.File = FileHandle(file_.Release());  // the original's handle and lock go
     a_.Id = id;
-    std::memcpy(a_.Header, header, sizeof header);
+    std::memcpy(a_.Header, header_, sizeof header_);
     ForgetReadAhead(a_);
     buffer_.reset();
     return {};
   }
 
   void Discard() {
-    file_ = FileHandle{};
-    if (!path_.empty()) [[maybe_unused]] const int ignored = platform::RemoveFile(path_);
-    path_.clear();
+    file_.Abandon();
     buffer_.reset();
   }
 
  private:
-  std::string Failing() const { return "Error packing " + a_.Name; }
+  // "Error packing NAME", and what is in the way when something that is
+  // not this program's has the packed file's temporary name.
+  std::string Failing() const {
+    const std::string& way = file_.InTheWay();
+    return "Error packing " + a_.Name + (way.empty() ? "" : ": " + way + " is in the way");
+  }
 
   Fault Flush() {
     if (used_ == 0) return {};
@@ -164,8 +159,8 @@ class PackedFile {
 
   WorkArea& a_;
   std::string target_;  // the original, at the end of any links
-  std::string path_;    // the packed file while it exists
-  FileHandle file_;
+  platform::NewFile file_;
+  uint8_t header_[kHeaderPrefix] = {};
   OwnedArray<uint8_t> buffer_;
   size_t capacity_ = 0;
   size_t used_ = 0;
@@ -240,6 +235,7 @@ void PACK() {
         if (percent != shown) {
           shown = percent;
           platform::Write(std::to_string(percent) + "% complete.\r");
+          platform::ShowScreenNow();  // the figure on the screen is the current one
           if (AbortAsked()) return abort();
         }
       }
@@ -254,10 +250,10 @@ void PACK() {
     }
   }
   if (progress) platform::WriteLn();
-  // The last word before the original is changed or replaced.
-  if (AbortAsked()) return abort();
 
   if (!packing) {
+    // The last word before the original is changed.
+    if (AbortAsked()) return abort();
     // Nothing deleted: the records stay where they are; only the end byte
     // goes after the last one (anything past it is not data), and the
     // commit or close writes count and date.
@@ -272,10 +268,16 @@ void PACK() {
     if (err != 0) return Conclude(Failed(err, "Error packing " + a.Name));
   } else {
     if (Fault f = packed.Finish(kept)) return fail(f);
+    // The last word before the rename, after the sync that may have taken
+    // a while: an Esc typed meanwhile still stops it.
+    if (AbortAsked()) return abort();
+    if (Fault f = packed.Commit()) return fail(f);
     // Count, date and end byte are in the packed file and on disk: a
     // commit now has nothing to do.
     a.State = kOpenClean;
   }
+  // Past stopping: an Esc typed from here on was meant for the pack.
+  platform::DropWaitingEsc();
   a.RecCount = kept;
   if (kept > 0) {
     Fault fault = ReadRecord(a, 1);

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
+#include "platform/new_file.h"
 #include "platform/video.h"
 
 namespace korvelt::db {
@@ -165,9 +166,12 @@ Fault ReadHeader(WorkArea& a) {
   size_t got = 0;
   const std::string& name = a.Name;
   if (int err = platform::ReadAt(a.File.fd(), 0, bytes, sizeof bytes, &got)) return Failed(err, "Error reading " + name);
-  auto refuse = [&](bool dbase2) {
-    return Failed(platform::kErrNotDbase,
-                  dbase2 ? name + " is not a dBASE database." : base::TrimRight(name) + " is not a dBASE file");
+  // Why, when the header says it: a damaged length must not look like a
+  // foreign file.
+  auto refuse = [&](bool dbase2, const std::string& why = "") {
+    const std::string reason = why.empty() ? "" : ": " + why;
+    return Failed(platform::kErrNotDbase, dbase2 ? name + " is not a dBASE database" + reason + "."
+                                                 : base::TrimRight(name) + " is not a dBASE file" + reason);
   };
   const Fault out_of_memory = Failed(platform::kErrMemory, "Not enough memory to open " + name);
 
@@ -182,7 +186,8 @@ Fault ReadHeader(WorkArea& a) {
 
   size_t count = 0;
   long bad_type = -1;
-  if (!CountFields(bytes, got, h, &count, &bad_type)) return refuse(h.dbase2);
+  if (const std::string why = CheckFields(bytes, got, h, &count, &bad_type); !why.empty())
+    return refuse(h.dbase2, why);
   if (bad_type >= 0) {
     const RawField f = DescriptorAt(bytes, h, static_cast<size_t>(bad_type));
     return Failed(platform::kErrFieldType,
@@ -228,22 +233,14 @@ Fault ReadHeader(WorkArea& a) {
   if (records > static_cast<uint64_t>(MaxRecords(a)))
     return Failed(platform::kErrRange, name + " holds more records than can be numbered. (USE)");
   a.RecCount = static_cast<int32_t>(records);
-  a.State = records == h.claimed_count ? kOpenClean : kChangedInPlace;
+  // A header count that differs is corrected with the first real change,
+  // whose commit writes RecCount: a look writes nothing.
+  a.State = kOpenClean;
   SetUpReadAhead(a);
   return {};
 }
 
-void RemoveStalePack(const WorkArea& a) {
-  const std::string stale = PackFileName(a);
-  // Only a regular file can be a pack's leftover: a link or anything else
-  // of that name is not this program's to remove.
-  if (platform::KindOf(stale) == platform::PathKind::kRegular)
-    [[maybe_unused]] const int ignored = platform::RemoveFile(stale);
-}
-
 }  // namespace
-
-std::string PackFileName(const WorkArea& a) { return platform::ResolveLinks(a.Path) + kPackSuffix; }
 
 uint8_t* CurrentRecord(WorkArea& a) {
   uint8_t* rec = a.RecBuf.get();
@@ -279,7 +276,8 @@ Fault OpenDbf(WorkArea& a) {
     a.EofFlag = true;
     a.BofFlag = true;
   }
-  RemoveStalePack(a);
+  // Leftovers of a killed PACK of this file (platform/new_file.h).
+  platform::RemoveLeftovers(platform::ResolveLinks(a.Path));
   return {};
 }
 

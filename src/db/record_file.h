@@ -28,11 +28,11 @@ namespace korvelt::db {
 // (USE)"); 210/211/217 for the header; more records than a record number
 // can reach (212). On a refusal the workarea is reset and the file closed.
 //
-// RecCount is the number of records the file holds (dbf_format.h): when it
-// differs from the header's count, State is 2 so that the next commit
-// writes the true count. RecNo is 1 (0 and both flags set for an empty
-// file); the record buffer is not filled. A regular file left beside the
-// data file by a killed PACK (PackFileName) is removed.
+// RecCount is the number of records the file holds (dbf_format.h). Nothing
+// is written: when RecCount differs from the header's count, the commit of
+// the first real change writes the true one. RecNo is 1 (0 and both flags
+// set for an empty file); the record buffer is not filled. Leftovers of a
+// killed PACK of the file are removed (platform/new_file.h).
 Fault OpenDbf(WorkArea& area);
 
 // Reads record n into RecBuf: 212 ("Invalid record number = n (Name)")
@@ -111,11 +111,6 @@ void ForgetReadAhead(WorkArea& area);
 // bytes: a block that stays in the second-level cache while its records
 // are converted.
 inline constexpr size_t kReadAheadBytes = 128 * 1024;
-
-// The name of the file PACK builds beside a data file: the file a chain of
-// symbolic links ends at, + ".PCK~".
-inline constexpr char kPackSuffix[] = ".PCK~";
-std::string PackFileName(const WorkArea& area);
 
 }  // namespace korvelt::db
 

@@ -28,25 +28,29 @@ void RECALL();
 // when none is left).
 //
 // With PackConfirm it first asks "Pack NAME? [y/n] "; with PackProgress it
-// shows "N% complete." as it goes (each percentage once). Esc while it
-// runs asks "Abort Pack? [y/n] "; Y stops it, at any point, with the file
-// as it was, and moves to the bottom. The keyboard is looked at once per
-// block of records read and once per change of the percentage.
+// shows "N% complete." as it goes (each percentage once, on the terminal
+// as soon as it is written). Esc while it runs asks "Abort Pack? [y/n] ";
+// Y stops it, at any point, with the file as it was, and moves to the
+// bottom. The keyboard is looked at once per block of records read and
+// once per change of the percentage.
 //
 // Safe against a kill at any instant: when records must move, the packed
-// file is built beside the original (the file the data file's name ends at
-// through any symbolic links, + ".PCK~"; a leftover of a killed pack is
-// removed, anything else of that name makes PACK fail), with the original's
-// owner, group and permissions and its lock, forced to disk once, and
-// renamed over the original in one step: the file on disk is always either
-// the original or the complete packed file, a symbolic link stays a link to
-// the packed file, and another name of a hard-linked original goes on
-// naming the original as it was. The workarea then holds the packed file,
-// committed. With nothing deleted only the end byte is written after the
-// last record (the commit writes count and date).
+// file is built where nobody sees it (platform/new_file.h: unnamed, or under
+// the temporary name of the file the data file's name ends at through any
+// symbolic links), with the original's owner, group and permissions and its
+// lock, forced to disk once, and renamed over the original in one step: the
+// file on disk is always either the original or the complete packed file, a
+// symbolic link stays a link to the packed file, and another name of a
+// hard-linked original goes on naming the original as it was. The keyboard
+// is looked at once more after that sync, right before the rename; an Esc
+// that arrives after the rename is dropped. The workarea then holds the
+// packed file, committed. With nothing deleted only the end byte is written
+// after the last record (the commit writes count and date).
 //
 // Errors: a read error of the original gives "(" + Name + ")"; anything
-// that fails on the way to the new file gives "Error packing " + Name.
+// that fails on the way to the new file gives "Error packing " + Name, with
+// ": " + path + " is in the way" when something that is not this program's
+// (a link, a directory) has the packed file's temporary name.
 // After any error the original file and RecCount are unchanged.
 void PACK();
 

@@ -1,5 +1,7 @@
 #include "platform/keyboard.h"
 
+#include <deque>
+
 #include "platform/exit.h"
 #include "platform/machine.h"
 
@@ -35,6 +37,28 @@ bool KeyPressed() {
 
 int PeekKey() {
   return KeyPressed() ? M().keys.front() : -1;
+}
+
+void ShowScreenNow() {
+  internal::Machine& m = M();
+  if (m.backend) m.backend->Present();
+}
+
+void DropWaitingEsc() {
+  internal::Machine& m = M();
+  if (!m.backend) return;
+  m.backend->Poll(false);
+  std::deque<uint8_t> kept;
+  for (size_t i = 0; i < m.keys.size(); ++i) {
+    const uint8_t key = m.keys[i];
+    if (key == 0 && i + 1 < m.keys.size()) {  // an extended key: 0, scan code
+      kept.push_back(key);
+      kept.push_back(m.keys[++i]);
+    } else if (key != kKeyEsc) {
+      kept.push_back(key);
+    }
+  }
+  m.keys.swap(kept);
 }
 
 void FlushKeys() {

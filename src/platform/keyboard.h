@@ -28,6 +28,15 @@ bool KeyPressed();
 // The next waiting byte without taking it, or -1 when none is waiting.
 int PeekKey();
 
+// Brings the terminal up to date with video memory now rather than when it
+// is due: for progress whose every step the operator must see as it is.
+void ShowScreenNow();
+
+// Drops every waiting Esc key (the scan codes of extended keys stay): for
+// work that an Esc could have stopped, once it is past stopping, so that
+// the Esc does not reach whatever reads keys next.
+void DropWaitingEsc();
+
 // Drops every waiting key.
 void FlushKeys();
 

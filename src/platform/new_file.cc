@@ -55,18 +55,27 @@ bool Running(long pid) {
   return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
-// An unnamed file in `directory`, or -1 (errno set) where the file system
-// has none or the fault hook says so.
-int OpenUnnamed(const std::string& directory) {
-  if (InjectedFault(FileOp::kUnnamed) != 0) {
-    errno = EOPNOTSUPP;
-    return -1;
-  }
-  int fd;
+// An unnamed file in `directory`: 0 with *fd set; kNoUnnamedFiles where
+// the file system (or the fault hook) has none, so that the caller takes
+// the named way; else the error number.
+constexpr int kNoUnnamedFiles = -1;
+
+int OpenUnnamed(const std::string& directory, int* fd) {
+  *fd = -1;
+  // Linking an unnamed file goes through /proc.
+  if (InjectedFault(FileOp::kUnnamed) != 0 || access("/proc/self/fd", X_OK) != 0) return kNoUnnamedFiles;
+  if (int e = InjectedFault(FileOp::kOpen)) return e;
+  int r;
   do {
-    fd = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+    r = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  } while (r < 0 && errno == EINTR);
+  if (r >= 0) {
+    *fd = r;
+    return 0;
+  }
+  // EOPNOTSUPP: this file system; EISDIR, EINVAL: a kernel without them.
+  if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return kNoUnnamedFiles;
+  return ErrorFromErrno(errno, FileOp::kOpen);
 }
 
 }  // namespace
@@ -95,18 +104,16 @@ int NewFile::Begin(const std::string& target) {
   Abandon();
   target_ = target;
   committed_ = false;
+  synced_ = false;
   name_taken_ = false;
   in_the_way_.clear();
   RemoveLeftovers(target);
-  // Linking an unnamed file goes through /proc; without it, names are used.
-  if (access("/proc/self/fd", X_OK) == 0) {
-    const int fd = OpenUnnamed(DirectoryOf(target));
-    if (fd >= 0) {
-      fd_ = fd;
-      unnamed_ = true;
-      return 0;
-    }
+  const int unnamed = OpenUnnamed(DirectoryOf(target), &fd_);
+  if (unnamed == 0) {
+    unnamed_ = true;
+    return 0;
   }
+  if (unnamed != kNoUnnamedFiles) return unnamed;
   const std::string temporary = TemporaryName(target, getpid());
   // The name carries this process's id: a regular file under it is an
   // earlier attempt of this same process, never another program's.
@@ -136,11 +143,19 @@ int NewFile::LinkTo(const std::string& name) {
   return errno;
 }
 
+int NewFile::Sync() {
+  if (fd_ < 0) return kErrInvalidHandle;
+  if (int err = SyncFile(fd_)) return err;
+  synced_ = true;
+  return 0;
+}
+
 int NewFile::Commit(Placement placement) {
   name_taken_ = false;
   in_the_way_.clear();
   if (fd_ < 0) return kErrInvalidHandle;
-  if (int err = SyncFile(fd_)) return err;
+  if (!synced_)
+    if (int err = SyncFile(fd_)) return err;
   const bool replace = placement == Placement::kReplace;
   if (unnamed_ && !replace) {
     // Straight to the name, which must be free.
@@ -198,8 +213,8 @@ void NewFile::Abandon() {
 }
 
 int OpenScratchFile(const std::string& directory, int* fd) {
-  *fd = OpenUnnamed(directory);
-  if (*fd >= 0) return 0;
+  const int unnamed = OpenUnnamed(directory.empty() ? "." : directory, fd);
+  if (unnamed != kNoUnnamedFiles) return unnamed;
   std::string name = (directory.empty() ? std::string(".") : directory) + "/.scratch-XXXXXX";
   int made;
   do {

@@ -56,10 +56,15 @@ class NewFile {
     kOnlyIfFree,  // only when nothing has the name: else 5 and NameTaken()
   };
 
-  // Forces the file (data and metadata) to disk, gives it the target's
-  // name and makes the directory entry durable. The handle stays open
-  // (Release takes it). 0 or the error number; on any failure the name is
-  // as it was and the new file is still the caller's to Abandon.
+  // Forces what was written so far (data and metadata) to disk. A Commit
+  // right after it, with nothing written between, does not force it again:
+  // a caller may look at the keyboard between the two. 0 or the error.
+  int Sync();
+
+  // Forces the file to disk (unless Sync did), gives it the target's name
+  // and makes the directory entry durable. The handle stays open (Release
+  // takes it). 0 or the error number; on any failure the name is as it was
+  // and the new file is still the caller's to Abandon.
   int Commit(Placement placement = Placement::kReplace);
 
   // After a successful Commit: the handle, now the caller's to close.
@@ -82,6 +87,7 @@ class NewFile {
   int fd_ = -1;
   bool unnamed_ = false;  // made with O_TMPFILE and not yet linked
   bool committed_ = false;
+  bool synced_ = false;
   bool name_taken_ = false;
   std::string in_the_way_;
 };

@@ -1,6 +1,9 @@
 #include "app/korvelt.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -230,6 +233,129 @@ TEST_F(AppTest, FileThatIsNotADbaseFileHaltsWithItsReport) {
       ::testing::ExitedWithCode(210),
       "Program halted\\.\nError # 210 \\(Not a dBASE data file\\)\n"
       "KORVELT\\.DBF is not a dBASE file\n");
+}
+
+// One flipped bit in the record length would put the blank message of an
+// empty file over the messages, or let a purge cut the last one away: the
+// file is refused as it stands and left byte for byte as it was.
+TEST_F(AppTest, ADamagedRecordLengthIsRefusedAndNothingIsWritten) {
+  struct Case {
+    uint16_t rec_len;
+    const char* report;
+  } cases[] = {
+      {2529, "KORVELT\\.DBF is not a dBASE file: its records are 2529 bytes, its fields 481\n"},
+      {489, "KORVELT\\.DBF is not a dBASE file: its records are 489 bytes, its fields 481\n"},
+  };
+  for (const Case& c : cases) {
+    MakeDatabase("KORVELT.DBF", {"1", "2", "3"});
+    std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
+    f[10] = static_cast<uint8_t>(c.rec_len);
+    f[11] = static_cast<uint8_t>(c.rec_len >> 8);
+    std::ofstream("KORVELT.DBF", std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
+    EXPECT_EXIT(
+        {
+          dup2(2, 1);
+          Run("cq");
+        },
+        ::testing::ExitedWithCode(210), std::string("Error # 210 \\(Not a dBASE data file\\)\n") + c.report);
+    EXPECT_EQ(FileBytes("KORVELT.DBF"), f) << c.rec_len;
+  }
+}
+
+// Paging through a file whose header count is wrong and leaving writes
+// nothing: the true count goes in with the first real change.
+TEST_F(AppTest, ALookWritesNothingWhateverTheHeaderCount) {
+  for (const uint32_t claimed : {0u, 2u, 5u}) {
+    MakeDatabase("KORVELT.DBF", {"1", "2", "3"});
+    std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
+    for (int i = 0; i < 4; ++i) f[4 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+    std::ofstream("KORVELT.DBF", std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
+    EXPECT_EQ(Run("nnptoq"), 0);
+    EXPECT_EQ(FileBytes("KORVELT.DBF"), f) << "claimed " << claimed;
+    EXPECT_EQ(Run("dq"), 0);
+    EXPECT_EQ(HeaderCount(FileBytes("KORVELT.DBF")), 3u) << "claimed " << claimed;
+  }
+  // Refused for its fields: not written either.
+  MakeDatabase("KORVELT.DBF", {"1", "2"});
+  std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
+  f[32 + 3] = 'X';  // MSG_NBR becomes MSGXNBR
+  f[4] = 7;
+  std::ofstream("KORVELT.DBF", std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        Run("q");
+      },
+      ::testing::ExitedWithCode(216), "Error # 216");
+  EXPECT_EQ(FileBytes("KORVELT.DBF"), f);
+}
+
+// Two copies started at the same instant on a missing file: one creates it
+// and runs, the other is refused with 214 (never a creation error, and
+// never a second file over the first one's).
+TEST_F(AppTest, TwoCopiesStartedAtOnceOnAMissingFileOneRunsTheOtherIsRefused) {
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::remove("KORVELT.DBF");
+    int go[2], in[2], quit[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(quit), 0);
+    pid_t kids[2];
+    for (pid_t& kid : kids) {
+      kid = fork();
+      if (kid == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 0) _exit(99);  // both start when the parent lets go
+        static int in_fd, quit_fd;
+        in_fd = in[1];
+        quit_fd = quit[0];
+        dup2(open("/dev/null", O_WRONLY), 1);  // a halt's report
+        Then(
+            [] {
+              // Running: the data file is open and held until Q.
+              if (write(in_fd, "i", 1) != 1) _exit(98);
+              char q;
+              if (read(quit_fd, &q, 1) != 1) _exit(97);
+            },
+            "q");
+        _exit(RunTurns(""));
+      }
+    }
+    close(go[0]);
+    close(go[1]);
+    close(in[1]);
+    close(quit[0]);
+    // Within 10 s: one is running (it says so) and the other has ended.
+    int running = 0, ended = 0, status = 0, refused_with = -1;
+    pid_t first_ended = 0;
+    for (int tick = 0; tick < 200 && (running + ended < 2); ++tick) {
+      pollfd p{in[0], POLLIN, 0};
+      if (poll(&p, 1, 50) == 1 && (p.revents & POLLIN)) {
+        char c;
+        if (read(in[0], &c, 1) == 1) ++running;
+      }
+      const pid_t done = waitpid(-1, &status, WNOHANG);
+      if (done > 0) {
+        ++ended;
+        first_ended = done;
+        refused_with = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    for (int i = 0; i < running; ++i) ASSERT_EQ(write(quit[1], "q", 1), 1);  // let the runners quit
+    EXPECT_EQ(running, 1) << "exactly one copy runs";
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(refused_with, 214) << "the other is refused as in use";
+    for (pid_t kid : kids) {
+      if (kid == first_ended) continue;
+      ASSERT_EQ(waitpid(kid, &status, 0), kid);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Records("KORVELT.DBF"), std::vector<std::string>{""}) << "one file, one blank message";
+    close(in[0]);
+    close(quit[1]);
+  }
 }
 
 TEST_F(AppTest, DatabaseWithOtherFieldsIsRefused) {

@@ -53,6 +53,7 @@ TEST_F(AppTest, CreationWritesTheHeaderOfTheTwentySixFields) {
   want[9] = 865 >> 8;
   want[10] = 481 & 0xFF;
   want[11] = 481 >> 8;
+  want[29] = 0x01;  // its text is code page 437
   for (int i = 0; i < kMessageFieldCount; ++i) {
     const size_t d = 32 * (i + 1);
     const std::string name = kMessageFields[i].name;

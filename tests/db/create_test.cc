@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "db_test_util.h"
+#include "platform/new_file.h"
 
 namespace korvelt::db::testing {
 namespace {
@@ -25,6 +26,7 @@ TEST_F(CreateTest, MessageDatabaseIs866Bytes) {
   expect[3] = 15;
   PutU16(&expect[8], 865);
   PutU16(&expect[10], 481);
+  expect[29] = 0x01;  // code page 437
   for (size_t i = 0; i < fields.size(); ++i) {
     uint8_t* d = &expect[32 * (i + 1)];
     std::memcpy(d, fields[i].Name.data(), fields[i].Name.size());
@@ -179,19 +181,20 @@ TEST_F(CreateTest, TheNameHoldsTheOldFileOrTheWholeNewOne) {
     EXPECT_EQ(Code(), f.code);
     EXPECT_EQ(Text(), "Unable to write to K.DBF. (CREATEDBF)");
     EXPECT_EQ(ReadBytes("K.DBF"), old) << "what was there stays";
-    EXPECT_FALSE(std::filesystem::exists("K.DBF.NEW~"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"K.DBF"}) << "and nothing beside it";
     // Missing before: still missing, not an empty file.
     std::filesystem::remove("K.DBF");
     FailNth(f.op, 1, f.code);
     CREATEDBF(scratch, "K.DBF", 1, one.data());
     platform::SetFileFaultHook(nullptr);
-    EXPECT_FALSE(std::filesystem::exists("K.DBF"));
+    EXPECT_TRUE(Entries().empty());
     ClearError();
   }
-  // A leftover of a killed creation is no obstacle; a linked name keeps
-  // its link and the file it names is replaced.
+  // A leftover of a killed creation is removed; a linked name keeps its
+  // link and the file it names is replaced.
   std::filesystem::create_directory("d");
-  WriteBytes("d/T.DBF.NEW~", Bytes(3, 'x'));
+  const std::string leftover = platform::TemporaryName("T.DBF", DeadPid());
+  WriteBytes("d/" + leftover, Bytes(3, 'x'));
   WriteBytes("d/T.DBF", old);
   std::filesystem::create_symlink("d/T.DBF", "K.DBF");
   WorkArea scratch;
@@ -199,7 +202,43 @@ TEST_F(CreateTest, TheNameHoldsTheOldFileOrTheWholeNewOne) {
   ASSERT_EQ(Code(), 0) << Text();
   EXPECT_TRUE(std::filesystem::is_symlink("K.DBF"));
   EXPECT_EQ(ReadBytes("d/T.DBF").size(), 66u);
-  EXPECT_FALSE(std::filesystem::exists("d/T.DBF.NEW~"));
+  EXPECT_EQ(Entries("d"), std::vector<std::string>{"T.DBF"});
+}
+
+// A file another program holds is never replaced, and a program that
+// finds the name missing and creates it at the same instant as another
+// does not replace the other's file either once that one is in use.
+TEST_F(CreateTest, AFileInUseElsewhereIsNotReplaced) {
+  const Bytes held = Dbase3({{"OLD", 'C', 3}}, {" abc"});
+  WriteBytes("K.DBF", held);
+  std::vector<FieldDef> one = {{"A", 'C', 1}};
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    CBuffer buf({3});
+    USE("K.DBF", buf.data(), buf.size());
+    char c = Code() == 0 ? 'u' : 'f';
+    if (write(ready[1], &c, 1) != 1 || read(done[0], &c, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'u');
+  WorkArea scratch;
+  CREATEDBF(scratch, "K.DBF", 1, one.data());
+  EXPECT_EQ(Code(), 214);
+  EXPECT_EQ(Text(), "File: K.DBF is in use by another program. (CREATEDBF)");
+  EXPECT_EQ(ReadBytes("K.DBF"), held);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"K.DBF"});
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  waitpid(child, nullptr, 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  ClearError();
+  CREATEDBF(scratch, "K.DBF", 1, one.data());
+  EXPECT_EQ(Code(), 0) << "free again: replaced";
+  EXPECT_EQ(ReadBytes("K.DBF").size(), 66u);
 }
 
 TEST_F(CreateTest, FailureHaltsWhenHaltOnErrorIsOn) {

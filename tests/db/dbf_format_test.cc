@@ -114,12 +114,20 @@ std::vector<Damage> Damages() {
   d.push_back({"empty file", Bytes{}, 210, not3});
   d.push_back({"shorter than its header", Bytes(good.begin(), good.begin() + 90), 210, not3});
   d.push_back({"header length past the end", Edited(good, 8, {0x00, 0x20}), 210, not3});
-  d.push_back({"record length 0", Edited(good, 10, {0, 0}), 210, not3});
-  d.push_back({"record length below the fields", Edited(good, 10, {7, 0}), 210, not3});
-  d.push_back({"field of length 0", Edited(good, 64 + 16, {0}), 210, not3});
-  d.push_back({"date field shorter than 8", Edited(good, 64 + 11, {'D'}), 210, not3});
-  d.push_back({"no terminator", Edited(good, 96, {'X'}), 210, not3});
-  d.push_back({"header length cuts the descriptors", Edited(good, 8, {40, 0}), 210, not3});
+  // A record length that is not that of the fields would place every
+  // write at the wrong offset (a flipped bit: 8 -> 2056, 8 -> 9).
+  const std::string rec_len = not3 + ": its records are ";
+  d.push_back({"record length 0", Edited(good, 10, {0, 0}), 210, rec_len + "0 bytes, its fields 8"});
+  d.push_back({"record length below the fields", Edited(good, 10, {7, 0}), 210, rec_len + "7 bytes, its fields 8"});
+  d.push_back({"record length one past the fields", Edited(good, 10, {9, 0}), 210, rec_len + "9 bytes, its fields 8"});
+  d.push_back({"record length with a flipped bit", Edited(good, 10, {8, 8}), 210, rec_len + "2056 bytes, its fields 8"});
+  d.push_back({"field of length 0", Edited(good, 64 + 16, {0}), 210, not3 + ": its field B has width 0"});
+  d.push_back({"date field shorter than 8", Edited(good, 64 + 11, {'D'}), 210, not3 + ": its date field B has width 4"});
+  d.push_back({"no terminator", Edited(good, 96, {'X'}), 210, not3 + ": its field list has no end"});
+  d.push_back({"header length cuts the descriptors", Edited(good, 8, {40, 0}), 210,
+               not3 + ": its header is 40 bytes, its fields need 97"});
+  d.push_back({"header length one short of the terminator", Edited(good, 8, {96, 0}), 210,
+               not3 + ": its header is 96 bytes, its fields need 97"});
   d.push_back({"field type X", Edited(good, 64 + 11, {'X'}), 211, "Field: B (X) in T.DBF is not a valid field type."});
   d.push_back({"lower-case field type", Edited(good, 32 + 11, {'c'}), 211, "Field: A (c) in T.DBF is not a valid field type."});
   // 129 descriptors and no room for a terminator within 4,129 bytes.
@@ -132,11 +140,12 @@ std::vector<Damage> Damages() {
     wide[32 * i + 11] = 'C';
     wide[32 * i + 16] = 1;
   }
-  d.push_back({"more than 128 descriptors", wide, 210, not3});
+  d.push_back({"more than 128 descriptors", wide, 210, not3 + ": its field list has no end"});
   const Bytes old = Dbase2({{"A", 'C', 3}}, {" abc"});
   const std::string not2 = "T.DBF is not a dBASE database.";
   d.push_back({"dBASE II shorter than 521", Bytes(old.begin(), old.begin() + 520), 210, not2});
-  d.push_back({"dBASE II record length 0", Edited(old, 6, {0, 0}), 210, not2});
+  d.push_back({"dBASE II record length 0", Edited(old, 6, {0, 0}), 210,
+               "T.DBF is not a dBASE database: its records are 0 bytes, its fields 4."});
   // 32 descriptors fill the dBASE II header; the terminator's byte is not 0x0D.
   Bytes full(521, 0);
   full[0] = 2;
@@ -147,7 +156,7 @@ std::vector<Damage> Damages() {
     full[8 + 16 * i + 12] = 1;
   }
   full[520] = 'X';
-  d.push_back({"dBASE II no terminator", full, 210, not2});
+  d.push_back({"dBASE II no terminator", full, 210, "T.DBF is not a dBASE database: its field list has no end."});
   d.push_back({"dBASE II field type", Edited(old, 8 + 11, {'Z'}), 211, "Field: A (Z) in T.DBF is not a valid field type."});
   return d;
 }
@@ -287,7 +296,6 @@ struct CountCase {
   const char* what;
   Bytes file;
   int32_t count;  // what USE takes
-  bool header_rewritten;  // the close writes the true count
 };
 
 std::vector<CountCase> CountCases() {
@@ -295,38 +303,38 @@ std::vector<CountCase> CountCases() {
   const std::vector<std::string> five = {" r1", " r2", " r3", " r4", " r5"};
   const std::vector<std::string> three = {" r1", " r2", " r3"};
   std::vector<CountCase> c;
-  c.push_back({"count as held", Dbase3(f, five), 5, false});
-  c.push_back({"count past the end", Dbase3(f, three, 9), 3, true});
-  c.push_back({"count with a flipped top byte", Dbase3(f, three, static_cast<int32_t>(0x80000003u)), 3, true});
-  c.push_back({"count 0, five records appended unseen", Dbase3(f, five, 0), 5, true});
+  c.push_back({"count as held", Dbase3(f, five), 5});
+  c.push_back({"count past the end", Dbase3(f, three, 9), 3});
+  c.push_back({"count with a flipped top byte", Dbase3(f, three, static_cast<int32_t>(0x80000003u)), 3});
+  c.push_back({"count 0, five records appended unseen", Dbase3(f, five, 0), 5});
   c.push_back({"count 2, five records, no end byte", [&] {
                  Bytes b = Dbase3(f, five, 2);
                  b.pop_back();
                  return b;
-               }(), 5, true});
+               }(), 5});
   // The end byte right after the counted records: what follows is not data.
   c.push_back({"count 2, end byte after record 2", [&] {
                  Bytes b = Dbase3(f, {" r1", " r2"});
                  for (int i = 0; i < 3; ++i) b.insert(b.end(), {'x', 'y', 'z'});
                  return b;
-               }(), 2, false});
+               }(), 2});
   c.push_back({"a torn last record is not a record", [&] {
                  Bytes b = Dbase3(f, three);
                  b.back() = ' ';
                  b.push_back('r');  // two bytes of a fourth record
                  return b;
-               }(), 3, false});
+               }(), 3});
   c.push_back({"count 9, a torn fourth record", [&] {
                  Bytes b = Dbase3(f, three, 9);
                  b.back() = ' ';
                  return b;
-               }(), 3, true});
+               }(), 3});
   c.push_back({"header only, count 4", [&] {
                  Bytes b = Dbase3(f, {}, 4);
                  b.pop_back();
                  return b;
-               }(), 0, true});
-  c.push_back({"dBASE II count 0x8000, one record", Edited(Dbase2(f, {" r1"}), 1, {0x00, 0x80}), 1, true});
+               }(), 0});
+  c.push_back({"dBASE II count 0x8000, one record", Edited(Dbase2(f, {" r1"}), 1, {0x00, 0x80}), 1});
   return c;
 }
 
@@ -345,16 +353,20 @@ TEST_F(FormatTest, TheCountIsTheRecordsTheFileHolds) {
       EXPECT_EQ(buf.get(0), "r" + std::to_string(c.count));
     }
     CLOSEALL();
+    EXPECT_EQ(ReadBytes("T.DBF"), c.file) << "a look writes nothing, the close included";
+    if (c.count == 0) continue;
+    // The first real change writes the true count, and nothing else but
+    // the change and the date.
+    USE("T", buf.data(), buf.size());
+    DELETE();
+    RECALL();
+    CommitDbf();
+    CLOSEALL();
     const Bytes after = ReadBytes("T.DBF");
     const bool dbase2 = c.file[0] == 2;
     const uint32_t stored = dbase2 ? GetU16(&after[1]) : GetU32(&after[4]);
-    if (c.header_rewritten) {
-      EXPECT_EQ(stored, static_cast<uint32_t>(c.count)) << "the close writes the true count";
-      EXPECT_EQ(Bytes(after.begin() + (dbase2 ? 8 : 8), after.end()), Bytes(c.file.begin() + 8, c.file.end()))
-          << "and nothing but the header";
-    } else {
-      EXPECT_EQ(after, c.file);
-    }
+    EXPECT_EQ(stored, static_cast<uint32_t>(c.count));
+    EXPECT_EQ(Bytes(after.begin() + 8, after.end()), Bytes(c.file.begin() + 8, c.file.end()));
   }
 }
 

@@ -201,7 +201,7 @@ TEST_F(InteropTest, ALowerCaseFileOfPythonDbfIsReadAppendedToAndPacked) {
   ASSERT_EQ(Code(), 0) << Text();
   CLOSEALL();
   EXPECT_FALSE(std::filesystem::exists("MSGS.DBF")) << "no second file under another name";
-  EXPECT_FALSE(std::filesystem::exists("msgs.dbf.PCK~"));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"msgs.dbf", "peer.py"})) << "nothing left beside it";
   const auto out = Python(
       "from dbfread import DBF\n"
       "t = DBF('msgs.dbf')\n"

@@ -7,6 +7,8 @@
 
 #include "db_test_util.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/new_file.h"
 
 namespace korvelt::db::testing {
 namespace {
@@ -132,7 +134,7 @@ TEST_F(UpdateTest, PackTwoAndFourOfFive) {
   expect.push_back(0x1A);
   PutU32(&expect[4], 3);
   EXPECT_EQ(file, expect) << "written with count and date already";
-  EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FIVE.DBF"});
   SKIP(2);
   EXPECT_EQ(b.get(0), "r5");
   CLOSEALL();
@@ -191,18 +193,20 @@ TEST_F(UpdateTest, PackConfirmationAndProgress) {
   EXPECT_EQ(platform::WhereY(), 3) << "a line end after the last progress text";
 }
 
-// Pushes Esc into the type-ahead when the nth record read of the file
-// happens, so PACK sees it before the next record.
-int esc_after_reads = 0;
-int EscAfterReads(platform::FileOp op) {
-  if (op == platform::FileOp::kRead && --esc_after_reads == 0) platform::PushKeys("\x1b");
+// Pushes Esc into the type-ahead at the nth file operation of a kind (a
+// record read, the sync), so PACK sees it at its next look.
+platform::FileOp esc_op = platform::FileOp::kRead;
+int esc_after_ops = 0;
+int EscAfterOps(platform::FileOp op) {
+  if (op == esc_op && --esc_after_ops == 0) platform::PushKeys("\x1b");
   return 0;
 }
 
 struct AbortCase {
   const char* what;
   std::string deleted;
-  int esc_after;  // file reads before Esc is pressed
+  int esc_after;  // operations before Esc is pressed
+  platform::FileOp op = platform::FileOp::kRead;
 };
 
 TEST_F(UpdateTest, EscAndYAbortAtAnyPointBeforeTheRename) {
@@ -214,6 +218,7 @@ TEST_F(UpdateTest, EscAndYAbortAtAnyPointBeforeTheRename) {
       {"after records moved to the packed file", "*----", 4},
       {"after the last record, before the rename", "-*---", 6},
       {"nothing deleted, before the end byte", "-----", 5},
+      {"during the final sync, before the rename", "-*---", 1, platform::FileOp::kSync},
   };
   for (const AbortCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,8 +226,9 @@ TEST_F(UpdateTest, EscAndYAbortAtAnyPointBeforeTheRename) {
     const Bytes original = Five(c.deleted);
     Open(original);
     Db().PackBlockRecords = 1;
-    esc_after_reads = c.esc_after;
-    platform::SetFileFaultHook(EscAfterReads);
+    esc_op = c.op;
+    esc_after_ops = c.esc_after;
+    platform::SetFileFaultHook(EscAfterOps);
     platform::PushScript("xY");
     PACK();
     platform::SetFileFaultHook(nullptr);
@@ -233,7 +239,7 @@ TEST_F(UpdateTest, EscAndYAbortAtAnyPointBeforeTheRename) {
     EXPECT_EQ(RecNo(), 5) << "moved to the bottom";
     EXPECT_EQ(b.get(0), "r5");
     EXPECT_EQ(platform::PendingKeyCount(), 0u);
-    EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~")) << "the packed file is dropped";
+    EXPECT_EQ(Entries(), std::vector<std::string>{"FIVE.DBF"}) << "the packed file is dropped";
     CLOSEALL();
   }
 }
@@ -241,8 +247,9 @@ TEST_F(UpdateTest, EscAndYAbortAtAnyPointBeforeTheRename) {
 TEST_F(UpdateTest, EscAnsweredNGoesOnAndOtherKeysArePassedOver) {
   Open(Five("-*-*-"));
   Db().PackBlockRecords = 1;
-  esc_after_reads = 1;
-  platform::SetFileFaultHook(EscAfterReads);
+  esc_op = platform::FileOp::kRead;
+  esc_after_ops = 1;
+  platform::SetFileFaultHook(EscAfterOps);
   platform::PushScript("n");
   PACK();
   platform::SetFileFaultHook(nullptr);
@@ -255,6 +262,24 @@ TEST_F(UpdateTest, EscAnsweredNGoesOnAndOtherKeysArePassedOver) {
   PACK();
   EXPECT_EQ(platform::ScreenText().find("Abort Pack?"), std::string::npos);
   EXPECT_EQ(RecCount(), 3);
+}
+
+// An Esc that arrives once the packed file has its name stops nothing and
+// is meant for nothing else: it is dropped, other keys typed meanwhile stay.
+TEST_F(UpdateTest, AnEscAfterTheRenameIsDropped) {
+  Open(Five("-*---"));
+  platform::SetFileFaultHook([](platform::FileOp op) {
+    if (op == platform::FileOp::kRename) platform::PushKeys(std::string("a\x1b\0;b", 5));
+    return 0;
+  });
+  PACK();
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(RecCount(), 4);
+  EXPECT_EQ(platform::ScreenText().find("Abort Pack?"), std::string::npos);
+  std::string left;
+  while (platform::KeyPressed()) left += static_cast<char>(platform::ReadKey());
+  EXPECT_EQ(left, std::string("a\0;b", 4)) << "the Esc gone, F1 and the letters kept";
 }
 
 TEST_F(UpdateTest, PackPollsTheKeyboardPerBlockAndPerPercentageNotPerRecord) {
@@ -300,7 +325,7 @@ TEST_F(UpdateTest, AFaultAtAnyStepLeavesTheOriginal) {
     EXPECT_TRUE(Text() == "Error packing FIVE.DBF" || Text() == "(FIVE.DBF)") << Text();
     EXPECT_EQ(RecCount(), 5);
     EXPECT_EQ(ReadBytes("FIVE.DBF"), original);
-    EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"FIVE.DBF"});
     ClearError();
     GO(4);
     EXPECT_EQ(b.get(0), "r4") << "the workarea still works";
@@ -318,8 +343,7 @@ TEST_F(UpdateTest, PackOfALinkedDataFile) {
   EXPECT_TRUE(std::filesystem::is_symlink("FIVE.DBF")) << "a link stays a link";
   EXPECT_EQ(std::filesystem::read_symlink("FIVE.DBF"), "store/REAL.DBF");
   EXPECT_EQ(RecordsOf(ReadBytes("store/REAL.DBF")), (std::vector<std::string>{" r1", " r3", " r5"}));
-  EXPECT_FALSE(std::filesystem::exists("store/REAL.DBF.PCK~"));
-  EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+  EXPECT_EQ(Entries("store"), std::vector<std::string>{"REAL.DBF"}) << "nothing left beside it";
   CLOSEALL();
 
   // A hard link: the name opened holds the packed file; the other name
@@ -371,30 +395,40 @@ TEST_F(UpdateTest, PackSyncsOnceAndTheCommitAfterItNotAgain) {
 }
 
 TEST_F(UpdateTest, ALeftoverOfAKilledPackIsRemovedAndNothingElseIsTouched) {
-  WriteBytes("FIVE.DBF.PCK~", Bytes(100, 'z'));
+  const std::string leftover = platform::TemporaryName("FIVE.DBF", DeadPid());
+  WriteBytes(leftover, Bytes(100, 'z'));
   Open(Five("-*---"));
-  EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~")) << "removed by USE";
-  WriteBytes("FIVE.DBF.PCK~", Bytes(100, 'z'));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FIVE.DBF"}) << "removed by USE";
+  WriteBytes(leftover, Bytes(100, 'z'));
   PACK();
   EXPECT_EQ(Code(), 0) << Text();
-  EXPECT_EQ(RecCount(), 4) << "removed by PACK";
-  EXPECT_FALSE(std::filesystem::exists("FIVE.DBF.PCK~"));
+  EXPECT_EQ(RecCount(), 4);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FIVE.DBF"}) << "removed by PACK";
   CLOSEALL();
 
-  // A link of that name is not this program's: never followed, never
-  // removed, and PACK fails without a change.
+  // Under the packed file's own temporary name, a link is not this
+  // program's: never followed, never removed, and PACK fails without a
+  // change, saying what is in the way.
   const Bytes victim(7, 'v');
   WriteBytes("VICTIM", victim);
-  std::filesystem::create_symlink("VICTIM", "FIVE.DBF.PCK~");
+  const std::string own = platform::TemporaryName("FIVE.DBF", getpid());
+  std::filesystem::create_symlink("VICTIM", own);
   const Bytes original = Five("-*---");
   Open(original);
-  EXPECT_TRUE(std::filesystem::is_symlink("FIVE.DBF.PCK~"));
   PACK();
   EXPECT_EQ(Code(), 5);
-  EXPECT_EQ(Text(), "Error packing FIVE.DBF");
+  EXPECT_EQ(Text(), "Error packing FIVE.DBF: " + own + " is in the way");
   EXPECT_EQ(ReadBytes("VICTIM"), victim);
+  EXPECT_TRUE(std::filesystem::is_symlink(own));
   EXPECT_EQ(ReadBytes("FIVE.DBF"), original);
   EXPECT_EQ(RecCount(), 5);
+  CLOSEALL();
+  std::filesystem::remove(own);
+  std::filesystem::create_directory(own);
+  Open(original);
+  PACK();
+  EXPECT_EQ(Text(), "Error packing FIVE.DBF: " + own + " is in the way") << "a directory too";
+  EXPECT_EQ(ReadBytes("FIVE.DBF"), original);
 }
 
 TEST_F(UpdateTest, FaultWhileCuttingTheFileIsAnErrorPacking) {
@@ -420,7 +454,6 @@ TEST_F(UpdateTest, KilledAtAnyInstantPackLosesNoKeptRecord) {
   for (int k = 1; k < 60 && finished == 0; ++k) {
     SCOPED_TRACE("killed at file operation " + std::to_string(k));
     WriteBytes("FIVE.DBF", original);
-    std::filesystem::remove("FIVE.DBF.PCK~");
     const pid_t child = fork();
     if (child == 0) {
       USE("FIVE", b.data(), b.size());
@@ -442,9 +475,14 @@ TEST_F(UpdateTest, KilledAtAnyInstantPackLosesNoKeptRecord) {
     const std::vector<std::string> records = RecordsOf(file);
     EXPECT_TRUE(records == before || records == after) << records.size();
     EXPECT_EQ(file.size(), kHeader + 3 * records.size() + 1);
+    const std::vector<std::string> left = Entries();
+    EXPECT_TRUE(left == std::vector<std::string>{"FIVE.DBF"} ||
+                left == (std::vector<std::string>{"FIVE.DBF", platform::TemporaryName("FIVE.DBF", child)}))
+        << "at most the dead program's own leftover";
     CBuffer check({2});
     USE("FIVE", check.data(), check.size());
     EXPECT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(Entries(), std::vector<std::string>{"FIVE.DBF"}) << "the next USE clears it";
     CLOSEALL();
   }
   EXPECT_GT(finished, 5) << "the pack runs to its end once no operation is killed";
