@@ -30,7 +30,7 @@ const FieldPlace kFieldPlaces[kFormFieldCount] = {
     {"CITY", 14, 12, 25, nullptr},
     {"STATE", 41, 12, 2, "AA"},
     {"ZIP", 45, 12, 5, "99999"},
-    {"PHONE", 53, 9, 13, "(999)999-9999"},
+    {"PHONE", 53, 9, 13, kPhonePicture},
     {"TEXT_1", 8, 14, 65, nullptr},
     {"TEXT_2", 8, 15, 65, nullptr},
     {"TEXT_3", 8, 16, 65, nullptr},
@@ -40,7 +40,7 @@ const FieldPlace kFieldPlaces[kFormFieldCount] = {
     {"SIGN_CITY", 14, 21, 25, nullptr},
     {"SIGN_ST", 41, 21, 2, "AA"},
     {"SIGN_ZIP", 45, 21, 5, "99999"},
-    {"SIGN_PHN", 53, 18, 13, "(999)999-9999"},
+    {"SIGN_PHN", 53, 18, 13, kPhonePicture},
 };
 
 namespace {

@@ -37,6 +37,10 @@ struct FieldPlace {
 inline constexpr int kFormFieldCount = 26;
 extern const FieldPlace kFieldPlaces[kFormFieldCount];
 
+// The picture of both phone fields: a field passed through empty holds
+// its literals, "(   )   -    ".
+inline constexpr char kPhonePicture[] = "(999)999-9999";
+
 // The frame line of screen row 4..22, 69 code page 437 bytes.
 std::string FrameLine(int row);
 

@@ -3,9 +3,11 @@
 #include <string_view>
 
 #include "app/korvelt.h"
+#include "app/message_screen.h"
 #include "base/error.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
+#include "platform/new_file.h"
 #include "screen/text.h"
 
 namespace korvelt::app {
@@ -20,6 +22,18 @@ std::string RightAligned(std::string_view value, size_t columns) {
 }
 
 bool Present(std::string_view value) { return !screen::TrimRight(value).empty(); }
+
+// A phone number is there when the field holds more than blanks and the
+// literals of its picture: one passed through empty holds "(   )   -    ".
+bool PhonePresent(std::string_view value) {
+  const std::string_view picture = kPhonePicture;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const bool literal = i < picture.size() && picture[i] != '9' && c == picture[i];
+    if (c != ' ' && !literal) return true;
+  }
+  return false;
+}
 
 class Lines {
  public:
@@ -39,7 +53,7 @@ class Lines {
     if (Present(state)) place += " " + state;
     if (Present(zip)) place += " " + zip;
     Line(place);
-    if (Present(phone)) Line(phone);
+    if (PhonePresent(phone)) Line(phone);
   }
   std::string& text() { return out_; }
 
@@ -54,29 +68,20 @@ std::string Printable(std::string name) {
   return name;
 }
 
-// Writes text as the file `name`, through the file beside it. 0 or the
-// error number.
+// Writes text as the file `name` in one step (platform/new_file.h), with
+// the access rights of an earlier file of that name. 0 or the error number.
 int ReplaceFile(const std::string& name, const std::string& text) {
   // An existing file must be one this program could write over.
   int old_fd = -1;
   const int old_err = platform::OpenFile(name, platform::OpenMode::kReadWrite, &old_fd);
   if (old_err != 0 && old_err != platform::kErrFileNotFound) return old_err;
-
-  const std::string temp = name + kRadiogramTempSuffix;
-  platform::RemoveFile(temp);  // a leftover of a killed run, or nothing
-  int fd = -1;
-  // Exclusive: never through a link planted under the temporary name.
-  int err = platform::OpenFile(temp, platform::OpenMode::kCreateNew, &fd);
-  if (err == 0 && old_fd >= 0) err = platform::CopyFileAccess(old_fd, fd);
-  if (err == 0) err = platform::WriteAt(fd, 0, text.data(), text.size());
-  if (err == 0) err = platform::SyncFile(fd);
-  if (fd >= 0) {
-    const int close_err = platform::CloseFile(fd);
-    if (err == 0) err = close_err;
-  }
+  platform::NewFile file;
+  int err = file.Begin(name);
+  if (err == 0 && old_fd >= 0) err = platform::CopyFileAccess(old_fd, file.fd());
   if (old_fd >= 0) platform::CloseFile(old_fd);
-  if (err == 0) err = platform::RenameFile(temp, name);
-  if (err != 0 && fd >= 0) platform::RemoveFile(temp);
+  if (err == 0) err = platform::WriteAt(file.fd(), 0, text.data(), text.size());
+  if (err == 0) err = file.Commit();
+  if (err == 0) err = platform::CloseFile(file.Release());
   return err;
 }
 

@@ -10,7 +10,8 @@
 //   ""
 //   address    ADDRESSEE; ADDR1, ADDR2 when not blank; CITY [" " STATE]
 //              [" " ZIP] (always a line, each part only when not blank);
-//              PHONE when not blank
+//              PHONE when it holds more than blanks and the literals of
+//              its picture
 //   ""
 //   text       TEXT_1, TEXT_2, TEXT_3, each when not blank
 //   ""
@@ -36,18 +37,16 @@ std::string RadiogramFileName(const MessageRecord& record, const std::string& ex
 // The file's bytes.
 std::string RadiogramText(const MessageRecord& record, int16_t word_count);
 
-// The file is written beside its place (name + kRadiogramTempSuffix),
-// forced to disk and renamed over the name, so an earlier file of that name
-// is only ever replaced by a complete one. A name holding "/" or NUL would
-// leave the current directory and is refused with error 3 (Path not
-// found); an existing file that cannot be written (read-only, a directory)
-// with its open error. Any failure ends the program through the halt on
-// error (the exit chain closes the workareas first), with the text
-// "(" + name + ")" and the error number as exit code; the file beside is
-// removed first.
+// The file is written where nobody sees it, forced to disk and renamed
+// over the name (platform/new_file.h), so an earlier file of that name is
+// only ever replaced by a complete one, whose access rights it keeps. A
+// name holding "/" or NUL would leave the current directory and is refused
+// with error 3 (Path not found); an existing file that cannot be written
+// (read-only, a directory) with its open error. Any failure ends the
+// program through the halt on error (the exit chain closes the workareas
+// first), with the text "(" + name + ")" and the error number as exit
+// code; nothing of the new file is left.
 void WriteRadiogram(const AppState& app);
-
-inline constexpr char kRadiogramTempSuffix[] = ".WR~";
 
 }  // namespace korvelt::app
 

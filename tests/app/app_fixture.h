@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -88,6 +89,14 @@ class AppTest : public ::testing::Test {
     return std::string(f.begin(), f.end());
   }
   static bool Exists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+  // What lies beside a file written in one step: names that start with
+  // its name and a dot.
+  static std::vector<std::string> EntriesBeside(const std::string& name) {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+      if (e.path().filename().string().rfind(name + ".", 0) == 0) found.push_back(e.path().filename().string());
+    return found;
+  }
 
   static uint32_t HeaderCount(const std::vector<uint8_t>& f) {
     return f[4] | f[5] << 8 | f[6] << 16 | static_cast<uint32_t>(f[7]) << 24;

@@ -76,6 +76,27 @@ TEST(RadiogramText, PreambleGroupsAndThePlaceLine) {
   }
 }
 
+// A phone field the form passed through empty holds its picture's
+// literals: no phone line then; any digit makes one.
+TEST(RadiogramText, APhoneLineOnlyForAPhoneNumber) {
+  struct Case {
+    const char* phone;
+    bool line;
+  } cases[] = {
+      {"(   )   -    ", false}, {"             ", false}, {"(   )", false},
+      {"(860)555-1212", true},  {"(   )555-1212", true}, {"555-1212", true}, {"ext 4", true},
+  };
+  for (const Case& c : cases) {
+    const std::string text = RadiogramText(Held({{"ADDRESSEE", "A"}, {"PHONE", c.phone}, {"SIGN_PHN", c.phone}}), 0);
+    std::string phone = c.phone;
+    phone.resize(13, ' ');  // as held: full width
+    int lines = 0;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines += text.compare(at, end - at, phone) == 0;
+    EXPECT_EQ(lines, c.line ? 2 : 0) << "address and signature: " << c.phone;
+  }
+}
+
 TEST(RadiogramText, LongerValuesAreWrittenWhole) {
   MessageRecord r = Held({{"STATION", "W1AW"}});
   r.PRECEDENCE.len = 0;  // a value shorter than its field, as a buffer may hold
@@ -104,7 +125,7 @@ TEST_F(AppTest, WriteTakesTheShownMessageAndReplacesAnEarlierFile) {
         struct stat st{};
         ASSERT_EQ(stat("MSG12.TFC", &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u) << "the earlier file's access rights kept";
-        EXPECT_FALSE(Exists(std::string("MSG12.TFC") + kRadiogramTempSuffix));
+        EXPECT_TRUE(EntriesBeside("MSG12.TFC").empty()) << "nothing left beside it";
       },
       "nw");
   Then([] { EXPECT_TRUE(Exists("MSG  7.TFC")); },
@@ -154,8 +175,9 @@ TEST_F(AppTest, WriteFailuresHaltWithTheirErrorNumber) {
         ::testing::ExitedWithCode(c.code), c.report)
         << c.number;
     EXPECT_EQ(FileText("MSG12.DBF"), "the earlier copy\r\n") << c.number;
-    for (const char* stray : {"MSG12.DBF.WR~", "MSG1", "MSG..", "MSG4", "MSGDIR.DBF.WR~"})
-      EXPECT_FALSE(Exists(stray)) << stray << " after " << c.number;
+    for (const char* stray : {"MSG1", "MSG..", "MSG4"}) EXPECT_FALSE(Exists(stray)) << stray << " after " << c.number;
+    for (const char* name : {"MSG12.DBF", "MSGDIR.DBF"})
+      EXPECT_TRUE(EntriesBeside(name).empty()) << name << " after " << c.number;
     EXPECT_FALSE(Exists("../x.DBF"));
   }
 }
