@@ -83,13 +83,22 @@ TEST_F(ReadTest, KeyTable) {
       {"{Down}{Down}{Ctrl-R}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
       {"{Right}{Right}{Home}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
       {"{Right}{Right}{Ctrl-K}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"X{Ctrl-Q}", false, "Xello", "world", "third", 1, 17},
+      // Ctrl-Q and Esc leave the field's variable as it was; the fields
+      // left before keep what was stored.
+      {"X{Ctrl-Q}", false, "hello", "world", "third", 1, 17},
       {"X{Esc}Y{PgDn}", false, "XYllo", "world", "third", -1, 241},
-      {"X{Esc}", true, "Xello", "world", "third", 2, 27},
-      {"{Down}W{Esc}", true, "hello", "World", "third", 2, 27},
+      {"X{Esc}", true, "hello", "world", "third", 2, 27},
+      {"{Down}W{Esc}", true, "hello", "world", "third", 2, 27},
+      {"X{Enter}W{Esc}", true, "Xello", "world", "third", 2, 27},
+      {"X{Enter}W{Up}{Ctrl-Q}", false, "Xello", "World", "third", 1, 17},
       {"{Tab}{Ctrl-B}{Ctrl-Z}{Ctrl-Left}{Ctrl-Right}{Shift-Tab}Q{PgDn}", false, "Qello", "world",
        "third", -1, 241},
       {"{F5}{Alt-F1}{Ctrl-F10}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
+      // Control characters that are no editing key are not typed.
+      {"{Ctrl-L}{Ctrl-N}{Ctrl-O}{Ctrl-P}\x1c\x1d\x1e\x1fQ{PgDn}", false, "Qello", "world", "third",
+       -1, 241},
+      // Typed 240 and 241 are the characters they are, never End or PgDn.
+      {"\xf0\xf1{PgDn}", false, "\xf0\xf1llo", "world", "third", -1, 241},
       {"{Ctrl-C}ABCDEFGHIJ", false, "hello", "world", "ABCDEFGHIJ", 0, 'J'},
       {"{Down}{Down}{Down}", false, "hello", "world", "third", 0, 24},
       {"{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}Q{PgDn}", false,
