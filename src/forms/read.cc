@@ -74,6 +74,7 @@ struct Key {
   uint8_t code;             // after translation: what LastKey gives
   bool extended = false;    // a function key 59..104, kept as its scan code
   bool character = false;   // a character to type (typed 240 and 241 are no End or PgDn)
+  bool pasted = false;      // pasted: a character, or a line break that acts as Enter
 };
 
 // Whether a plain code below 32 is one of the keys above; any other is a
@@ -92,7 +93,14 @@ bool IsEditingKey(uint8_t code) {
 Key Command(uint8_t code) { return Key{code}; }
 
 Key ReadTranslatedKey() {
-  const uint8_t first = platform::ReadKey();
+  const platform::FieldKey typed = platform::ReadFieldKey();
+  const uint8_t first = typed.byte;
+  if (typed.pasted) {
+    // Text only: a pasted line break is Enter, nothing else is a key.
+    if (first == kEnter) return Key{kEnter, false, false, true};
+    if (first >= ' ') return Key{first, false, true, true};
+    return Key{kNothing, false, false, true};
+  }
   if (first >= ' ') return Key{first, false, true};
   if (first != 0) {
     if (first == platform::kKeyTab || !IsEditingKey(first)) return Command(kNothing);
@@ -167,10 +175,18 @@ class FieldEdit {
       if (item_.kind == kTime) time_ok = TimeCheck();
       previous = key.character ? uint8_t{kNothing} : key.code;
       if (!Leaving()) continue;
+      if (key.pasted && field_ == count_ && pos_ >= width_) {
+        // A paste never ends the READ: past the last field's end it stops
+        // where it stands, and the rest of it is dropped.
+        pos_ = key_pos;
+        platform::DropPaste();
+        continue;
+      }
       if (abandoned_ || Passes(time_ok)) break;
       // Back to the first position, still in the field, with the text as
       // it was checked: Enter checks it again, it does not cut it at the
-      // cursor.
+      // cursor. What is left of a paste would land in the wrong place.
+      if (key.pasted) platform::DropPaste();
       pos_ = 0;
       next_field_ = field_;
       pending_exit_.reset();
@@ -493,6 +509,8 @@ void READ() {
     platform::SetTextAttr(item.say_color);
     field = FieldEdit(item, field, count).Run();
   }
+  // A paste was for this form only.
+  platform::DropPaste();
   if (s.repaint)
     for (int i = 1; i <= count; ++i) internal::Repaint(*internal::ListItem(i));
   ClearGets();

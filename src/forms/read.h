@@ -32,6 +32,11 @@
 //   F-keys (59..104)    the key procedure set with SetKeyProc, if any
 //   anything else       typed, when the kind and the picture take it (a
 //                       typed 240 or 241 is a character, not End or PgDn)
+// Pasted text (keyboard.h) is typed into the open field as it comes; a
+// pasted line break moves on to the next field as Enter does. A paste
+// never ends the READ: at the end of the last field it stops, and what is
+// left of it is dropped; so is the rest of a paste when a field refuses
+// to be left, and when the READ ends.
 // The field being edited is always exactly its width; nothing is written
 // outside a field but its delimiters and the range message row (which is
 // given back).

@@ -24,6 +24,10 @@ void SetHeadlessMonochrome(bool mono);
 void PushKeys(std::string_view bytes);
 void PushKey(uint8_t byte);
 void PushExtended(uint8_t scan_code);
+// A paste as type-ahead: text (code page 437 bytes, 13 for a line break;
+// control characters are dropped) as a terminal's bracketed paste brings
+// it. Only a field editor takes it (keyboard.h).
+void PushPaste(std::string_view text);
 
 // Appends to the key script. Script keys are typed one whole key per key
 // wait, as a person types: KeyPressed does not see them before the program
@@ -34,6 +38,7 @@ void PushExtended(uint8_t scan_code);
 // {Ctrl-Right} {Ctrl-End} {Shift-Tab} {Ctrl-A}..{Ctrl-Z} {{} (a brace).
 // An unknown name aborts: a mistyped script must not pass silently.
 void PushScript(std::string_view script);
+
 
 size_t PendingKeyCount();
 
