@@ -39,7 +39,6 @@ void PushPaste(std::string_view text);
 // An unknown name aborts: a mistyped script must not pass silently.
 void PushScript(std::string_view script);
 
-
 size_t PendingKeyCount();
 
 // Called when ReadKey finds the script exhausted; it must not return

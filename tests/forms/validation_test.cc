@@ -283,6 +283,19 @@ TEST_F(ValidationTest, TimeBlanksBecomeZerosAfterAnyKey) {
   EXPECT_EQ(time, "10:00");
 }
 
+TEST_F(ValidationTest, CtrlQAndEscLeaveWithoutChecksAndStoreNothing) {
+  for (const char* key : {"{Ctrl-Q}", "{Esc}"}) {
+    Restart(0);
+    AllowEsc();
+    uint8_t byte = 7;
+    SayGet(1, 5, "", &byte, kByte, 4, 0);
+    Type(std::string("300") + key);
+    READ();
+    EXPECT_EQ(byte, 7) << key;
+    EXPECT_EQ(platform::ScreenRowText(0), "") << key << ": no range message";
+  }
+}
+
 // A value that fails its check (an impossible date or time, a number out
 // of range, a character the picture refuses) never reaches the variable,
 // by any way out of the field: the ways that check it keep the operator
