@@ -4,7 +4,8 @@
 // decoder always makes progress and consumes everything when final; a
 // cut changes nothing once both pieces are in; every key is a plain byte
 // or 0 and a scan code; an escape sequence never comes out as Esc followed
-// by the sequence's own characters.
+// by the sequence's own characters; pasted text holds only characters and
+// line breaks.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,15 +30,16 @@ void Check(bool ok, const char* what) {
 // does; the keys.
 std::string Feed(std::string_view in, size_t cut, const std::vector<KeySequence>& table) {
   std::string pending, keys;
+  DecoderState state;
   for (std::string_view piece : {in.substr(0, cut), in.substr(cut)}) {
     pending.append(piece);
     const size_t before = pending.size();
-    const DecodeResult r = DecodeKeys(pending, table, false, &keys);
+    const DecodeResult r = DecodeKeys(pending, table, false, &keys, &state);
     Check(r.consumed <= before, "consumed more than it was given");
     Check(r.consumed == before || r.wait != KeyWait::kNone, "left bytes without saying why");
     pending.erase(0, r.consumed);
   }
-  const DecodeResult r = DecodeKeys(pending, table, true, &keys);
+  const DecodeResult r = DecodeKeys(pending, table, true, &keys, &state);
   Check(r.consumed == pending.size() && r.wait == KeyWait::kNone, "final left bytes");
   return keys;
 }
@@ -62,11 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : in) plain = plain && c != 0x1B && static_cast<unsigned char>(c) < 0x80;
   if (plain) Check(cut_keys == whole, "a cut changed plain input");
 
+  bool in_paste = false;
   for (size_t i = 0; i < whole.size(); ++i) {
-    if (whole[i] == '\0') {
+    const auto b = static_cast<uint8_t>(whole[i]);
+    if (b == 0) {
       Check(i + 1 < whole.size(), "an extended key without its scan code");
-      ++i;
+      const auto code = static_cast<uint8_t>(whole[++i]);
+      Check(!in_paste || code == kPasteEnd, "a key inside a paste");
+      if (code == kPasteBegin || code == kPasteEnd) {
+        Check(in_paste == (code == kPasteEnd), "paste markers out of turn");
+        in_paste = code == kPasteBegin;
+      }
+      continue;
     }
+    Check(!in_paste || b >= ' ' || b == '\r', "a control character inside a paste");
   }
   // Esc comes out only where an Esc went in, once per Esc at most.
   size_t esc_in = 0, esc_out = 0;

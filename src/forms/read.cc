@@ -71,33 +71,61 @@ enum Code : uint8_t {
 };
 
 struct Key {
-  uint8_t code;
-  bool extended;  // a function key 59..104, kept as its scan code
+  uint8_t code;             // after translation: what LastKey gives
+  bool extended = false;    // a function key 59..104, kept as its scan code
+  bool character = false;   // a character to type (typed 240 and 241 are no End or PgDn)
+  bool pasted = false;      // pasted: a character, or a line break that acts as Enter
 };
 
+// Whether a plain code below 32 is one of the keys above; any other is a
+// control character that no field takes.
+bool IsEditingKey(uint8_t code) {
+  switch (code) {
+    case kCtrlA: case kCtrlB: case kCtrlC: case kRight: case kUp: case kCtrlF: case kDel:
+    case kBackspace: case kCtrlJ: case kHome: case kEnter: case kCtrlQ: case kPgUp: case kLeft:
+    case kCtrlT: case kCtrlU: case kIns: case kCtrlW: case kDown: case kCtrlY: case kNothing:
+    case kEsc:
+      return true;
+    default: return false;
+  }
+}
+
+Key Command(uint8_t code) { return Key{code}; }
+
 Key ReadTranslatedKey() {
-  const uint8_t first = platform::ReadKey();
-  if (first != 0) return {first == platform::kKeyTab ? uint8_t{kNothing} : first, false};
+  const platform::FieldKey typed = platform::ReadFieldKey();
+  const uint8_t first = typed.byte;
+  if (typed.pasted) {
+    // Text only: a pasted line break is Enter, nothing else is a key.
+    if (first == kEnter) return Key{kEnter, false, false, true};
+    if (first >= ' ') return Key{first, false, true, true};
+    return Key{kNothing, false, false, true};
+  }
+  if (first >= ' ') return Key{first, false, true};
+  if (first != 0) {
+    if (first == platform::kKeyTab || !IsEditingKey(first)) return Command(kNothing);
+    return Command(first);
+  }
   namespace scan = platform::scan;
   const uint8_t code = platform::ReadKey();
   switch (code) {
-    case scan::kUp: return {kUp, false};
-    case scan::kRight: return {kRight, false};
-    case scan::kDown: return {kDown, false};
-    case scan::kLeft: return {kLeft, false};
-    case scan::kIns: return {kIns, false};
-    case scan::kDel: return {kDel, false};
-    case scan::kHome: return {kHome, false};
-    case scan::kEnd: return {kEnd, false};
-    case scan::kPgUp: return {kPgUp, false};
-    case scan::kPgDn: return {kPgDn, false};
-    case scan::kCtrlEnd: return {kCtrlW, false};
-    case scan::kCtrlRight: return {kCtrlB, false};
-    case scan::kCtrlLeft: return {kNothing, false};
+    case scan::kUp: return Command(kUp);
+    case scan::kRight: return Command(kRight);
+    case scan::kDown: return Command(kDown);
+    case scan::kLeft: return Command(kLeft);
+    case scan::kIns: return Command(kIns);
+    case scan::kDel: return Command(kDel);
+    case scan::kHome: return Command(kHome);
+    case scan::kEnd: return Command(kEnd);
+    case scan::kPgUp: return Command(kPgUp);
+    case scan::kPgDn: return Command(kPgDn);
+    case scan::kCtrlEnd: return Command(kCtrlW);
+    case scan::kCtrlRight: return Command(kCtrlB);
+    case scan::kCtrlLeft: return Command(kNothing);
     default: break;
   }
-  if (code >= kFirstKeyProc && code <= kLastReachable) return {code, true};
-  return {kNothing, false};
+  if (code >= kFirstKeyProc && code <= kLastReachable) return Key{code, true};
+  return Command(kNothing);
 }
 
 bool IsWordChar(char ch) {
@@ -133,27 +161,40 @@ class FieldEdit {
       Key key = ReadTranslatedKey();
       s.last_key = key.code;
       const int key_pos = pos_;
-      if (item_.kind == kReal && !key.extended) key.code = RealKey(key.code);
+      if (item_.kind == kReal && key.character) {
+        key.code = RealKey(key.code);
+        key.character = key.code != kNothing;
+      }
       Handle(key, first_key);
       first_key = false;
       const char decimal = screen::DecimalChar();
-      if (item_.kind == kReal && !key.extended && key.code == static_cast<uint8_t>(decimal))
+      if (item_.kind == kReal && key.character && key.code == static_cast<uint8_t>(decimal))
         AfterDecimal();
-      if (!key.extended && key.code == kEnter && typed_ && width_ > 1 && IsWholeNumberKind())
+      if (key.code == kEnter && !key.character && typed_ && width_ > 1 && IsWholeNumberKind())
         AfterEnter(key_pos, previous);
       if (item_.kind == kTime) time_ok = TimeCheck();
-      previous = key.code;
+      previous = key.character ? uint8_t{kNothing} : key.code;
       if (!Leaving()) continue;
-      if (skip_checks_ || Passes(time_ok)) break;
+      if (key.pasted && field_ == count_ && pos_ >= width_) {
+        // A paste never ends the READ: past the last field's end it stops
+        // where it stands, and the rest of it is dropped.
+        pos_ = key_pos;
+        platform::DropPaste();
+        continue;
+      }
+      if (abandoned_ || Passes(time_ok)) break;
       // Back to the first position, still in the field, with the text as
       // it was checked: Enter checks it again, it does not cut it at the
-      // cursor.
+      // cursor. What is left of a paste would land in the wrong place.
+      if (key.pasted) platform::DropPaste();
       pos_ = 0;
       next_field_ = field_;
       pending_exit_.reset();
       typed_ = false;
     }
-    internal::StoreText(item_, text_);
+    // Esc and Ctrl-Q leave the variable as it was when the field was
+    // entered; every other way out has passed the checks.
+    if (!abandoned_) internal::StoreText(item_, text_);
     internal::ShowActive(item_, internal::FieldText(item_));
     if (pending_exit_) s.read_exit = *pending_exit_;
     int next = next_field_;
@@ -208,6 +249,10 @@ class FieldEdit {
       if (GetProc proc = s.key_procs[key.code - kFirstKeyProc]) CallProcedure(proc, true);
       return;
     }
+    if (key.character) {
+      Type(static_cast<char>(key.code), first_key);
+      return;
+    }
     switch (key.code) {
       case kBackspace:
         if (pos_ > 0) {
@@ -252,13 +297,13 @@ class FieldEdit {
       case kCtrlQ:
         pending_exit_ = kReadQuit;
         next_field_ = -1;
-        skip_checks_ = true;
+        abandoned_ = true;
         break;
       case kEsc:
         if (s.esc_allowed) {
           pending_exit_ = kReadEsc;
           next_field_ = -1;
-          skip_checks_ = true;
+          abandoned_ = true;
         }
         break;
       case kDel: DeleteAt(pos_); break;
@@ -284,11 +329,7 @@ class FieldEdit {
       case kCtrlA:
         if (!item_.has_picture()) PreviousWord();
         break;
-      case kCtrlB:
-      case kNothing: break;
-      default:
-        Type(static_cast<char>(key.code), first_key);
-        break;
+      default: break;  // Ctrl-B, Ctrl-Z, Tab, Ctrl-Left, control characters
     }
   }
 
@@ -444,7 +485,7 @@ class FieldEdit {
   std::string text_;
   int pos_ = 0;
   bool typed_ = false;
-  bool skip_checks_ = false;
+  bool abandoned_ = false;  // Esc or Ctrl-Q: no checks, nothing stored
   std::optional<int8_t> pending_exit_;
 };
 
@@ -468,6 +509,8 @@ void READ() {
     platform::SetTextAttr(item.say_color);
     field = FieldEdit(item, field, count).Run();
   }
+  // A paste was for this form only.
+  platform::DropPaste();
   if (s.repaint)
     for (int i = 1; i <= count; ++i) internal::Repaint(*internal::ListItem(i));
   ClearGets();

@@ -1,7 +1,9 @@
 // READ, the field editor: the operator edits the fields of the current GET
 // list one at a time with a WordStar-like key set; every field left is
 // checked (date, time, range) and stored into its variable; at the end the
-// list is freed. Keys, after extended keys are translated:
+// list is freed. A value that fails its check never reaches the variable:
+// Esc and Ctrl-Q leave the field's variable as it was when the field was
+// entered. Keys, after extended keys are translated:
 //
 //   Backspace 8         left over literals and delete there
 //   Left, Ctrl-S 19     left over literals; out of the first position: the
@@ -16,17 +18,25 @@
 //   Ctrl-C 3            the last field
 //   PgDn 241, Ctrl-W,
 //   Ctrl-End 23         ReadExit -1; ends once the field passes its checks
-//   Ctrl-Q 17           ReadExit 1; ends at once, no checks
-//   Esc 27              with AllowEsc: ReadExit 2, ends at once, no checks
+//   Ctrl-Q 17           ReadExit 1; ends at once: no checks, the field
+//                       not stored
+//   Esc 27              with AllowEsc: ReadExit 2, ends as Ctrl-Q does
 //   Del, Ctrl-G 7       delete under the cursor (up to the next literal)
 //   Ctrl-Y 25           blank to the end (literals kept)
 //   Ctrl-T 20           delete the blanks, or the word, at the cursor
 //   Ins, Ctrl-V 22      overwrite / insert
 //   Ctrl-U 21           undo: the text again from the variable
 //   Ctrl-F 6, Ctrl-A 1  next / previous word (fields without a picture)
-//   Ctrl-B, Ctrl-Right, Ctrl-Z, Tab, Ctrl-Left, other extended keys: nothing
+//   Ctrl-B, Ctrl-Right, Ctrl-Z, Tab, Ctrl-Left, other extended keys and
+//   other control characters (Ctrl-L, Ctrl-N ...): nothing
 //   F-keys (59..104)    the key procedure set with SetKeyProc, if any
-//   anything else       typed, when the kind and the picture take it
+//   anything else       typed, when the kind and the picture take it (a
+//                       typed 240 or 241 is a character, not End or PgDn)
+// Pasted text (keyboard.h) is typed into the open field as it comes; a
+// pasted line break moves on to the next field as Enter does. A paste
+// never ends the READ: at the end of the last field it stops, and what is
+// left of it is dropped; so is the rest of a paste when a field refuses
+// to be left, and when the READ ends.
 // The field being edited is always exactly its width; nothing is written
 // outside a field but its delimiters and the range message row (which is
 // given back).

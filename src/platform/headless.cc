@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/file.h"
+#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/memory.h"
@@ -39,7 +40,7 @@ class HeadlessBackend final : public internal::Backend {
         DefaultExhausted();
       }
     }
-    for (uint8_t b : script_.front()) internal::M().keys.push_back(b);
+    for (uint8_t b : script_.front()) PushKey(b);
     script_.pop_front();
   }
   void Busy() override {}
@@ -119,14 +120,20 @@ void SetHeadlessMonochrome(bool mono) {
 }
 
 void PushKeys(std::string_view bytes) {
-  for (char c : bytes) internal::M().keys.push_back(static_cast<uint8_t>(c));
+  for (char c : bytes) PushKey(static_cast<uint8_t>(c));
 }
 
-void PushKey(uint8_t byte) { internal::M().keys.push_back(byte); }
+void PushKey(uint8_t byte) { internal::M().keys.push_back(internal::QueuedKey{byte, 0}); }
 
 void PushExtended(uint8_t scan_code) {
-  internal::M().keys.push_back(0);
-  internal::M().keys.push_back(scan_code);
+  PushKey(0);
+  PushKey(scan_code);
+}
+
+void PushPaste(std::string_view text) {
+  const std::string begin{'\0', static_cast<char>(kPasteBegin)};
+  const std::string end{'\0', static_cast<char>(kPasteEnd)};
+  internal::QueueKeys(begin + std::string(text) + end, true);
 }
 
 void PushScript(std::string_view script) {

@@ -24,6 +24,10 @@ void SetHeadlessMonochrome(bool mono);
 void PushKeys(std::string_view bytes);
 void PushKey(uint8_t byte);
 void PushExtended(uint8_t scan_code);
+// A paste as type-ahead: text (code page 437 bytes, 13 for a line break;
+// control characters are dropped) as a terminal's bracketed paste brings
+// it. Only a field editor takes it (keyboard.h).
+void PushPaste(std::string_view text);
 
 // Appends to the key script. Script keys are typed one whole key per key
 // wait, as a person types: KeyPressed does not see them before the program

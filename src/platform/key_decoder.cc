@@ -202,6 +202,8 @@ std::string CsiKey(std::string_view params, char final) {
     case '$':
     case '@': {
       const long n = Param(p, 0, 0);
+      if (final == '~' && p.size() == 1 && (n == 200 || n == 201))  // bracketed paste
+        return Ext(n == 200 ? kPasteBegin : kPasteEnd);
       if (final == '~' && n == 27 && p.size() >= 3)  // xterm modifyOtherKeys
         return CharWithMods(Param(p, 2, -1), ModsFromParameter(static_cast<int>(Param(p, 1, 1))));
       const uint8_t key = TildeKey(static_cast<int>(n));
@@ -259,6 +261,11 @@ Step Key(size_t length, std::string key = {}) { return Step{length, std::move(ke
 Step More(KeyWait wait) { return Step{0, {}, true, wait}; }
 
 bool IsContinuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
+
+bool IsPasteMarker(std::string_view key) {
+  return key.size() == 2 && key[0] == '\0' &&
+         (static_cast<uint8_t>(key[1]) == kPasteBegin || static_cast<uint8_t>(key[1]) == kPasteEnd);
+}
 
 // A UTF-8 character at the start of in; a byte that begins none is taken as
 // Latin-1. The key is its code page 437 byte above ASCII, or none.
@@ -425,6 +432,8 @@ Step Escape(std::string_view in, const std::vector<KeySequence>& table, bool fin
       // Esc before a key's sequence: that key with Alt.
       const Step inner = Escape(in.substr(1), table, final);
       if (inner.more) return inner;
+      // Esc before a paste marker: Esc typed just before the paste.
+      if (IsPasteMarker(inner.key)) return Key(1, Plain(kKeyEsc));
       std::string key;
       if (inner.key.size() == 2 && inner.key[0] == '\0') {
         Mods alt;
@@ -458,6 +467,27 @@ Step One(std::string_view in, const std::vector<KeySequence>& table, bool final)
   return Character(in, final);
 }
 
+// One step inside a paste: a character, a line break, the end marker, or
+// nothing. Whatever else a sequence inside the paste would be (Esc, a
+// key, a report) is dropped whole.
+Step PasteStep(std::string_view in, const std::vector<KeySequence>& table, bool final) {
+  const auto b = static_cast<uint8_t>(in[0]);
+  if (b == 0x1B || b == 0x9B) {
+    const Step step = One(in, table, final);
+    if (step.more || step.key == Ext(kPasteEnd)) return step;
+    return Key(step.length);
+  }
+  if (b == '\r') {
+    if (in.size() == 1 && !final) return More(KeyWait::kEscape);  // LF may follow
+    return Key(in.size() > 1 && in[1] == '\n' ? 2 : 1, Plain(kKeyEnter));
+  }
+  if (b == '\n') return Key(1, Plain(kKeyEnter));
+  if (b == '\t') return Key(1, Plain(' '));
+  if (b < 0x20 || b == 0x7F) return Key(1);
+  if (b < 0x80) return Key(1, Plain(b));
+  return Character(in, final);
+}
+
 }  // namespace
 
 const std::vector<KeyCapability>& KeyCapabilities() {
@@ -485,20 +515,37 @@ const std::vector<KeyCapability>& KeyCapabilities() {
 }
 
 DecodeResult DecodeKeys(std::string_view input, const std::vector<KeySequence>& table, bool final,
-                        std::string* keys) {
+                        std::string* keys, DecoderState* state) {
+  DecoderState own;
+  DecoderState& st = state ? *state : own;
   size_t i = 0;
   while (i < input.size()) {
-    const Step step = One(input.substr(i), table, final);
+    const std::string_view rest = input.substr(i);
+    const Step step = st.in_paste ? PasteStep(rest, table, final) : One(rest, table, final);
     if (step.more) return DecodeResult{i, step.wait};
-    keys->append(step.key);
     i += step.length;
+    if (IsPasteMarker(step.key)) {
+      // A marker counts only where it changes something: a second begin
+      // inside a paste and an end outside one are dropped.
+      const bool begin = static_cast<uint8_t>(step.key[1]) == kPasteBegin;
+      if (begin == st.in_paste) continue;
+      st.in_paste = begin;
+    }
+    keys->append(step.key);
   }
   return DecodeResult{i, KeyWait::kNone};
 }
 
+void ClosePaste(DecoderState* state, std::string* keys) {
+  if (!state->in_paste) return;
+  state->in_paste = false;
+  keys->append(Ext(kPasteEnd));
+}
+
 std::string DecodeAll(std::string_view input, const std::vector<KeySequence>& table) {
   std::string keys;
-  DecodeKeys(input, table, true, &keys);
+  DecoderState state;
+  DecodeKeys(input, table, true, &keys, &state);
   return keys;
 }
 

@@ -19,7 +19,12 @@
 //     code for the combination the key comes without the modifier (Shift
 //     with the grey cursor keys, as on the PC) or not at all;
 //   - typed text is UTF-8, taken to its code page 437 byte (no key where
-//     there is none); a byte that is no valid UTF-8 is read as Latin-1.
+//     there is none); a byte that is no valid UTF-8 is read as Latin-1;
+//   - pasted text (between the bracketed-paste markers ESC [ 200 ~ and
+//     ESC [ 201 ~) comes between the two markers below and holds only
+//     text: characters from 32 up and line breaks (13, for CR, LF and CR
+//     LF alike); a tab is a blank; control characters and escape sequences
+//     inside it are dropped, so nothing of a paste is ever a key.
 #ifndef KORVELT_PLATFORM_KEY_DECODER_H_
 #define KORVELT_PLATFORM_KEY_DECODER_H_
 
@@ -60,14 +65,32 @@ struct DecodeResult {
   KeyWait wait = KeyWait::kNone;
 };
 
+// Pasted text stands between "\0" kPasteBegin and "\0" kPasteEnd in the
+// keys: scan codes that no key has. A paste never holds a 0 byte, so the
+// markers cannot be mistaken inside it.
+inline constexpr uint8_t kPasteBegin = 0xFE;
+inline constexpr uint8_t kPasteEnd = 0xFF;
+
+// What the decoder carries from one call to the next: whether the input
+// goes on inside a paste.
+struct DecoderState {
+  bool in_paste = false;
+};
+
 // Decodes the keys at the start of input and appends them to *keys. With
 // final false, a key that more bytes could still change (a lone Esc, an
 // unfinished sequence or character) is left unconsumed and named in wait;
 // with final true (the wait is over) everything is consumed: a lone Esc is
 // Esc, Esc and a character is that Alt key, an unfinished sequence is
-// dropped.
+// dropped. A paste may span calls: state carries it over (null: input that
+// starts outside a paste, nothing carried). A paste end that never comes
+// is the caller's to close, with ClosePaste, once no byte came for a while.
 DecodeResult DecodeKeys(std::string_view input, const std::vector<KeySequence>& table, bool final,
-                        std::string* keys);
+                        std::string* keys, DecoderState* state = nullptr);
+
+// Ends an open paste: appends its end marker to *keys. Nothing when none is
+// open.
+void ClosePaste(DecoderState* state, std::string* keys);
 
 // All of input as final, for tables of cases.
 std::string DecodeAll(std::string_view input, const std::vector<KeySequence>& table = {});

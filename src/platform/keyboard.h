@@ -37,8 +37,25 @@ void ShowScreenNow();
 // the Esc does not reach whatever reads keys next.
 void DropWaitingEsc();
 
-// Drops every waiting key.
+// Drops every waiting key, and any paste still coming in.
 void FlushKeys();
+
+// Pasted text is text for the field being edited, never keys: ReadKey,
+// WaitForKey, KeyPressed and PeekKey drop a paste that stands before the
+// next typed key, and whatever of it is still to come. Only a field editor
+// takes it, through ReadFieldKey.
+struct FieldKey {
+  uint8_t byte;
+  bool pasted;  // then a character from 32 up or a line break (13)
+};
+
+// Waits as ReadKey does, and gives typed keys and pasted text alike, in
+// the order they came.
+FieldKey ReadFieldKey();
+
+// Drops what is left of every paste so far, also what of it is still to
+// come: the field editor is done with it.
+void DropPaste();
 
 // Plain keys.
 inline constexpr uint8_t kKeyBackspace = 8;

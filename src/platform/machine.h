@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/video.h"
@@ -29,6 +30,12 @@ class Backend {
   virtual void Delay(unsigned ms) = 0;
 };
 
+// One byte of type-ahead: typed (paste 0) or of the paste numbered paste.
+struct QueuedKey {
+  uint8_t byte;
+  uint32_t paste;
+};
+
 struct Machine {
   Cell video[kScreenCells];
   int cursor_col = 0;
@@ -40,11 +47,19 @@ struct Machine {
   unsigned long bells = 0;
   unsigned long tones = 0;
   unsigned long key_waits = 0;
-  std::deque<uint8_t> keys;  // type-ahead: bytes ready for ReadKey
+  std::deque<QueuedKey> keys;  // type-ahead: bytes ready for ReadKey
+  uint32_t pastes = 0;          // pastes begun; the last one's number
+  bool paste_open = false;      // the last paste's end has not come yet
+  uint32_t pastes_dropped = 0;  // pastes up to this number are dropped, with what is to come
   Backend* backend = nullptr;
 };
 
 Machine& M();
+
+// Puts decoded keys (key_decoder.h: plain bytes, 0 and a scan code, pasted
+// text between its markers) into the type-ahead. With keep false the keys
+// are dropped, and so is a paste that begins among them, to its end.
+void QueueKeys(std::string_view keys, bool keep);
 
 // Resets video, console, cursor and keys to their power-on state and makes
 // backend the active one.

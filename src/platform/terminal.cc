@@ -39,6 +39,13 @@ namespace {
 // sequence cut in two on its way gets the second.
 constexpr long kEscapeGraceMs = 30;
 constexpr long kSequenceGraceMs = 300;
+// A paste whose end marker never comes ends after this long without a
+// byte; until then what arrives is pasted text, never keys.
+constexpr long kPasteGraceMs = 1000;
+
+// Bracketed paste: the terminal marks what the operator pastes.
+constexpr char kPasteModeOn[] = "\033[?2004h";
+constexpr char kPasteModeOff[] = "\033[?2004l";
 
 // While busy, the input is looked at and the clock read every stride-th
 // poll; the stride doubles while polls come faster than every 2 ms and
@@ -92,6 +99,7 @@ class TerminalBackend final : public internal::Backend {
   void Service(long now);
   bool ReadAvailable(long now);
   void Decode(bool final);
+  long PasteGraceLeft(long now) const;
   void Resize();
   bool Changed() const;
   void MakeGlyphs(bool utf8);
@@ -126,6 +134,7 @@ class TerminalBackend final : public internal::Backend {
   std::vector<KeySequence> table_;  // the terminfo entry's key sequences
   std::string pending_;             // bytes read and not yet decoded
   KeyWait pending_wait_ = KeyWait::kNone;
+  DecoderState decoder_;
   long last_byte_ms_ = 0;
 
   int stride_ = 1;
@@ -193,6 +202,7 @@ bool TerminalBackend::Start(const TerminalOptions& options, std::string* error) 
   MakeKeyTable();
   pending_.clear();
   pending_wait_ = KeyWait::kNone;
+  decoder_ = DecoderState{};
   repaint_ = true;
   notice_shown_ = false;
   shown_shape_ = -1;
@@ -203,6 +213,7 @@ bool TerminalBackend::Start(const TerminalOptions& options, std::string* error) 
   // The terminal sends the sequences its entry lists only in keypad
   // transmit mode.
   Emit(out_, Capability("smkx"));
+  std::fputs(kPasteModeOn, out_);
   std::fflush(out_);
   InstallResizeHandler();  // after newterm: the resize is handled here
   internal::ResetMachine(this, colour_ ? 3 : 7);
@@ -216,6 +227,7 @@ void TerminalBackend::End() {
   curs_set(1);
   endwin();
   Emit(out_, Capability("rmkx"));
+  std::fputs(kPasteModeOff, out_);
   // The cursor style back to the terminal's own (DECSCUSR 0), only when
   // the program changed it.
   if (const char* ss = Capability("Ss"); ss && style_sent_) Emit(out_, tiparm(ss, 0));
@@ -302,13 +314,20 @@ bool TerminalBackend::ReadAvailable(long now) {
 void TerminalBackend::Decode(bool final) {
   if (pending_.empty()) return;
   std::string keys;
-  const DecodeResult r = DecodeKeys(pending_, table_, final, &keys);
+  const DecodeResult r = DecodeKeys(pending_, table_, final, &keys, &decoder_);
   pending_.erase(0, r.consumed);
   pending_wait_ = r.wait;
   // While the size notice shows, the operator cannot see what a key would
   // do: it does nothing.
-  if (!LargeEnough()) return;
-  for (char c : keys) internal::M().keys.push_back(static_cast<uint8_t>(c));
+  internal::QueueKeys(keys, LargeEnough());
+}
+
+// The grace left before an open paste is taken as ended, in ms; -1 when
+// none is open or bytes wait to be decoded.
+long TerminalBackend::PasteGraceLeft(long now) const {
+  if (!decoder_.in_paste || !pending_.empty()) return -1;
+  const long left = last_byte_ms_ + kPasteGraceMs - now;
+  return left < 0 ? 0 : left;
 }
 
 void TerminalBackend::Service(long now) {
@@ -323,6 +342,11 @@ void TerminalBackend::Service(long now) {
     const long grace = pending_wait_ == KeyWait::kSequence ? kSequenceGraceMs : kEscapeGraceMs;
     if (now - last_byte_ms_ >= grace) Decode(true);
   }
+  if (PasteGraceLeft(now) == 0) {
+    std::string end;
+    ClosePaste(&decoder_, &end);
+    internal::QueueKeys(end, true);
+  }
 }
 
 void TerminalBackend::Poll(bool wait) {
@@ -334,6 +358,8 @@ void TerminalBackend::Poll(bool wait) {
     if (!pending_.empty()) {
       const long grace = pending_wait_ == KeyWait::kSequence ? kSequenceGraceMs : kEscapeGraceMs;
       const long left = last_byte_ms_ + grace - NowMs();
+      timeout = left < 1 ? 1 : static_cast<int>(left);
+    } else if (const long left = PasteGraceLeft(NowMs()); left >= 0) {
       timeout = left < 1 ? 1 : static_cast<int>(left);
     }
     pollfd fds[2] = {{in_fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};

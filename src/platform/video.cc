@@ -24,6 +24,9 @@ void ResetMachine(Backend* backend, uint8_t video_mode) {
   m.tones = 0;
   m.key_waits = 0;
   m.keys.clear();
+  m.pastes = 0;
+  m.paste_open = false;
+  m.pastes_dropped = 0;
   m.backend = backend;
 }
 

@@ -24,8 +24,11 @@ PickState& State() {
   return state;
 }
 
-// Key codes after translation.
+// Key codes after translation. End and the extended keys the list has no
+// use for get codes that no typed key has: they never act as a letter.
 constexpr int kHomeCode = 8;
+constexpr int kEndCode = 256;
+constexpr int kNoKey = 257;
 constexpr int kUpCode = 5;
 constexpr int kPgUpCode = 18;
 constexpr int kLeftCode = 19;
@@ -47,7 +50,8 @@ int TranslatedKey() {
     case platform::scan::kRight: return kRightCode;
     case platform::scan::kDown: return kDownCode;
     case platform::scan::kPgDn: return kPgDnCode;
-    default: return scan_code;
+    case platform::scan::kEnd: return kEndCode;
+    default: return kNoKey;
   }
 }
 
@@ -84,10 +88,11 @@ class PickRun {
           for (int i = 0; i < rows_; ++i) Move(+1);
           break;
         case kHomeCode: First(); break;
+        case kEndCode: Last(); break;
         default: break;
       }
       const auto upper = static_cast<uint8_t>(UpperChar(static_cast<char>(key)));
-      if ((upper >= 33 && upper <= 96) || (upper >= 123 && upper <= 126))
+      if (key < 256 && ((upper >= 33 && upper <= 96) || (upper >= 123 && upper <= 126)))
         Search(static_cast<char>(upper));
     } while (key != kEnterCode && key != kEscCode && key != kLeftCode && key != kRightCode);
     switch (key) {
@@ -146,6 +151,15 @@ class PickRun {
     first_ = low_;
     ShowPage();
     current_ = low_;
+    PaintBar(bar_);
+  }
+
+  // The last item, on the last page.
+  void Last() {
+    PaintBar(normal_);
+    first_ = std::max(high_ - rows_ + 1, low_);
+    ShowPage();
+    current_ = high_;
     PaintBar(bar_);
   }
 

@@ -44,7 +44,8 @@ inline constexpr int32_t kPickNoMemory = -3;
 // starting on `start` (limited to low..high). Enter gives the current
 // item's number; Esc 0; Left or Ctrl-S -1; Right or Ctrl-D -2; -3 when the
 // screen under the box cannot be saved (nothing is shown then). Up/Ctrl-E,
-// Down/Ctrl-X, PgUp/Ctrl-R, PgDn/Ctrl-C and Home/Backspace move the bar; a
+// Down/Ctrl-X, PgUp/Ctrl-R, PgDn/Ctrl-C, Home/Backspace (the first item)
+// and End (the last) move the bar; other extended keys do nothing; a
 // printable key moves it to the next item whose text (leading blanks
 // skipped) starts with that key upper-cased, wrapping to the top.
 int32_t PickList(PickItemProc item, int32_t low, int32_t high, int32_t start);

@@ -25,18 +25,21 @@ std::string ToField(int n) {
   return keys;
 }
 
+// Esc keeps the file; the fields left before it keep what was typed on
+// the screen and in the buffer, the field Esc was pressed in its value.
 TEST_F(AppTest, AbandonedEditKeepsTheFileAndShowsWhatWasTyped) {
   MakeMessages("KORVELT.DBF", {kHartford, {{"MSG_NBR", "2"}}});
   const std::vector<uint8_t> before = FileBytes("KORVELT.DBF");
   Then(
       [&] {
         EXPECT_EQ(platform::TextAt(13, 11, 25), "NEW HAVEN" + std::string(16, ' '));
+        EXPECT_EQ(platform::TextAt(40, 11, 2), "CT") << "the state as it was: N and Esc";
         EXPECT_EQ(FileBytes("KORVELT.DBF"), before) << "nothing written";
       },
       "np");
   Then([] { EXPECT_EQ(platform::TextAt(13, 11, 8), "HARTFORD") << "the file's city again"; },
        "q");
-  EXPECT_EQ(RunTurns("e" + ToField(13) + "{Ctrl-Y}NEW HAVEN{Esc}"), 0);
+  EXPECT_EQ(RunTurns("e" + ToField(13) + "{Ctrl-Y}NEW HAVEN{Enter}N{Esc}"), 0);
   EXPECT_EQ(StoredField("KORVELT.DBF", 1, "CITY"), "HARTFORD" + std::string(17, ' '));
 }
 

@@ -61,7 +61,7 @@ TEST_F(AppTest, ChoosingFromTheListsFillsTheEditText) {
   } cases[] = {
       {"{Enter}", true, "AL"},
       {"mmmmmmmm{Enter}", true, "MT"},
-      {"{End}{Up}{Enter}", true, "ND"},  // End acts as "O": Ohio, then up
+      {"{End}{Up}{Enter}", true, "WY"},  // the last item, then up
       {"pp{Enter}", true, "PR"},
       {"{PgDn}{PgDn}{PgDn}{PgDn}{Enter}", true, "PR"},
       {"{Esc}", true, "xx"},

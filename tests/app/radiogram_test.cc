@@ -129,8 +129,9 @@ TEST_F(AppTest, WriteTakesTheShownMessageAndReplacesAnEarlierFile) {
       },
       "nw");
   Then([] { EXPECT_TRUE(Exists("MSG  7.TFC")); },
-       // An abandoned edit leaves what was typed in the buffer; W writes it.
-       "e{Ctrl-Y}88{Esc}w");
+       // An abandoned edit leaves what was typed in the fields left before
+       // Esc in the buffer; W writes it.
+       "e{Ctrl-Y}88{Enter}{Esc}w");
   Then([] { EXPECT_EQ(FileText("MSG88.TFC").substr(0, 21), "88" + Pad("", 18) + "0"); }, "q");
   EXPECT_EQ(RunTurns("w", "tfc"), 0);
   EXPECT_EQ(Records("KORVELT.TFC"), (std::vector<std::string>{"12", "  7"})) << "file untouched";

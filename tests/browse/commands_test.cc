@@ -58,10 +58,22 @@ TEST_F(CommandsTest, EditsOfEveryFieldTypeReachTheFile) {
   EXPECT_EQ(Record(2), " Bob             F-1234  -12.25");
 }
 
-TEST_F(CommandsTest, EscWhileEditingStillStoresWhatTheFieldHolds) {
+// Esc leaves the cell as it was; a value its check refuses never reaches
+// the file, however the cell is left.
+TEST_F(CommandsTest, EscAndRefusedValuesLeaveTheFileAsItWas) {
   OpenTypes();
+  platform::SetFakeClock({2025, 6, 1}, 0);
+  const Bytes before = FileBytes("TYPES.DBF");
+  auto unchanged = [&] {
+    EXPECT_EQ(FileBytes("TYPES.DBF"), before) << "not even the header's date";
+    EXPECT_EQ(At(1, 3, 8), "Alice   ");
+  };
   Then(nullptr, "Zed{Esc}");
-  Then([&] { EXPECT_EQ(Record(1).substr(0, 9), " Zedce   "); });
+  Then(unchanged, "{Right}13451999{Enter}{Esc}");  // month 13, day 45
+  Then(unchanged, "02302001{Esc}");                // February 30th
+  Then(unchanged, "{Down}1{Esc}");                 // one digit in a blank date
+  Then(unchanged, "{Up}1231{Ctrl-Q}");
+  Then(unchanged);
   BROWSE("");
 }
 

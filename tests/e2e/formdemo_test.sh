@@ -74,12 +74,16 @@ expect_line 'readexit=[-1]'
 expect_line 'lastkey=[241]'
 e2e_screen | grep -q 'F1 help  F10' && e2e_fail "full screen not left"
 
-# --- Esc abandons, and still stores the field being edited --------------------
+# --- Esc abandons: the fields left keep what was typed, the one Esc was -------
+# --- pressed in keeps its value from before ------------------------------------
 e2e_keys C-l
 e2e_run "$DEMO"
 e2e_wait_for 'KORVELT form demo' 10
 e2e_wait_for 'Name: any text' 5
 e2e_type 'abc'
+e2e_keys Enter
+e2e_wait_for 'State: two letters' 5
+e2e_type 'n'
 e2e_keys Escape
 code=$(e2e_wait_exit 10)
 [ "$code" = 0 ] || e2e_fail "exit code $code"

@@ -79,13 +79,15 @@ e2e_type 57; e2e_keys Enter
 e2e_wait_for 'Record #    3 of    3'
 e2e_wait_for 'John Doe'
 
-echo "-- E, a new city, Esc: the file keeps the old one, the screen the new"
+echo "-- E, a new city, Esc in the next field: the file keeps the old one, the screen the new"
 e2e_keys e
 e2e_wait_for 'Enter message number'
 e2e_keys Down Down Down Down Down Down Down Down Down Down Down Down
 e2e_wait_for 'Addressee city'
 e2e_keys C-y
 e2e_type 'New Haven'
+e2e_keys Enter
+e2e_wait_for 'Addressee State'
 e2e_keys Escape
 e2e_wait_for 'N\)ext'
 e2e_wait_for 'New Haven'

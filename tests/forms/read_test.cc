@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base.h"
 #include "forms/form_fixture.h"
 #include "forms/get_list.h"
 #include "forms/picture.h"
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/cursor.h"
 #include "screen/message.h"
@@ -83,13 +85,22 @@ TEST_F(ReadTest, KeyTable) {
       {"{Down}{Down}{Ctrl-R}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
       {"{Right}{Right}{Home}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
       {"{Right}{Right}{Ctrl-K}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"X{Ctrl-Q}", false, "Xello", "world", "third", 1, 17},
+      // Ctrl-Q and Esc leave the field's variable as it was; the fields
+      // left before keep what was stored.
+      {"X{Ctrl-Q}", false, "hello", "world", "third", 1, 17},
       {"X{Esc}Y{PgDn}", false, "XYllo", "world", "third", -1, 241},
-      {"X{Esc}", true, "Xello", "world", "third", 2, 27},
-      {"{Down}W{Esc}", true, "hello", "World", "third", 2, 27},
+      {"X{Esc}", true, "hello", "world", "third", 2, 27},
+      {"{Down}W{Esc}", true, "hello", "world", "third", 2, 27},
+      {"X{Enter}W{Esc}", true, "Xello", "world", "third", 2, 27},
+      {"X{Enter}W{Up}{Ctrl-Q}", false, "Xello", "World", "third", 1, 17},
       {"{Tab}{Ctrl-B}{Ctrl-Z}{Ctrl-Left}{Ctrl-Right}{Shift-Tab}Q{PgDn}", false, "Qello", "world",
        "third", -1, 241},
       {"{F5}{Alt-F1}{Ctrl-F10}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
+      // Control characters that are no editing key are not typed.
+      {"{Ctrl-L}{Ctrl-N}{Ctrl-O}{Ctrl-P}\x1c\x1d\x1e\x1fQ{PgDn}", false, "Qello", "world", "third",
+       -1, 241},
+      // Typed 240 and 241 are the characters they are, never End or PgDn.
+      {"\xf0\xf1{PgDn}", false, "\xf0\xf1llo", "world", "third", -1, 241},
       {"{Ctrl-C}ABCDEFGHIJ", false, "hello", "world", "ABCDEFGHIJ", 0, 'J'},
       {"{Down}{Down}{Down}", false, "hello", "world", "third", 0, 24},
       {"{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}Q{PgDn}", false,
@@ -110,6 +121,79 @@ TEST_F(ReadTest, KeyTable) {
     EXPECT_EQ(LastKey(), c.last_key) << c.keys;
     EXPECT_EQ(GetCount(), 0) << c.keys;
   }
+}
+
+// Pasted text is typed into the open field; a pasted line break moves on
+// as Enter does; a paste never ends the READ: at the end of the last field
+// it stops and the rest of it is dropped. Typed keys around it keep their
+// place.
+TEST_F(ReadTest, PastedTextFillsTheFormButNeverEndsIt) {
+  const std::string pgdn("\0\x51", 2);
+  struct Case {
+    std::vector<std::string> input;  // typed keys and, after "paste:", pasted text
+    const char *a, *b, *c;
+    int8_t exit;
+  } cases[] = {
+      {{"paste:ab\rcd\ref", pgdn}, "abllo", "cdrld", "efird", -1},
+      {{"X", "paste:\xf1\xf0", "Y", pgdn}, "X\xf1\xf0Yo", "world", "third", -1},
+      // Past the last field's end: the rest is dropped, the form stays.
+      {{"paste:0123456789ABCDEFGHIJabcdefghijXYZ\r", pgdn}, "0123456789", "ABCDEFGHIJ",
+       "abcdefghij", -1},
+      {{"paste:x\r\r\r\r\ry", "Q", pgdn}, "xello", "world", "Qhird", -1},
+      // Esc and Ctrl-Q in a paste are no keys; a pasted Esc, Ctrl-W ... is dropped.
+      {{"paste:a\x1b\x11\x17\x03" "b", pgdn}, "abllo", "world", "third", -1},
+      // Typed keys after a paste act as typed.
+      {{"paste:zz", "{Esc}"}, "hello", "world", "third", 2},
+  };
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& part : c.input) trace += "[" + part + "]";
+    SCOPED_TRACE(::testing::PrintToString(trace));
+    Restart(0);
+    AllowEsc();
+    ThreeFields();
+    for (const std::string& part : c.input) {
+      if (part.rfind("paste:", 0) == 0) {
+        platform::PushPaste(part.substr(6));
+      } else if (part[0] == '{') {
+        Type(part);
+      } else {
+        platform::PushKeys(part);
+      }
+    }
+    READ();
+    EXPECT_EQ(screen::TrimRight(a_), c.a);
+    EXPECT_EQ(screen::TrimRight(b_), c.b);
+    EXPECT_EQ(screen::TrimRight(c_), c.c);
+    EXPECT_EQ(ReadExit(), c.exit);
+    EXPECT_EQ(platform::PendingKeyCount(), 0u) << "READ took every typed key";
+  }
+}
+
+// What is left of a paste when a field refuses to be left, or when the
+// READ ends, is dropped: it never reaches another field or the next form.
+TEST_F(ReadTest, LeftoversOfAPasteAreDropped) {
+  AllowEsc();
+  std::string date = "01/02/2003", name = "n";
+  base::Shared().Century = true;
+  SayGet(1, 1, "", &date, kDate, 0, 0);
+  SayGet(1, 2, "", &name, kString, 3, 0);
+  platform::PushPaste("13451999\rabc");  // refused on leaving: "abc" goes nowhere
+  Type("{Enter}{Down}{Ctrl-Y}12252024{Esc}");
+  READ();
+  EXPECT_EQ(date, "12/25/2024") << "what was typed after";
+  EXPECT_EQ(name, "n");
+
+  std::string first = "one", second = "two";
+  SayGet(1, 1, "", &first, kString, 3, 0);
+  platform::PushKeys(std::string("\0\x51", 2));  // PgDn, then a paste behind it
+  platform::PushPaste("XYZ");
+  READ();
+  SayGet(1, 1, "", &second, kString, 3, 0);
+  Type("{PgDn}");
+  READ();
+  EXPECT_EQ(first, "one");
+  EXPECT_EQ(second, "two") << "the paste was for the first form only";
 }
 
 TEST_F(ReadTest, PgDnVisitsNoMoreFields) {

@@ -174,20 +174,21 @@ TEST_F(ValidationTest, ByteOutOfRangeShowsTheMessageAndGivesTheRowBack) {
 }
 
 // A refused value stays in the field as typed: Enter (or PgDn) checks the
-// same text again; the ways out are correcting it, Ctrl-Q and Esc. Ctrl-U
-// gives back the value from before, which Enter then keeps whole.
+// same text again; the ways out are correcting it, Ctrl-Q and Esc (which
+// keep the value from before). Ctrl-U gives back the value from before,
+// which Enter then keeps whole.
 TEST_F(ValidationTest, RefusedValueIsCheckedAgainNotCutAtTheCursor) {
   struct Case {
     const char* keys;  // each "x" closes a range message
     uint8_t stored;
     int8_t exit;
   } cases[] = {
-      {"150x{Enter}x{Ctrl-Q}", 150, 1},
+      {"150x{Enter}x{Ctrl-Q}", 30, 1},
       {"150x{Enter}x{Ctrl-Y}42{Enter}", 42, 0},
       {"150x{PgDn}x{Ctrl-Y}7{PgDn}", 7, -1},
       {"150x{Ctrl-U}{Enter}", 30, 0},
       {"9{Ctrl-U}{Enter}", 30, 0},
-      {"150x{Esc}", 150, 2},
+      {"150x{Esc}", 30, 2},
   };
   for (const Case& c : cases) {
     Restart(0);
@@ -282,16 +283,77 @@ TEST_F(ValidationTest, TimeBlanksBecomeZerosAfterAnyKey) {
   EXPECT_EQ(time, "10:00");
 }
 
-TEST_F(ValidationTest, CtrlQAndEscStoreWithoutChecks) {
+TEST_F(ValidationTest, CtrlQAndEscLeaveWithoutChecksAndStoreNothing) {
   for (const char* key : {"{Ctrl-Q}", "{Esc}"}) {
     Restart(0);
     AllowEsc();
-    uint8_t byte = 0;
+    uint8_t byte = 7;
     SayGet(1, 5, "", &byte, kByte, 4, 0);
     Type(std::string("300") + key);
     READ();
-    EXPECT_EQ(byte, 255) << key;  // stored, limited to what the kind holds
-    EXPECT_EQ(platform::ScreenRowText(0), "") << key;
+    EXPECT_EQ(byte, 7) << key;
+    EXPECT_EQ(platform::ScreenRowText(0), "") << key << ": no range message";
+  }
+}
+
+// A value that fails its check (an impossible date or time, a number out
+// of range, a character the picture refuses) never reaches the variable,
+// by any way out of the field: the ways that check it keep the operator
+// in the field, Ctrl-Q and Esc leave the variable as it was when the field
+// was entered, and the field shows that value again. A refused character
+// never enters the text: every way out keeps the value.
+TEST_F(ValidationTest, RefusedValuesNeverReachTheVariable) {
+  struct Value {
+    const char* name;
+    uint8_t kind;
+    int width;
+    const char* picture;  // or null
+    const char* before;   // the variable when READ starts
+    const char* typed;
+    const char* shown;  // the field after READ
+    bool held;          // the field cannot be left but by Ctrl-Q or Esc
+  } values[] = {
+      {"month 13, day 45", kDate, 0, nullptr, "01/02/2003", "13451999", "01/02/2003", true},
+      {"February 30th", kDate, 0, nullptr, "01/02/2003", "02302001", "01/02/2003", true},
+      {"one digit in a blank date", kDate, 0, nullptr, "", "1", "  /  /    ", true},
+      {"minute 60", kTime, 5, nullptr, "09:30", "1060", "09:30", true},
+      {"a number out of range", kByte, 0, nullptr, "30", "150", " 30", true},
+      {"a digit in a letters' picture", kString, 2, "AA", "CT", "1", "CT", false},
+  };
+  const char* const ways[] = {
+      "{Esc}",         "{Ctrl-Q}",        "{Enter}{Esc}",  "{Enter}{Ctrl-Q}",
+      "{Up}{Esc}",     "{Down}{Esc}",     "{PgDn}{Esc}",   "{Ctrl-W}{Ctrl-Q}",
+      "{PgUp}{Esc}",   "{Ctrl-C}{Esc}",   "{End}{Right}{Right}{Ctrl-Q}",
+      "{Enter}{Enter}{Ctrl-Q}",
+  };
+  for (const Value& v : values) {
+    for (const char* way : ways) {
+      SCOPED_TRACE(std::string(v.name) + ", then " + way);
+      Restart(0);
+      base::Shared().Century = true;
+      AllowEsc();
+      RangeMessages().show = false;
+      std::string text = v.before, next = "n";
+      uint8_t byte = 30;
+      void* variable = v.kind == kByte ? static_cast<void*>(&byte) : static_cast<void*>(&text);
+      SayGet(1, 5, "", variable, v.kind, static_cast<uint8_t>(v.width), 0);
+      if (v.picture) Picture(v.picture);
+      if (v.kind == kByte) Range("0", "120");
+      SayGet(1, 6, "", &next, kString, 1, 0);
+      Type(std::string(v.typed) + way);
+      READ();
+      if (v.kind == kByte) {
+        EXPECT_EQ(byte, 30);
+      } else {
+        EXPECT_EQ(text, v.before);
+      }
+      EXPECT_EQ(next, "n");
+      EXPECT_EQ(TextAt(0, 4, static_cast<int>(std::string(v.shown).size())), v.shown);
+      if (v.held) {
+        EXPECT_GT(ReadExit(), 0) << "abandoned";
+        EXPECT_EQ(platform::PendingKeyCount(), 0u) << "every key was taken by READ";
+      }
+    }
   }
 }
 

@@ -164,7 +164,8 @@ TEST(KeyDecoder, WhatIsNoKeyIsSwallowedWhole) {
       {"\x1b[O", ""},                          // focus out
       {"\x1b[<0;10;5M", ""},                   // mouse, SGR form
       {"\x1b[M !!", ""},                       // mouse, old form: three raw bytes
-      {"\x1b[200~", ""},                       // paste brackets
+      {"\x1b[201~", ""},                       // a paste end outside a paste
+      {"\x1b[200;5~", ""},                     // no paste begin
       {"\x1b[99~", ""},                        // a key the PC has not
       {"\x1b[9;5~", ""},
       {"\x1b[2 q", ""},                        // intermediates: never a key
@@ -227,6 +228,40 @@ TEST(KeyDecoder, TheTerminalsOwnSequencesComeFirst) {
   ExpectTable({{"\x1b\t", X(165)}});
 }
 
+// Pasted text between its markers is text only: characters, line breaks
+// (13) and blanks for tabs; no control character, no Esc, no key.
+TEST(KeyDecoder, PastedTextIsTextOnly) {
+  const std::string B = X(kPasteBegin), E = X(kPasteEnd);
+  ExpectTable({
+      {"\x1b[200~abc\x1b[201~", B + "abc" + E},
+      {"\x1b[200~a\rb\nc\r\nd\n\re\x1b[201~", B + "a\rb\rc\rd\r\re" + E},
+      {"\x1b[200~a\tb\x1b[201~", B + "a b" + E},
+      {"\x1b[200~x\x03\x11\x17\x1a\x08\x7f\x01\x0cy\x1b[201~", B + "xy" + E},
+      {"\x1b[200~a\x1b[Ab\x1b[6~c\x1bOPd\x1b[31me\x1b\x1b[201~", B + "abcde" + E},
+      {"\x1b[200~a\x1bqb\x1b\rc\x1b]0;t\x07" "d\x1b[201~", B + "abcd" + E},  // Alt keys, a title
+      {"\x1b[200~\xc3\xa9\xe2\x82\xac\xe9\x85\x1b[201~", B + P(0x82) + P(0x82) + E},
+      {"\x1b[200~a\x1b[200~b\x1b[201~c\x1b[201~d", B + "ab" + E + "cd"},  // no nesting
+      {"\x1b[200~q\x1b[201~q", B + "q" + E + "q"},
+      {"\x1b\x1b[200~x\x1b[201~", P(27) + B + "x" + E},  // Esc typed just before
+      {"\x9b" "200~x\x9b" "201~", B + "x" + E},             // 8-bit CSI
+      // The end has not come (yet): the paste stays open; a broken end
+      // marker is dropped.
+      {"\x1b[200~abc", B + "abc"},
+      {"\x1b[200~abc\x1b[20", B + "abc"},
+      {"\x1b[200~abc\x1b[20x~", B + "abc~"},
+  });
+  // Once the wait is over, the caller closes a paste whose end never came.
+  DecoderState state;
+  std::string keys;
+  DecodeKeys("\x1b[200~ab", {}, true, &keys, &state);
+  EXPECT_TRUE(state.in_paste);
+  ClosePaste(&state, &keys);
+  EXPECT_FALSE(state.in_paste);
+  ClosePaste(&state, &keys);  // nothing open: nothing more
+  DecodeKeys("\x1b[Ac", {}, true, &keys, &state);
+  EXPECT_EQ(keys, B + "ab" + E + X(72) + "c");
+}
+
 // What the terminal back end sees: bytes in pieces, the decoder told
 // whether more may come.
 TEST(KeyDecoder, UnfinishedInputWaitsAndTheRestFollowsLater) {
@@ -249,6 +284,9 @@ TEST(KeyDecoder, UnfinishedInputWaitsAndTheRestFollowsLater) {
       {"x\xe2\x82", 1, KeyWait::kEscape, "x"},
       {"\x1b[A", 3, KeyWait::kNone, X(72)},
       {"\x1bq", 2, KeyWait::kNone, X(16)},
+      {"\x1b[200~ab\r", 8, KeyWait::kEscape, X(kPasteBegin) + "ab"},  // LF may follow
+      {"\x1b[200~ab\x1b[20", 8, KeyWait::kSequence, X(kPasteBegin) + "ab"},
+      {"\x1b[20", 0, KeyWait::kSequence, ""},
   };
   for (const Case& c : cases) {
     std::string keys;
@@ -259,17 +297,28 @@ TEST(KeyDecoder, UnfinishedInputWaitsAndTheRestFollowsLater) {
     EXPECT_EQ(keys, c.keys);
   }
 
-  // A sequence arriving in pieces is still one key.
-  const std::string whole = "a\x1b[1;5Cb\x1b[3~\xc3\xa9\x1bOP";
-  for (size_t cut = 0; cut <= whole.size(); ++cut) {
-    std::string pending, keys;
-    for (const std::string& piece : {whole.substr(0, cut), whole.substr(cut)}) {
-      pending += piece;
-      pending.erase(0, DecodeKeys(pending, {}, false, &keys).consumed);
+  // A sequence arriving in pieces is still one key; a paste arriving in
+  // pieces, markers cut in two among them, is still one paste.
+  const struct {
+    std::string whole, keys;
+  } pieces[] = {
+      {"a\x1b[1;5Cb\x1b[3~\xc3\xa9\x1bOP", "a" + X(116) + "b" + X(83) + P(0x82) + X(59)},
+      {"k\x1b[200~ab\r\ncd\xc3\xa9\x1b[Ax\x1b[201~\x1b[A",
+       "k" + X(kPasteBegin) + "ab\rcd" + P(0x82) + "x" + X(kPasteEnd) + X(72)},
+  };
+  for (const auto& p : pieces) {
+    for (size_t cut = 0; cut <= p.whole.size(); ++cut) {
+      std::string pending, keys;
+      DecoderState state;
+      for (const std::string& piece : {p.whole.substr(0, cut), p.whole.substr(cut)}) {
+        pending += piece;
+        pending.erase(0, DecodeKeys(pending, {}, false, &keys, &state).consumed);
+      }
+      pending.erase(0, DecodeKeys(pending, {}, true, &keys, &state).consumed);
+      EXPECT_EQ(keys, p.keys) << ::testing::PrintToString(p.whole) << " cut at " << cut;
+      EXPECT_TRUE(pending.empty());
+      EXPECT_FALSE(state.in_paste);
     }
-    pending.erase(0, DecodeKeys(pending, {}, true, &keys).consumed);
-    EXPECT_EQ(keys, "a" + X(116) + "b" + X(83) + P(0x82) + X(59)) << "cut at " << cut;
-    EXPECT_TRUE(pending.empty());
   }
 
   // A terminfo sequence begun: wait for the rest.

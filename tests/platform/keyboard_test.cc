@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless.h"
@@ -101,6 +102,65 @@ TEST_F(KeyboardTest, WaitForKeyWaitsButLeavesTheKey) {
   EXPECT_EQ(WaitForKey(), 0);
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_EQ(ReadKey(), scan::kUp);
+}
+
+// A paste is text for a field editor: every other reader of keys drops it
+// whole, and the typed keys around it keep their order.
+TEST_F(KeyboardTest, PastesReachOnlyAFieldEditor) {
+  PushPaste("q\rx");
+  PushKeys("a");
+  PushPaste("e\r");
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(PeekKey(), 'a');
+  EXPECT_EQ(WaitForKey(), 'a');
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_FALSE(KeyPressed()) << "a paste alone is no key waiting";
+  EXPECT_EQ(PeekKey(), -1);
+  PushPaste("n");
+  PushScript("y");
+  EXPECT_EQ(ReadKey(), 'y');
+  EXPECT_EQ(PendingKeyCount(), 0u);
+
+  PushKeys("a");
+  PushPaste("b\rc");
+  PushExtended(scan::kUp);
+  const std::vector<std::pair<int, bool>> want = {
+      {'a', false}, {'b', true}, {13, true}, {'c', true}, {0, false}, {scan::kUp, false}};
+  std::vector<std::pair<int, bool>> got;
+  for (size_t i = 0; i < want.size(); ++i) {
+    const FieldKey k = ReadFieldKey();
+    got.emplace_back(k.byte, k.pasted);
+  }
+  EXPECT_EQ(got, want);
+}
+
+// A pasted control character is never a key, not even for a field editor.
+TEST_F(KeyboardTest, PastesHoldTextOnly) {
+  PushPaste(std::string("a\x11\x1b\x03\x17\rb\0c", 10));
+  std::string got;
+  while (PendingKeyCount() > 0) {
+    const FieldKey k = ReadFieldKey();
+    EXPECT_TRUE(k.pasted);
+    got += static_cast<char>(k.byte);
+  }
+  EXPECT_EQ(got, "a\rbc");
+}
+
+// DropPaste and FlushKeys drop the pastes so far, never typed keys.
+TEST_F(KeyboardTest, DroppingAPasteKeepsTypedKeys) {
+  PushPaste("abc");
+  PushKeys("x");
+  PushPaste("def");
+  EXPECT_EQ(ReadFieldKey().byte, 'a');
+  DropPaste();
+  PushPaste("g");  // a paste after the drop is a new one
+  EXPECT_EQ(ReadFieldKey().byte, 'x');
+  const FieldKey g = ReadFieldKey();
+  EXPECT_EQ(g.byte, 'g');
+  EXPECT_TRUE(g.pasted);
+  PushPaste("h");
+  FlushKeys();
+  EXPECT_EQ(PendingKeyCount(), 0u);
 }
 
 TEST_F(KeyboardTest, UnknownScriptNameAborts) {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -141,6 +142,77 @@ TEST_F(TerminalTest, SequenceArrivingInTwoPiecesIsStillOneKey) {
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_EQ(ReadKey(), 71);
   EXPECT_EQ(ReadKey(), '!');
+}
+
+TEST_F(TerminalTest, BracketedPasteIsOnWhileTheProgramRunsAndOffAfter) {
+  Open(80, 25);
+  EXPECT_NE(pty_.TakeOutput().find("\x1b[?2004h"), std::string::npos);
+  EndTerminal();
+  EXPECT_NE(pty_.TakeOutput().find("\x1b[?2004l"), std::string::npos);
+}
+
+// What arrives between the paste markers reaches only a field editor, as
+// text; a reader of keys drops it whole, also what of it comes later; a
+// paste whose end never comes ends once the terminal has been quiet.
+TEST_F(TerminalTest, PastesAreTextForAFieldEditorOnly) {
+  using Keys = std::vector<std::pair<int, bool>>;
+  auto field_keys = [](size_t n) {
+    Keys got;
+    for (size_t i = 0; i < n; ++i) {
+      const FieldKey k = ReadFieldKey();
+      got.emplace_back(k.byte, k.pasted);
+    }
+    return got;
+  };
+  Open(80, 25);
+  pty_.Type("\x1b[200~q\r\x1b[A\x03x\x1b[201~!");
+  EXPECT_EQ(ReadKey(), '!');
+
+  // An end marker cut in two on its way.
+  pty_.Type("\x1b[200~a\xc3\xa9\r\nb\x1b[20");
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  pty_.Type("1~!");
+  EXPECT_EQ(field_keys(5), (Keys{{'a', true}, {0x82, true}, {13, true}, {'b', true}, {'!', false}}));
+
+  // The key reader looked while the paste came in: the rest of it is
+  // dropped too.
+  pty_.Type("\x1b[200~ab");
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(150))
+    EXPECT_FALSE(KeyPressed());
+  pty_.Type("cd\x1b[201~!");
+  EXPECT_EQ(field_keys(1), (Keys{{'!', false}}));
+
+  pty_.Type("\x1b[200~ab");
+  EXPECT_EQ(field_keys(2), (Keys{{'a', true}, {'b', true}}));
+  std::thread typist([this] {  // while the program waits, the operator types
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    pty_.Type("x");
+  });
+  EXPECT_EQ(field_keys(1), (Keys{{'x', false}})) << "the paste ended without its end marker";
+  typist.join();
+}
+
+// A paste that begins while the size notice shows is dropped to its end,
+// even when the terminal grows in the middle of it.
+TEST_F(TerminalTest, PasteBegunWhileTheNoticeShowsIsDropped) {
+  Open(60, 20);
+  std::thread operator_side([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.Type("\x1b[200~ab");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ioctl(pty_.master(), TIOCSWINSZ, &ws);
+    std::raise(SIGWINCH);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.Type("cd\x1b[201~e");
+  });
+  const FieldKey k = ReadFieldKey();
+  operator_side.join();
+  EXPECT_EQ(k.byte, 'e');
+  EXPECT_FALSE(k.pasted);
 }
 
 TEST_F(TerminalTest, ScreenIsDrawnAtTheKeyWaitAndThenOnlyWhatChanged) {

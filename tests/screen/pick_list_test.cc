@@ -170,6 +170,32 @@ TEST_F(PickListTest, HomeAndBackspaceShowTheFirstPageCleanly) {
   EXPECT_EQ(Run("{PgDn}{BS}", "{Enter}"), 1);
 }
 
+// Home goes to the first item, End to the last; the other extended keys
+// do nothing (their scan codes are no letters: End is no "O", F7 no "A").
+TEST_F(PickListTest, HomeEndAndOtherExtendedKeys) {
+  struct Case {
+    const char* keys;
+    int32_t start, result;
+    const char* top;  // the first item shown
+    int bar;
+  } cases[] = {
+      {"{End}", 1, 52, "Ohio", 16},
+      {"{End}{Up}", 1, 51, "Ohio", 15},
+      {"{End}{Home}", 20, 1, "Alabama", 0},
+      {"{Home}", 30, 1, "Alabama", 0},
+      {"{End}", 52, 52, "Ohio", 16},
+      {"{F7}{F9}{Del}{Ins}{Ctrl-Left}{Ctrl-Right}{F1}{Alt-F1}", 5, 5, "Alabama", 4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.keys, "{Enter}", c.start), c.result) << c.keys;
+    EXPECT_EQ(Slot(0), c.top) << c.keys;
+    EXPECT_EQ(BarSlot(), c.bar) << c.keys;
+  }
+  Run("{End}", "{Esc}");
+  EXPECT_EQ(Slot(16), "Puerto Rico");
+  EXPECT_EQ(Mark(), "↑═");
+}
+
 TEST_F(PickListTest, FirstLetterSearchWithWrapAround) {
   EXPECT_EQ(Run("W", "{Enter}"), 48);  // Washington
   EXPECT_EQ(Run("WW", "{Enter}"), 49);  // West Virginia
