@@ -20,6 +20,7 @@ std::vector<ExitProc>& Chain() {
 
 volatile sig_atomic_t pending_signal = 0;
 volatile sig_atomic_t pending_resize = 0;
+volatile sig_atomic_t pending_stop = 0;
 
 // The halt under way: set once, as the process ends.
 struct HaltState {
@@ -50,6 +51,13 @@ void OnSignal(int sig) {
 void OnResize(int) {
   const int saved = errno;
   pending_resize = 1;
+  Wake();
+  errno = saved;
+}
+
+void OnStop(int) {
+  const int saved = errno;
+  pending_stop = 1;
   Wake();
   errno = saved;
 }
@@ -126,6 +134,24 @@ bool TakeResize() {
   if (pending_resize == 0) return false;
   pending_resize = 0;
   return true;
+}
+
+void InstallStopHandler() {
+  MakeWakePipe();
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) Catch(sig, OnStop);
+}
+
+bool TakeStop() {
+  if (pending_stop == 0) return false;
+  pending_stop = 0;
+  return true;
+}
+
+void StopProcess() {
+  std::signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  pending_stop = 0;  // a stop asked for again meanwhile is this one
+  Catch(SIGTSTP, OnStop);
 }
 
 }  // namespace korvelt::platform

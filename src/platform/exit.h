@@ -48,6 +48,17 @@ int SignalWakeFd();
 void InstallResizeHandler();
 bool TakeResize();
 
+// Job control: SIGTSTP (the shell's Ctrl-Z sent from outside, kill -TSTP)
+// and SIGTTIN and SIGTTOU (the terminal used from the background) set
+// their own flag and wake a key wait the same way; the terminal back end
+// gives the terminal back and stops (StopProcess). TakeStop answers whether
+// one arrived since the last call, and clears the flag.
+void InstallStopHandler();
+bool TakeStop();
+// Stops the process as SIGTSTP's default action does; returns once it is
+// continued (SIGCONT), with the handler in place again.
+void StopProcess();
+
 }  // namespace korvelt::platform
 
 #endif  // KORVELT_PLATFORM_EXIT_H_

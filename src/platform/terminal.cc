@@ -97,6 +97,13 @@ class TerminalBackend final : public internal::Backend {
 
  private:
   void Service(long now);
+  void Leave(bool with_banner);
+  void Suspend();
+  // True unless the terminal says another process group has it.
+  bool InForeground() const {
+    const pid_t owner = tcgetpgrp(in_fd_);
+    return owner < 0 || owner == getpgrp();
+  }
   bool ReadAvailable(long now);
   void Decode(bool final);
   long PasteGraceLeft(long now) const;
@@ -216,13 +223,13 @@ bool TerminalBackend::Start(const TerminalOptions& options, std::string* error) 
   std::fputs(kPasteModeOn, out_);
   std::fflush(out_);
   InstallResizeHandler();  // after newterm: the resize is handled here
+  InstallStopHandler();    // and so is job control's stop
   internal::ResetMachine(this, colour_ ? 3 : 7);
   AddExitProc(EndTerminal);
   return true;
 }
 
-void TerminalBackend::End() {
-  if (!screen_) return;
+void TerminalBackend::Leave(bool with_banner) {
   set_term(screen_);
   curs_set(1);
   endwin();
@@ -231,18 +238,42 @@ void TerminalBackend::End() {
   // The cursor style back to the terminal's own (DECSCUSR 0), only when
   // the program changed it.
   if (const char* ss = Capability("Ss"); ss && style_sent_) Emit(out_, tiparm(ss, 0));
+  style_sent_ = false;
   if (!alternate_screen_) {
     // The program's screen would stay where the shell was: clear it and
     // put back what stood there before the full screen.
     Emit(out_, Capability("clear"));
-    if (!banner_.empty()) {
+    if (with_banner && !banner_.empty()) {
       std::fputs(banner_.c_str(), out_);
       std::fputc('\n', out_);
     }
   }
   std::fflush(out_);
+}
+
+void TerminalBackend::End() {
+  if (!screen_) return;
+  Leave(true);
   delscreen(screen_);
   screen_ = nullptr;
+}
+
+void TerminalBackend::Suspend() {
+  Leave(false);
+  // Continued in the background (bg), the terminal is the shell's: stop
+  // again until it is ours (fg).
+  do {
+    StopProcess();
+  } while (!InForeground());
+  // Continued: the terminal taken again as at the start (curses goes back
+  // to its mode at the next update), at whatever size it has now, and the
+  // screen drawn again as it was.
+  Emit(out_, Capability("smkx"));
+  std::fputs(kPasteModeOn, out_);
+  std::fflush(out_);
+  Resize();
+  shown_shape_ = -1;
+  Present();
 }
 
 void TerminalBackend::MakeGlyphs(bool utf8) {
@@ -331,6 +362,7 @@ long TerminalBackend::PasteGraceLeft(long now) const {
 }
 
 void TerminalBackend::Service(long now) {
+  if (TakeStop() && screen_) Suspend();
   if (TakeResize() && screen_) Resize();
   const size_t before = pending_.size();
   if (!ReadAvailable(now)) {

@@ -3,6 +3,7 @@
 #include "platform/terminal.h"
 
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -365,6 +366,38 @@ TEST_F(TerminalTest, EndGivesTheNormalScreenBack) {
   EXPECT_NE(out.find("\x1b[?1049l"), std::string::npos);
   EXPECT_EQ(out.find("KORVELT"), std::string::npos) << "the banner is still on the normal screen";
   EXPECT_FALSE(TerminalActive());
+}
+
+// Job control from outside (kill -TSTP, the shell's bg/fg): the terminal is
+// given back as on leaving, the program stops, and once continued it takes
+// the terminal again and draws the screen as it was.
+TEST_F(TerminalTest, AStopGivesTheTerminalBackAndAContinueDrawsTheScreenAgain) {
+  Open(80, 25, "xterm-256color");
+  VideoCell(0, 0) = Cell{'Z', 0x07};
+  VideoCell(1, 0) = Cell{'q', 0x07};
+  pty_.Type("a");
+  ReadKey();
+  pty_.TakeOutput();
+  const pid_t child = fork();
+  if (child == 0) {
+    for (;;) ReadKey();  // the key waits look at the stop
+  }
+  kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "stopped";
+  const std::string stopped = pty_.TakeOutput(100);
+  EXPECT_NE(stopped.find("\x1b[?1049l"), std::string::npos) << "the normal screen back";
+  EXPECT_NE(stopped.find("\x1b[?2004l"), std::string::npos) << "bracketed paste off";
+  kill(child, SIGCONT);
+  const std::string again = pty_.TakeOutput(300);
+  EXPECT_NE(again.find("\x1b[?1049h"), std::string::npos) << "the full screen taken again";
+  EXPECT_NE(again.find("\x1b[?2004h"), std::string::npos);
+  TerminalModel model;
+  model.Feed(again);
+  EXPECT_EQ(model.Row(0).substr(0, 2), "Zq") << "drawn as it was";
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
 }
 
 // Without an alternate screen the program's screen would stay: it is
