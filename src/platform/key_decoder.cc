@@ -19,6 +19,16 @@ std::string Ext(uint8_t scan_code) {
 
 std::string Plain(uint8_t byte) { return std::string(1, static_cast<char>(byte)); }
 
+// Typed text beyond ASCII: its code page 437 byte where it has one above
+// ASCII, else the key scan::kCharacter with the character behind it.
+std::string Typed(char32_t c) {
+  const int b = UnicodeToCp437(c);
+  if (b >= 0x80) return Plain(static_cast<uint8_t>(b));
+  std::string k = Ext(scan::kCharacter);
+  for (int shift = 16; shift >= 0; shift -= 8) k += static_cast<char>((c >> shift) & 0xFF);
+  return k;
+}
+
 // The PC's codes of an extended key with Shift, Ctrl or Alt held; 0 where
 // the PC has none.
 struct Variants {
@@ -109,9 +119,9 @@ std::string CharWithMods(long code, Mods mods) {
   if (code < 0 || code > 0x10FFFF) return {};
   if (code == '\t' && mods.shift && !mods.alt && !mods.ctrl) return Ext(scan::kShiftTab);
   if (code >= 0x80) {
-    if (mods.alt || mods.ctrl) return {};
-    const int b = UnicodeToCp437(static_cast<char32_t>(code));
-    return b >= 0x80 ? Plain(static_cast<uint8_t>(b)) : std::string();
+    if (mods.alt || mods.ctrl || (code >= 0x80 && code < 0xA0) || (code >= 0xD800 && code <= 0xDFFF))
+      return {};
+    return Typed(static_cast<char32_t>(code));
   }
   const auto c = static_cast<uint8_t>(code);
   if (c < ' ' && c != 8 && c != '\t' && c != '\r' && c != kEsc) return {};
@@ -261,7 +271,7 @@ Step More(KeyWait wait) { return Step{0, {}, true, wait}; }
 bool IsContinuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 
 // A UTF-8 character at the start of in; a byte that begins none is taken as
-// Latin-1. The key is its code page 437 byte above ASCII, or none.
+// Latin-1. The key is the character typed (Typed); a C1 control is none.
 Step Character(std::string_view in, bool final) {
   const auto lead = static_cast<uint8_t>(in[0]);
   size_t len = 0;
@@ -296,11 +306,10 @@ Step Character(std::string_view in, bool final) {
   }
   if (!valid) {
     if (lead < 0xA0) return Key(1);  // a C1 control: no key
-    const int b = UnicodeToCp437(lead);
-    return Key(1, b >= 0x80 ? Plain(static_cast<uint8_t>(b)) : std::string());
+    return Key(1, Typed(lead));
   }
-  const int b = UnicodeToCp437(cp);
-  return Key(len, b >= 0x80 ? Plain(static_cast<uint8_t>(b)) : std::string());
+  if (cp < 0xA0) return Key(len);  // a C1 control written in UTF-8
+  return Key(len, Typed(cp));
 }
 
 // A control string (DCS, OSC, SOS, PM, APC) from its body at start to its

@@ -18,8 +18,10 @@
 //     order of precedence (Alt, then Ctrl, then Shift); where the PC has no
 //     code for the combination the key comes without the modifier (Shift
 //     with the grey cursor keys, as on the PC) or not at all;
-//   - typed text is UTF-8, taken to its code page 437 byte (no key where
-//     there is none); a byte that is no valid UTF-8 is read as Latin-1.
+//   - typed text is UTF-8, taken to its code page 437 byte, or where there
+//     is none to the key scan::kCharacter followed by the character
+//     (keyboard.h); a byte that is no valid UTF-8 is read as Latin-1, and
+//     C1 controls are no keys.
 #ifndef KORVELT_PLATFORM_KEY_DECODER_H_
 #define KORVELT_PLATFORM_KEY_DECODER_H_
 

@@ -31,6 +31,19 @@ int PeekKey();
 // Drops every waiting key.
 void FlushKeys();
 
+// Typed text beyond ASCII. A character code page 437 has comes as its byte
+// (128..255); one it lacks as the extended key scan::kCharacter. Either way
+// TypedCharacter() then names it, so that a field of a file in another
+// code page can take the character as that code page's byte.
+//
+// The character of the key ReadKey gave last: for a byte 128..255 its code
+// page 437 character, for scan::kCharacter the character typed; 0 for
+// every other key.
+char32_t TypedCharacter();
+// The character the waiting key types (as above, looked at without taking
+// it), or 0.
+char32_t WaitingCharacter();
+
 // Plain keys.
 inline constexpr uint8_t kKeyBackspace = 8;
 inline constexpr uint8_t kKeyTab = 9;
@@ -61,6 +74,10 @@ inline constexpr uint8_t kAltF1 = 104;
 inline constexpr uint8_t kCtrlLeft = 115;
 inline constexpr uint8_t kCtrlRight = 116;
 inline constexpr uint8_t kCtrlEnd = 117;
+// A typed character code page 437 lacks (TypedCharacter names it). In the
+// key queue the scan code is followed by the character, three bytes high
+// to low, which ReadKey takes with it.
+inline constexpr uint8_t kCharacter = 0xFF;
 inline constexpr uint8_t F(int n) { return static_cast<uint8_t>(kF1 + n - 1); }
 }  // namespace scan
 

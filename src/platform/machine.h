@@ -41,6 +41,8 @@ struct Machine {
   unsigned long tones = 0;
   unsigned long key_waits = 0;
   std::deque<uint8_t> keys;  // type-ahead: bytes ready for ReadKey
+  bool scan_next = false;    // ReadKey gave the 0 of an extended key last
+  char32_t typed = 0;        // TypedCharacter()
   Backend* backend = nullptr;
 };
 

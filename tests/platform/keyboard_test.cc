@@ -53,6 +53,12 @@ TEST_F(KeyboardTest, ScriptNamesGiveThePcCodes) {
       {"{Ctrl-End}", {0, 117}},
       {"{Shift-Tab}", {0, 15}},
       {"{{}", {'{'}},
+      // Characters beyond ASCII, as a terminal's UTF-8 comes through the
+      // key decoder: a code page 437 byte, or the character key with the
+      // character behind it (taken by ReadKey with its scan code).
+      {"{ü}", {0x81}},
+      {"{ã}", {0, scan::kCharacter}},
+      {"{Ж}", {0, scan::kCharacter}},
   };
   for (const Case& c : cases) {
     StartHeadless();
@@ -103,10 +109,39 @@ TEST_F(KeyboardTest, WaitForKeyWaitsButLeavesTheKey) {
   EXPECT_EQ(ReadKey(), scan::kUp);
 }
 
+TEST_F(KeyboardTest, TypedCharactersAreNamedWhetherCodePage437HasThemOrNot) {
+  PushScript("{ã}{ü}a{Up}{€}");
+  struct Step {
+    int key;
+    char32_t typed;
+  } steps[] = {{0, 0},    {scan::kCharacter, U'ã'}, {0x81, U'ü'}, {'a', 0},
+               {0, 0},    {scan::kUp, 0},               {0, 0},            {scan::kCharacter, U'€'}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(ReadKey(), s.key);
+    EXPECT_EQ(TypedCharacter(), s.typed) << s.key;
+  }
+  EXPECT_EQ(PendingKeyCount(), 0u) << "the character went with its key";
+
+  // Looked at while it waits, before it is taken; FlushKeys drops it whole.
+  PushScript("{Ж}");
+  EXPECT_EQ(WaitForKey(), 0);
+  EXPECT_EQ(WaitingCharacter(), U'Ж');
+  FlushKeys();
+  EXPECT_FALSE(KeyPressed());
+  PushKeys("\x82");
+  EXPECT_EQ(WaitingCharacter(), U'é');
+  PushKeys("q");
+  EXPECT_EQ(ReadKey(), 0x82);
+  EXPECT_EQ(WaitingCharacter(), 0u);
+  EXPECT_EQ(ReadKey(), 'q');
+  EXPECT_EQ(TypedCharacter(), 0u);
+}
+
 TEST_F(KeyboardTest, UnknownScriptNameAborts) {
   EXPECT_DEATH(PushScript("{Bogus}"), "unknown key \\{Bogus\\}");
   EXPECT_DEATH(PushScript("{F11}"), "unknown key");
   EXPECT_DEATH(PushScript("{Enter"), "unknown key");
+  EXPECT_DEATH(PushScript("{ãã}"), "unknown key");  // one character a name
 }
 
 TEST_F(KeyboardTest, ExhaustedScriptEndsTheProcessInsteadOfHanging) {
