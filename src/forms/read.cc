@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/base.h"
+#include "forms/field_chars.h"
 #include "forms/field_text.h"
 #include "forms/get_item.h"
 #include "forms/picture.h"
@@ -73,14 +74,17 @@ enum Code : uint8_t {
 struct Key {
   uint8_t code;
   bool extended;  // a function key 59..104, kept as its scan code
+  char32_t typed = 0;  // a character beyond ASCII, as typed
 };
 
 Key ReadTranslatedKey() {
   const uint8_t first = platform::ReadKey();
-  if (first != 0) return {first == platform::kKeyTab ? uint8_t{kNothing} : first, false};
+  if (first != 0)
+    return {first == platform::kKeyTab ? uint8_t{kNothing} : first, false, platform::TypedCharacter()};
   namespace scan = platform::scan;
   const uint8_t code = platform::ReadKey();
   switch (code) {
+    case scan::kCharacter: return {0, false, platform::TypedCharacter()};
     case scan::kUp: return {kUp, false};
     case scan::kRight: return {kRight, false};
     case scan::kDown: return {kDown, false};
@@ -131,6 +135,10 @@ class FieldEdit {
         while (pos_ < width_ - 1 && internal::IsLiteral(item_, pos_)) ++pos_;
       screen::PlaceCursorAt(internal::FieldCell(item_, pos_));
       Key key = ReadTranslatedKey();
+      if (key.typed != 0) {  // as the field's text holds it, or no key
+        const int b = internal::TypedByte(item_, key.typed, key.code);
+        key.code = b < 0 ? uint8_t{kNothing} : static_cast<uint8_t>(b);
+      }
       s.last_key = key.code;
       const int key_pos = pos_;
       if (item_.kind == kReal && !key.extended) key.code = RealKey(key.code);
@@ -307,9 +315,11 @@ class FieldEdit {
       screen::Beep();
       return;
     }
-    typed_ = true;
-    if (in_template) c = TemplateCase(picture[pos_], c);
-    if (item_.function_letter == '!') c = screen::UpperChar(c);
+    // Upper-casing knows code page 437 alone: another table's bytes stay.
+    const bool caseable = !item_.chars || static_cast<uint8_t>(c) < 0x80;
+    if (in_template && caseable) c = TemplateCase(picture[pos_], c);
+    if (item_.function_letter == '!' && caseable) c = screen::UpperChar(c);
+    const std::string before = text_;
     if (screen::Overwrite()) {
       text_[pos_] = c;
     } else {
@@ -317,6 +327,11 @@ class FieldEdit {
       for (int i = end - 1; i > pos_; --i) text_[i] = text_[i - 1];
       text_[pos_] = c;
     }
+    if (!internal::TextFits(item_, text_)) {
+      text_ = before;
+      return;
+    }
+    typed_ = true;
     Redraw();
     ++pos_;
     while (pos_ < width_ && Literal(pos_)) ++pos_;
