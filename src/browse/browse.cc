@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/cells.h"
+#include "screen/country.h"
 #include "screen/cursor.h"
 #include "screen/say.h"
 #include "screen/text.h"
@@ -62,12 +63,28 @@ int DisplayWidth(uint8_t field, char type) {
   }
 }
 
+// ASCII text as characters.
+std::u32string Wide(std::string_view ascii) { return std::u32string(ascii.begin(), ascii.end()); }
+
 bool StartsEdit(uint8_t key) {
   return (key >= 32 && key <= 126) || (key >= 1 && key <= 12) || (key >= 14 && key <= 20) ||
          (key >= 22 && key <= 26);
 }
 
 }  // namespace
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string NumberShown(std::string_view stored, int width) {
+  std::string number(Trimmed(stored));
+  std::replace(number.begin(), number.end(), '.', screen::DecimalChar());
+  if (static_cast<int>(number.size()) < width) number.insert(0, static_cast<size_t>(width) - number.size(), ' ');
+  return number;
+}
 
 Session::Session(std::string_view command) : command_(command.substr(0, kMaxCommand)) {
   colours_ = screen::GetColors();
@@ -77,6 +94,7 @@ Session::Session(std::string_view command) : command_(command.substr(0, kMaxComm
 
 bool Session::SetUp() {
   settings_ = ParseCommand(command_);
+  page_ = BrowseCodePage();
   index_open_ = IndexOpen();
   const IndexEngine& engine = CurrentIndexEngine();
   can_find_ = index_open_ && engine.FIND != nullptr && engine.Found != nullptr;
@@ -156,6 +174,19 @@ void Session::Put(int col, int row, std::string_view text, uint8_t attr) const {
   const int room = inner_.x2 - col + 1;
   if (static_cast<int>(text.size()) > room) text = text.substr(0, static_cast<size_t>(room));
   screen::WriteText(text, row, col, attr);
+}
+
+void Session::PutChars(int col, int row, std::u32string_view text, uint8_t attr) const {
+  if (row < inner_.y1 || row > inner_.y2 || col > inner_.x2) return;
+  if (col < inner_.x1) {
+    const int skip = inner_.x1 - col;
+    if (skip >= static_cast<int>(text.size())) return;
+    text.remove_prefix(static_cast<size_t>(skip));
+    col = inner_.x1;
+  }
+  const int room = inner_.x2 - col + 1;
+  if (static_cast<int>(text.size()) > room) text = text.substr(0, static_cast<size_t>(room));
+  screen::WriteCharsAt(screen::CellIndex(row, col), text, attr);
 }
 
 void Session::Paint(int col, int row, int count, uint8_t attr) const {
@@ -244,29 +275,20 @@ void Session::DrawStatusRecord() const {
   }
 }
 
-std::string Session::CellText(const Column& c) const {
-  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(c.field));
-  if (slot == nullptr) return std::string();
-  const int len = db::FieldLen(c.field);
+std::u32string Session::CellText(const Column& c) const {
+  const std::string stored = db::FieldText(c.field);
+  const std::string_view number = Trimmed(stored);
   switch (c.type) {
     case 'C':
+    case 'L': return platform::DecodeText(page_, stored);
     case 'D': {
-      const int cap = c.type == 'C' ? len : len + 2;
-      return std::string(reinterpret_cast<const char*>(slot + 1), std::min<int>(slot[0], cap));
+      if (number.empty()) return std::u32string();
+      const base::SharedState& s = base::Shared();
+      return Wide(db::DateToText(stored.data(), s.DateLayout, s.Century));
     }
-    case 'L': return slot[0] ? "T" : "F";
-    case 'N': {
-      const int dec = db::FieldDec(c.field);
-      if (dec > 0) return screen::RealToStr(db::RealToDouble(slot), len, dec);
-      int32_t n;
-      std::memcpy(&n, slot, sizeof n);
-      return screen::LongToStr(n, len);
-    }
-    default: {  // M: the block number of the memo text, 0 when there is none
-      int32_t block;
-      std::memcpy(&block, slot, sizeof block);
-      return block != 0 ? "MEMO" : "memo";
-    }
+    case 'N': return Wide(NumberShown(stored, db::FieldLen(c.field)));
+    default:  // M: the block number of the memo text, none or 0 when there is none
+      return number.empty() || number.find_first_not_of('0') == std::string_view::npos ? U"memo" : U"MEMO";
   }
 }
 
@@ -297,7 +319,9 @@ void Session::DrawRow(int index) {
   auto draw = [&](int c) {
     const Column& col = Col(c);
     const int x = ScreenCol(c);
-    Put(x, row, Fit(CellText(col), col.width), say);
+    std::u32string text = CellText(col);
+    text.resize(static_cast<size_t>(col.width), U' ');
+    PutChars(x, row, text, say);
     if (deleted) Paint(x, row, col.cell_width, Colours().deleted_cell);
   };
   for (int c = 1; c <= lock_; ++c) draw(c);
@@ -470,7 +494,7 @@ void Session::Run() {
   while (!ended_) {
     const uint8_t next = platform::WaitForKey();
     Highlight(false);
-    if (StartsEdit(next)) {
+    if (StartsEdit(next) || platform::WaitingCharacter() != 0) {
       Edit(false);  // the key stays waiting for the field editor
     } else {
       const uint8_t key = platform::ReadKey();
