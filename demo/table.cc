@@ -99,7 +99,8 @@ Options ParseArguments(int argc, char** argv) {
       const std::string name = value("-e");
       o.code_page = platform::CodePageNamed(name);
       if (!o.code_page)
-        Fail(kUsageError, "unknown code page " + name + " (437, 850, 852, 866, 1252, ISO-8859-1, UTF-8)");
+        Fail(kUsageError,
+             "unknown code page " + name + " (437, 850, 852, 866, 1252, ISO-8859-1, UTF-8)");
     } else if (a.size() > 1 && a[0] == '-') {
       Fail(kUsageError, "unknown option " + std::string(a) + " (see --help)");
     } else if (o.file.empty()) {
@@ -275,9 +276,8 @@ int main(int argc, char** argv) {
   const std::string name = path.substr(path.rfind('/') + 1);
   const platform::CodePage page = browse::BrowseCodePage();
   const std::string page_name(platform::CodePageName(page));
-  browse::SetBrowseWindow(1, 1, 80, 25, 0,
-                          " " + ShownName(name) + " (" +
-                              (page == platform::CodePage::kUtf8 ? page_name : "code page " + page_name) + ") ");
+  const std::string shown_page = page == platform::CodePage::kUtf8 ? page_name : "code page " + page_name;
+  browse::SetBrowseWindow(1, 1, 80, 25, 0, " " + ShownName(name) + " (" + shown_page + ") ");
 
   if (db::RecCount() > 0 || OfferFirstRecord(name, o.command)) browse::BROWSE(o.command);
 

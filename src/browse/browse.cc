@@ -82,7 +82,8 @@ std::string_view Trimmed(std::string_view text) {
 std::string NumberShown(std::string_view stored, int width) {
   std::string number(Trimmed(stored));
   std::replace(number.begin(), number.end(), '.', screen::DecimalChar());
-  if (static_cast<int>(number.size()) < width) number.insert(0, static_cast<size_t>(width) - number.size(), ' ');
+  if (static_cast<int>(number.size()) < width)
+    number.insert(0, static_cast<size_t>(width) - number.size(), ' ');
   return number;
 }
 
@@ -288,7 +289,8 @@ std::u32string Session::CellText(const Column& c) const {
     }
     case 'N': return Wide(NumberShown(stored, db::FieldLen(c.field)));
     default:  // M: the block number of the memo text, none or 0 when there is none
-      return number.empty() || number.find_first_not_of('0') == std::string_view::npos ? U"memo" : U"MEMO";
+      if (number.empty() || number.find_first_not_of('0') == std::string_view::npos) return U"memo";
+      return U"MEMO";
   }
 }
 

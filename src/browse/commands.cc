@@ -36,9 +36,10 @@ int Digits(int32_t n) { return static_cast<int>(std::to_string(n).size()); }
 std::string TypeText(uint8_t field) {
   const char type = db::FieldType(field);
   const std::string len = std::to_string(db::FieldLen(field));
+  const uint8_t dec = db::FieldDec(field);
   switch (type) {
     case 'C': return "C(" + len + ")";
-    case 'N': return "N(" + len + (db::FieldDec(field) > 0 ? "," + std::to_string(db::FieldDec(field)) : "") + ")";
+    case 'N': return "N(" + len + (dec > 0 ? "," + std::to_string(dec) : "") + ")";
     default: return std::string(1, type);
   }
 }
@@ -119,9 +120,10 @@ bool Session::EditedText(const Column& c, const std::string& start, const std::s
       // In UTF-8 the edit's blanks may take more room than the field has
       // bytes: the field pads the text again.
       if (chars.open()) stored->erase(stored->find_last_not_of(' ') + 1);
+      const std::string before = db::FieldText(c.field);
       std::string padded = *stored;
-      if (padded.size() < static_cast<size_t>(db::FieldLen(c.field))) padded.resize(static_cast<size_t>(db::FieldLen(c.field)), ' ');
-      return padded != db::FieldText(c.field);
+      if (padded.size() < before.size()) padded.resize(before.size(), ' ');
+      return padded != before;
     }
     case 'D': {
       if (text == start) return false;

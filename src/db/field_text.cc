@@ -175,7 +175,8 @@ platform::CodePage FileCodePage() {
   if (platform::OpenFile(cpg, platform::OpenMode::kRead, &fd) == 0) {
     char text[64];
     size_t got = 0;
-    const bool read = platform::IsRegularFile(fd) && platform::ReadAt(fd, 0, text, sizeof text, &got) == 0;
+    const bool read =
+        platform::IsRegularFile(fd) && platform::ReadAt(fd, 0, text, sizeof text, &got) == 0;
     [[maybe_unused]] const int closed = platform::CloseFile(fd);
     std::string_view name(text, read ? got : 0);
     if (name.substr(0, 3) == "\xEF\xBB\xBF") name.remove_prefix(3);  // a UTF-8 byte order mark

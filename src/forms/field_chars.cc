@@ -12,7 +12,12 @@ namespace {
 
 std::u32string Wide(std::string_view ascii) { return std::u32string(ascii.begin(), ascii.end()); }
 
-bool HoldsText(const GetItem& item) { return item.kind == kString || item.kind == kChar; }
+// A field that takes letters: one of text whose picture, if any, has a
+// place for them (a picture of digits takes none).
+bool HoldsText(const GetItem& item) {
+  if (item.kind != kString && item.kind != kChar) return false;
+  return !item.has_picture() || item.picture_text().find_first_of("XxAa!") != std::string_view::npos;
+}
 
 }  // namespace
 

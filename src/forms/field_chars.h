@@ -13,8 +13,8 @@ namespace korvelt::forms::internal {
 // The byte typed character c (beyond ASCII; key: the byte the keyboard
 // gave for it, 0 when code page 437 lacks it) takes in the field's text.
 // -1 when the field cannot hold it: after the message saying so for a
-// field of text; a number or logical field refuses it as any other wrong
-// character.
+// field that takes letters; a number or logical field (or one whose
+// picture takes no letters) refuses it as any other wrong character.
 int TypedByte(GetItem& item, char32_t c, uint8_t key);
 
 // Whether text fits the field's table (an open table's UTF-8 bytes);

@@ -47,23 +47,28 @@ TEST_F(FieldCharsTest, TextOfACodePageIsShownAndTypedInIt) {
 TEST_F(FieldCharsTest, ACharacterTheCodePageLacksIsRefusedWithAMessage) {
   screen::Beeping().count = 1;
   CharTable cp1252(CodePage::k1252);
-  std::string text, plain;
+  std::string text, plain, digits;
   int32_t number = 5;
   SayGet(1, 3, "", &text, kString, 6, 0);
   SetGetChars(&cp1252);
   SayGet(1, 4, "", &plain, kString, 6, 0);  // code page 437
   SayGet(1, 5, "", &number, kLongInt, 6, 0);
+  SayGet(1, 6, "", &digits, kString, 3, 0);
+  Picture("999");
   Type("a{\u0416}");
   Then([] { EXPECT_EQ(Message(), "Not in code page 1252: \u0416  Press any key...") << kMessageRow; },
        "xb{Enter}{\u00FC}{\u20AC}");
   Then([] { EXPECT_EQ(Message(), "Not in code page 437: \u20AC  Press any key..."); },
-       "xc{Enter}{\u20AC}1{PgDn}");
+       "xc{Enter}{\u20AC}1{Enter}{\u20AC}2{PgDn}");
   READ();
   EXPECT_EQ(text, "ab    ") << "the key that ended the message (x) is not typed";
   EXPECT_EQ(plain, "\x81" "c    ");
-  EXPECT_EQ(number, 1) << "a number field beeps, as at any letter";
+  // A number field, or a text field whose picture takes digits only, beeps
+  // as at any letter: no message took the key after it.
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(digits, "2  ");
   EXPECT_EQ(platform::ScreenRowText(0), "") << "the message row given back";
-  EXPECT_EQ(platform::ToneCount(), 3u);
+  EXPECT_EQ(platform::ToneCount(), 4u);
 }
 
 TEST_F(FieldCharsTest, UpperCasingKeepsAnotherCodePagesBytes) {
