@@ -60,7 +60,9 @@ class Session {
 
   // Drawing (browse.cc).
   void Put(int col, int row, std::string_view text, uint8_t attr) const;
-  // Characters, one a cell (text of the file in its code page).
+  // Text of the file: bytes standing for the characters of `chars` (none:
+  // code page 437), or characters one a cell.
+  void PutText(int col, int row, std::string_view text, uint8_t attr, const platform::CharTable* chars) const;
   void PutChars(int col, int row, std::u32string_view text, uint8_t attr) const;
   void Paint(int col, int row, int count, uint8_t attr) const;
   void BlankRow(int row) const;
@@ -76,11 +78,11 @@ class Session {
   void Highlight(bool on) const;
   void ScrollUp();
   void ScrollDown();
-  // What a cell shows: the field's text as the file holds it, in the
-  // file's code page; a number right-aligned with the country's decimal
-  // character, a date in the layout; blank numbers, dates and logicals
-  // blank, a "?" logical as "?".
-  std::u32string CellText(const Column& c) const;
+  // A cell at screen column x: the field's text as the file holds it, in
+  // the file's code page; a number right-aligned with the country's
+  // decimal character, a date in the layout; blank numbers, dates and
+  // logicals blank, a "?" logical as "?". Blanks to the column's width.
+  void DrawCell(const Column& c, int x, int row, uint8_t attr);
   bool Deleted() const;
   int ScreenCol(int c) const;  // column c from 1
   bool Visible(int c) const;
@@ -130,6 +132,8 @@ class Session {
   std::string command_;
   BrowseSettings settings_;
   platform::CodePage page_ = platform::CodePage::k437;  // of the file's text
+  platform::CharTable chars_{platform::CodePage::k437};  // page_'s, for drawing
+  std::u32string decoded_;  // a UTF-8 cell's characters, kept to draw the next
   bool index_open_ = false;
   bool can_find_ = false;  // an index is open and FIND is wired
   InnerArea inner_{};

@@ -108,14 +108,23 @@ FieldFit FieldBytes(const FieldDef& f, std::string_view text, std::string* out) 
 
 }  // namespace
 
-std::string FieldText(int n) {
-  const FieldDef* f = FieldOf(n, "FieldText");
-  if (!f) return std::string();
-  WorkArea& a = CurrentWorkArea();
+namespace {
+
+std::string_view BytesOf(int n, const char* tag) {
+  static const std::string blanks(255, ' ');
+  const FieldDef* f = FieldOf(n, tag);
+  if (!f) return {};
+  const WorkArea& a = CurrentWorkArea();
   const uint8_t* record = RecordImage(a);
-  if (a.RecNo < 1 || a.RecNo > a.RecCount || record == nullptr) return std::string(f->Len, ' ');
-  return std::string(reinterpret_cast<const char*>(record + f->Offset), f->Len);
+  if (a.RecNo < 1 || a.RecNo > a.RecCount || record == nullptr) return std::string_view(blanks).substr(0, f->Len);
+  return std::string_view(reinterpret_cast<const char*>(record + f->Offset), f->Len);
 }
+
+}  // namespace
+
+std::string FieldText(int n) { return std::string(BytesOf(n, "FieldText")); }
+
+std::string_view FieldBytes(int n) { return BytesOf(n, "FieldBytes"); }
 
 std::string FieldFitText(FieldFit fit) {
   switch (fit) {

@@ -30,6 +30,9 @@ namespace korvelt::db {
 // file, the position past the end). Errors as FieldLen's: 215, 220 with
 // the tag " (FieldText)"; then "".
 std::string FieldText(int field_num);
+// The same bytes without a copy, valid until the workarea reads or writes
+// a record again: what a table draws from. Errors tagged " (FieldBytes)".
+std::string_view FieldBytes(int field_num);
 
 // What ReplaceField made of a text.
 enum class FieldFit : uint8_t {
