@@ -16,17 +16,6 @@ namespace korvelt::db {
 
 namespace {
 
-// Field n of the current workarea, or nullptr after the 215 / 220 error.
-const FieldDef* FieldOf(int n, const char* tag) {
-  WorkArea* a = InUse(tag);
-  if (!a) return nullptr;
-  if (n < 1 || n > a->FieldCount) {
-    Report(Failed(platform::kErrParameter, std::string("Invalid field number. (") + tag + ")"));
-    return nullptr;
-  }
-  return &a->Fields[n - 1];
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string_view Trimmed(std::string_view s) {
@@ -112,7 +101,7 @@ namespace {
 
 std::string_view BytesOf(int n, const char* tag) {
   static const std::string blanks(255, ' ');
-  const FieldDef* f = FieldOf(n, tag);
+  const FieldDef* f = FieldAt(n, tag);
   if (!f) return {};
   const WorkArea& a = CurrentWorkArea();
   const uint8_t* record = RecordImage(a);
@@ -139,7 +128,7 @@ std::string FieldFitText(FieldFit fit) {
 }
 
 FieldFit ReplaceField(int n, std::string_view text) {
-  const FieldDef* f = FieldOf(n, "ReplaceField");
+  const FieldDef* f = FieldAt(n, "ReplaceField");
   if (!f) return FieldFit::kFailed;
   WorkArea& a = CurrentWorkArea();
   if (a.RecNo < 1 || a.RecNo > a.RecCount) {

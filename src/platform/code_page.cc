@@ -155,43 +155,52 @@ char32_t CharOfByte(CodePage page, uint8_t b) {
   return c ? c : kNoChar;
 }
 
+Utf8Char Utf8CharAt(std::string_view in) {
+  if (in.empty()) return {};
+  const auto lead = static_cast<uint8_t>(in[0]);
+  if (lead < 0x80) return {lead, 1, false};
+  size_t len = 0;
+  char32_t c = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+    c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+    c = lead & 0x07;
+  } else {
+    return {};
+  }
+  for (size_t i = 1; i < len; ++i) {
+    if (i >= in.size()) return {0, 0, true};
+    const auto b = static_cast<uint8_t>(in[i]);
+    bool ok = b >= 0x80 && b <= 0xBF;
+    if (i == 1) {  // no overlong forms, no surrogates, nothing past U+10FFFF
+      if (lead == 0xE0) ok = ok && b >= 0xA0;
+      if (lead == 0xED) ok = ok && b <= 0x9F;
+      if (lead == 0xF0) ok = ok && b >= 0x90;
+      if (lead == 0xF4) ok = ok && b <= 0x8F;
+    }
+    if (!ok) return {};
+    c = (c << 6) | (b & 0x3F);
+  }
+  return {c, len, false};
+}
+
 std::u32string DecodeUtf8(std::string_view in) {
   std::u32string out;
   out.reserve(in.size());
   for (size_t i = 0; i < in.size();) {
-    const auto lead = static_cast<uint8_t>(in[i]);
-    size_t len = 0;
-    char32_t c = 0;
-    if (lead < 0x80) {
-      len = 1;
-      c = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      len = 2;
-      c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      len = 3;
-      c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      len = 4;
-      c = lead & 0x07;
-    }
-    bool valid = len != 0 && i + len <= in.size();
-    for (size_t k = 1; valid && k < len; ++k) {
-      const auto b = static_cast<uint8_t>(in[i + k]);
-      valid = b >= 0x80 && b <= 0xBF;
-      c = (c << 6) | (b & 0x3F);
-    }
-    // No overlong forms, no surrogates, nothing past U+10FFFF.
-    if (valid && ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-                  (len == 4 && (c < 0x10000 || c > 0x10FFFF))))
-      valid = false;
-    if (!valid) {
-      out += static_cast<char32_t>(0xDC00 + lead);
+    const Utf8Char u = Utf8CharAt(in.substr(i));
+    if (u.length == 0) {
+      out += static_cast<char32_t>(0xDC00 + static_cast<uint8_t>(in[i]));
       ++i;
       continue;
     }
-    out += c;
-    i += len;
+    out += u.c;
+    i += u.length;
   }
   return out;
 }

@@ -49,6 +49,17 @@ inline constexpr char32_t kNoChar = 0xFFFD;
 // none). REQUIRES: page is not kUtf8.
 char32_t CharOfByte(CodePage page, uint8_t b);
 
+// The UTF-8 character at the start of bytes: its code point and length.
+// Length 0 when the bytes begin none (an overlong form, a surrogate,
+// anything past U+10FFFF, a stray byte); incomplete besides when they are
+// the valid start of one that ends after them.
+struct Utf8Char {
+  char32_t c = 0;
+  size_t length = 0;
+  bool incomplete = false;
+};
+Utf8Char Utf8CharAt(std::string_view bytes);
+
 // UTF-8 read leniently: each byte that begins no valid character stands
 // for U+DC80 + the byte (an escape, as Python's surrogateescape), so that
 // text read this way is written back byte for byte by AppendUtf8Escaped.

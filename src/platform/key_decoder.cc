@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
@@ -268,48 +269,18 @@ struct Step {
 Step Key(size_t length, std::string key = {}) { return Step{length, std::move(key), false, KeyWait::kNone}; }
 Step More(KeyWait wait) { return Step{0, {}, true, wait}; }
 
-bool IsContinuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
-
 // A UTF-8 character at the start of in; a byte that begins none is taken as
 // Latin-1. The key is the character typed (Typed); a C1 control is none.
 Step Character(std::string_view in, bool final) {
-  const auto lead = static_cast<uint8_t>(in[0]);
-  size_t len = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    cp = lead & 0x07;
-  }
-  bool valid = len != 0;
-  for (size_t i = 1; valid && i < len; ++i) {
-    if (i >= in.size()) {
-      if (!final) return More(KeyWait::kEscape);
-      valid = false;
-      break;
-    }
-    const auto b = static_cast<uint8_t>(in[i]);
-    bool ok = IsContinuation(b);
-    if (i == 1) {  // no overlong forms, no surrogates, nothing past U+10FFFF
-      if (lead == 0xE0) ok = ok && b >= 0xA0;
-      if (lead == 0xED) ok = ok && b <= 0x9F;
-      if (lead == 0xF0) ok = ok && b >= 0x90;
-      if (lead == 0xF4) ok = ok && b <= 0x8F;
-    }
-    if (!ok) valid = false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (!valid) {
+  const Utf8Char u = Utf8CharAt(in);
+  if (u.incomplete && !final) return More(KeyWait::kEscape);
+  if (u.length == 0) {
+    const auto lead = static_cast<uint8_t>(in[0]);
     if (lead < 0xA0) return Key(1);  // a C1 control: no key
     return Key(1, Typed(lead));
   }
-  if (cp < 0xA0) return Key(len);  // a C1 control written in UTF-8
-  return Key(len, Typed(cp));
+  if (u.c < 0xA0) return Key(u.length);  // a C1 control written in UTF-8
+  return Key(u.length, Typed(u.c));
 }
 
 // A control string (DCS, OSC, SOS, PM, APC) from its body at start to its
