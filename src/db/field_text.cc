@@ -64,7 +64,7 @@ bool IsCalendarDate(std::string_view t) {
 }
 
 // The bytes text stands for in field f, or the refusal.
-FieldFit FieldBytes(const FieldDef& f, std::string_view text, std::string* out) {
+FieldFit StoredBytes(const FieldDef& f, std::string_view text, std::string* out) {
   const size_t len = f.Len;
   switch (f.Type) {
     case 'C':
@@ -137,7 +137,7 @@ FieldFit ReplaceField(int n, std::string_view text) {
     return FieldFit::kFailed;
   }
   std::string bytes;
-  if (const FieldFit fit = FieldBytes(*f, text, &bytes); fit != FieldFit::kStored) return fit;
+  if (const FieldFit fit = StoredBytes(*f, text, &bytes); fit != FieldFit::kStored) return fit;
   uint8_t* field = CurrentRecord(a) + f->Offset;
   if (std::memcmp(field, bytes.data(), f->Len) == 0) {
     ConcludeSuccess();

@@ -98,9 +98,7 @@ std::string KeyFromName(const std::string& name) {
   if (name.size() == 6 && name.rfind("Ctrl-", 0) == 0 && name[5] >= 'A' && name[5] <= 'Z')
     return std::string(1, static_cast<char>(CtrlKey(name[5])));
   // One character beyond ASCII, in UTF-8: typed as a terminal sends it.
-  if (!name.empty() && static_cast<uint8_t>(name[0]) >= 0x80 && DecodeUtf8(name).size() == 1 &&
-      !IsByteEscape(DecodeUtf8(name)[0]))
-    return DecodeAll(name);
+  if (const Utf8Char u = Utf8CharAt(name); u.c >= 0x80 && u.length == name.size()) return DecodeAll(name);
   return {};
 }
 

@@ -120,8 +120,8 @@ std::string CharWithMods(long code, Mods mods) {
   if (code < 0 || code > 0x10FFFF) return {};
   if (code == '\t' && mods.shift && !mods.alt && !mods.ctrl) return Ext(scan::kShiftTab);
   if (code >= 0x80) {
-    if (mods.alt || mods.ctrl || (code >= 0x80 && code < 0xA0) || (code >= 0xD800 && code <= 0xDFFF))
-      return {};
+    // No key with Alt or Ctrl, for a C1 control or for a surrogate.
+    if (mods.alt || mods.ctrl || code < 0xA0 || (code >= 0xD800 && code <= 0xDFFF)) return {};
     return Typed(static_cast<char32_t>(code));
   }
   const auto c = static_cast<uint8_t>(code);

@@ -3,7 +3,9 @@
 // left over for the next call.
 //
 // The result is type-ahead for ReadKey: a plain key is its byte, an
-// extended key is 0 and its scan code. What the decoder promises:
+// extended key is 0 and its scan code, a typed character code page 437
+// lacks is 0, scan::kCharacter and the character in three bytes, high to
+// low (keyboard.h). What the decoder promises:
 //   - an escape sequence never arrives as Esc followed by characters: a
 //     sequence that is no key (a terminal report, a mouse event, a key the
 //     PC has no code for) is swallowed whole;

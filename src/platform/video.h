@@ -1,7 +1,8 @@
 // Video memory of the PC text screen: 80 x 25 cells of (code page 437
-// character, attribute, and a character beyond code page 437), plus the hardware cursor (position and BIOS-style
-// shape). Everything the rest of the system draws lands here; a back end
-// (terminal or headless) shows it to the operator at the next key wait.
+// character, attribute, and a character beyond code page 437), plus the
+// hardware cursor (position and BIOS-style shape). Everything the rest of
+// the system draws lands here; a back end (terminal or headless) shows it
+// to the operator at the next key wait.
 #ifndef KORVELT_PLATFORM_VIDEO_H_
 #define KORVELT_PLATFORM_VIDEO_H_
 
