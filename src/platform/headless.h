@@ -52,7 +52,7 @@ void SetScriptExhaustedHandler(ScriptExhaustedHandler handler);
 unsigned long KeyWaitCount();
 
 // Screen read-back. Rows are 0-based.
-std::string ScreenRow(int row0);      // 80 raw code page 437 bytes
+std::string ScreenRow(int row0);  // 80 raw code page 437 bytes ('?' where a cell carries a character)
 // The same row as UTF-8 text: each cell's byte as code page 437, or the
 // character beyond code page 437 it carries.
 std::string ScreenRowUtf8(int row0);
