@@ -1,5 +1,6 @@
 // A full-screen PushWindow/PopWindow pair, and beside it the floor: the
-// same 4,000 bytes copied out of and back into video memory with memcpy.
+// same cells (kScreenBytes) copied out of and back into video memory with
+// memcpy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,8 @@
 namespace {
 
 using namespace korvelt;
+
+constexpr long kScreenBytes = sizeof(platform::Cell) * platform::kScreenCells;
 
 void Start() {
   platform::StartHeadless();
@@ -26,7 +29,7 @@ void BM_PushPopFullScreen(benchmark::State& state) {
     screen::PopWindow();
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * 2 * 4000);
+  state.SetBytesProcessed(state.iterations() * 2 * kScreenBytes);
 }
 
 void BM_PushPopDialog(benchmark::State& state) {
@@ -46,7 +49,7 @@ void BM_SaveRestoreScreen(benchmark::State& state) {
     screen::RestoreScreen(image);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * 2 * 4000);
+  state.SetBytesProcessed(state.iterations() * 2 * kScreenBytes);
 }
 
 void BM_MemcpyFloor(benchmark::State& state) {
@@ -58,7 +61,7 @@ void BM_MemcpyFloor(benchmark::State& state) {
     std::memcpy(platform::VideoMemory(), buffer, sizeof buffer);
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(state.iterations() * 2 * 4000);
+  state.SetBytesProcessed(state.iterations() * 2 * kScreenBytes);
 }
 
 BENCHMARK(BM_PushPopFullScreen);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,13 +17,14 @@
 #include "browse/browse.h"
 #include "browse/open_any.h"
 #include "db/db.h"
-#include "db/field_codec.h"
 #include "forms/forms.h"
 #include "index/ind_format.h"
 #include "index/index.h"
 #include "platform/console.h"
 #include "platform/exit.h"
 #include "platform/file.h"
+#include "platform/code_page.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "screen/screen.h"
@@ -37,7 +39,7 @@ constexpr int kFileError = 1;
 
 void Usage(FILE* out) {
   std::fprintf(out,
-               "usage: %s [-c COMMAND] [-i INDEX -k FIELD] FILE\n"
+               "usage: %s [-c COMMAND] [-i INDEX -k FIELD] [-e CODEPAGE] FILE\n"
                "Shows a dBASE III data file as a table to look through and to edit.\n"
                "\n"
                "  -c, --command COMMAND  the browse command; the default, COMMAND, shows\n"
@@ -49,6 +51,10 @@ void Usage(FILE* out) {
                "                         FREEZE name  LOCK n  FIRSTFIELD=name\n"
                "  -i, --index INDEX      rows in the order of this index file, built\n"
                "  -k, --key FIELD        from FIELD when it does not exist yet\n"
+               "  -e, --encoding CODEPAGE\n"
+               "                         the code page of the file's text: 437, 850, 852,\n"
+               "                         866, 1252, ISO-8859-1 or UTF-8; without it, the\n"
+               "                         one NAME.cpg or the file's header names, else 437\n"
                "  -h, --help             this text\n"
                "\n"
                "Keys: arrows, PgUp, PgDn, Home, End move; F2 or typing edits a cell;\n"
@@ -69,6 +75,7 @@ struct Options {
   std::string command = "COMMAND";
   std::string index;
   std::string key;
+  std::optional<platform::CodePage> code_page;  // none: the file's own
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -88,6 +95,12 @@ Options ParseArguments(int argc, char** argv) {
       o.index = value("-i");
     } else if (a == "-k" || a == "--key") {
       o.key = value("-k");
+    } else if (a == "-e" || a == "--encoding") {
+      const std::string name = value("-e");
+      o.code_page = platform::CodePageNamed(name);
+      if (!o.code_page)
+        Fail(kUsageError,
+             "unknown code page " + name + " (437, 850, 852, 866, 1252, ISO-8859-1, UTF-8)");
     } else if (a.size() > 1 && a[0] == '-') {
       Fail(kUsageError, "unknown option " + std::string(a) + " (see --help)");
     } else if (o.file.empty()) {
@@ -121,29 +134,36 @@ std::string FileToOpen(const std::string& given) {
   return path;
 }
 
-// The index key: the text of one field as the file orders it.
+// The index key: the text of one field as the file orders it, as stored
+// (no number or date passes through the caller's buffer on its way).
 uint8_t key_field = 0;
 
 std::string FieldKey() {
-  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(key_field));
-  const int len = db::FieldLen(key_field);
+  const std::string text = db::FieldText(key_field);
   switch (db::FieldType(key_field)) {
-    case 'C': return std::string(reinterpret_cast<const char*>(slot + 1), slot[0]);
-    case 'D': {
-      char ymd[8];
-      const base::SharedState& s = base::Shared();
-      db::TextToDate(std::string_view(reinterpret_cast<const char*>(slot + 1), slot[0]), s.DateLayout,
-                     s.Century, base::CenturyStr(), ymd);
-      return std::string(ymd, 8);
+    case 'L': {
+      const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(key_field));
+      return slot[0] ? "T" : "F";
     }
-    case 'L': return slot[0] ? "T" : "F";
-    default: {  // N: right-aligned, so that the text sorts as the number for positive values
-      if (db::FieldDec(key_field) > 0) return db::FormatReal(db::RealToDouble(slot), len, db::FieldDec(key_field)).substr(0, len);
-      int32_t n;
-      std::memcpy(&n, slot, sizeof n);
-      return db::FormatLong(n, len).substr(0, static_cast<size_t>(len));
+    case 'N': {  // right-aligned, so that the text sorts as the number for positive values
+      const size_t first = text.find_first_not_of(' ');
+      if (first == std::string::npos) return text;
+      const std::string number = text.substr(first, text.find_last_not_of(' ') - first + 1);
+      return std::string(text.size() - number.size(), ' ') + number;
     }
+    default: return text;  // C as stored, D as YYYYMMDD
   }
+}
+
+// A file name (bytes of the system's locale, UTF-8 as a rule) as the
+// screen's code page 437 shows it: '?' for a character it lacks.
+std::string ShownName(const std::string& name) {
+  std::string shown;
+  for (char32_t c : platform::DecodeUtf8(name)) {
+    const int b = c < 0x80 ? static_cast<int>(c) : platform::UnicodeToCp437(c);
+    shown += b >= 0x20 ? static_cast<char>(b) : '?';
+  }
+  return shown;
 }
 
 // The engine's report of the error it recorded, on one line.
@@ -251,8 +271,13 @@ int main(int argc, char** argv) {
   db::ConfirmPackOff();
   screen::SetColors(14, 1, 4, 7);
   platform::ClrScr();
+  browse::SetBrowseCodePage(o.code_page);
+  // The title names the file and the code page its text is shown in.
   const std::string name = path.substr(path.rfind('/') + 1);
-  browse::SetBrowseWindow(1, 1, 80, 25, 0, " " + name + " ");
+  const platform::CodePage page = browse::BrowseCodePage();
+  const std::string page_name(platform::CodePageName(page));
+  const std::string shown_page = page == platform::CodePage::kUtf8 ? page_name : "code page " + page_name;
+  browse::SetBrowseWindow(1, 1, 80, 25, 0, " " + ShownName(name) + " (" + shown_page + ") ");
 
   if (db::RecCount() > 0 || OfferFirstRecord(name, o.command)) browse::BROWSE(o.command);
 

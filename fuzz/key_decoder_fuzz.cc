@@ -2,10 +2,11 @@
 // Byte 0 picks where the input is cut in two (as it may arrive in two
 // reads) and whether a terminfo-like table is in force. Checked: the
 // decoder always makes progress and consumes everything when final; a
-// cut changes nothing once both pieces are in; every key is a plain byte
-// or 0 and a scan code; an escape sequence never comes out as Esc followed
-// by the sequence's own characters; pasted text holds only characters and
-// line breaks.
+// cut changes nothing once both pieces are in; every key is a plain byte,
+// 0 and a scan code, or 0, scan::kCharacter and a character (three bytes,
+// a printable one beyond the C1 controls, no surrogate); an escape
+// sequence never comes out as Esc followed by the sequence's own
+// characters; pasted text holds only characters and line breaks.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/keyboard.h"
 
 using namespace korvelt::platform;
 
@@ -64,12 +66,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (char c : in) plain = plain && c != 0x1B && static_cast<unsigned char>(c) < 0x80;
   if (plain) Check(cut_keys == whole, "a cut changed plain input");
 
+  // The bytes of the key at i beyond its first.
+  auto rest_of_key = [&](size_t i) -> size_t {
+    if (whole[i] != '\0') return 0;
+    Check(i + 1 < whole.size(), "an extended key without its scan code");
+    if (static_cast<uint8_t>(whole[i + 1]) != scan::kCharacter) return 1;
+    Check(i + 4 < whole.size(), "a typed character without the character");
+    const char32_t c = static_cast<uint8_t>(whole[i + 2]) << 16 | static_cast<uint8_t>(whole[i + 3]) << 8 |
+                       static_cast<uint8_t>(whole[i + 4]);
+    Check(c >= 0xA0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF), "a typed character that is none");
+    return 4;
+  };
+  // Every key whole; inside a paste only characters and line breaks.
   bool in_paste = false;
-  for (size_t i = 0; i < whole.size(); ++i) {
+  for (size_t i = 0; i < whole.size(); i += 1 + rest_of_key(i)) {
     const auto b = static_cast<uint8_t>(whole[i]);
     if (b == 0) {
-      Check(i + 1 < whole.size(), "an extended key without its scan code");
-      const auto code = static_cast<uint8_t>(whole[++i]);
+      const auto code = static_cast<uint8_t>(whole[i + 1]);
+      if (code == scan::kCharacter) continue;
       Check(!in_paste || code == kPasteEnd, "a key inside a paste");
       if (code == kPasteBegin || code == kPasteEnd) {
         Check(in_paste == (code == kPasteEnd), "paste markers out of turn");
@@ -82,13 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Esc comes out only where an Esc went in, once per Esc at most.
   size_t esc_in = 0, esc_out = 0;
   for (char c : in) esc_in += c == 0x1B || static_cast<unsigned char>(c) == 0x9B;  // 9Bh: CSI
-  for (size_t i = 0; i < whole.size(); ++i) {
-    if (whole[i] == '\0') {
-      ++i;
-      continue;
-    }
-    esc_out += whole[i] == 0x1B;
-  }
+  for (size_t i = 0; i < whole.size(); i += 1 + rest_of_key(i)) esc_out += whole[i] == 0x1B;
   Check(esc_out <= esc_in, "an Esc out of nothing");
   return 0;
 }

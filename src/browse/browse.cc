@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/cells.h"
+#include "screen/country.h"
 #include "screen/cursor.h"
 #include "screen/say.h"
 #include "screen/text.h"
@@ -69,6 +70,20 @@ bool StartsEdit(uint8_t key) {
 
 }  // namespace
 
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string NumberShown(std::string_view stored, int width) {
+  std::string number(Trimmed(stored));
+  std::replace(number.begin(), number.end(), '.', screen::DecimalChar());
+  if (static_cast<int>(number.size()) < width)
+    number.insert(0, static_cast<size_t>(width) - number.size(), ' ');
+  return number;
+}
+
 Session::Session(std::string_view command) : command_(command.substr(0, kMaxCommand)) {
   colours_ = screen::GetColors();
 }
@@ -77,6 +92,8 @@ Session::Session(std::string_view command) : command_(command.substr(0, kMaxComm
 
 bool Session::SetUp() {
   settings_ = ParseCommand(command_);
+  page_ = BrowseCodePage();
+  chars_ = platform::CharTable(page_);
   index_open_ = IndexOpen();
   const IndexEngine& engine = CurrentIndexEngine();
   can_find_ = index_open_ && engine.FIND != nullptr && engine.Found != nullptr;
@@ -145,17 +162,37 @@ void Session::Layout() {
 
 // ---- drawing --------------------------------------------------------------
 
-void Session::Put(int col, int row, std::string_view text, uint8_t attr) const {
-  if (row < inner_.y1 || row > inner_.y2 || col > inner_.x2) return;
-  if (col < inner_.x1) {
-    const int skip = inner_.x1 - col;
-    if (skip >= static_cast<int>(text.size())) return;
-    text.remove_prefix(static_cast<size_t>(skip));
-    col = inner_.x1;
+namespace {
+
+// The part of text (of bytes or characters) at col on row that lies in the
+// inner area, and the column it starts at; nothing when none does.
+template <typename View>
+bool Clip(const InnerArea& inner, int row, int* col, View* text) {
+  if (row < inner.y1 || row > inner.y2 || *col > inner.x2) return false;
+  if (*col < inner.x1) {
+    const int skip = inner.x1 - *col;
+    if (skip >= static_cast<int>(text->size())) return false;
+    text->remove_prefix(static_cast<size_t>(skip));
+    *col = inner.x1;
   }
-  const int room = inner_.x2 - col + 1;
-  if (static_cast<int>(text.size()) > room) text = text.substr(0, static_cast<size_t>(room));
-  screen::WriteText(text, row, col, attr);
+  const int room = inner.x2 - *col + 1;
+  if (static_cast<int>(text->size()) > room) *text = text->substr(0, static_cast<size_t>(room));
+  return true;
+}
+
+}  // namespace
+
+void Session::Put(int col, int row, std::string_view text, uint8_t attr) const {
+  PutText(col, row, text, attr, nullptr);
+}
+
+void Session::PutText(int col, int row, std::string_view text, uint8_t attr,
+                      const platform::CharTable* chars) const {
+  if (Clip(inner_, row, &col, &text)) screen::WriteCellsAt(screen::CellIndex(row, col), text, attr, chars);
+}
+
+void Session::PutChars(int col, int row, std::u32string_view text, uint8_t attr) const {
+  if (Clip(inner_, row, &col, &text)) screen::WriteCharsAt(screen::CellIndex(row, col), text, attr);
 }
 
 void Session::Paint(int col, int row, int count, uint8_t attr) const {
@@ -244,30 +281,34 @@ void Session::DrawStatusRecord() const {
   }
 }
 
-std::string Session::CellText(const Column& c) const {
-  const auto* slot = static_cast<const uint8_t*>(db::FieldAddress(c.field));
-  if (slot == nullptr) return std::string();
-  const int len = db::FieldLen(c.field);
-  switch (c.type) {
-    case 'C':
-    case 'D': {
-      const int cap = c.type == 'C' ? len : len + 2;
-      return std::string(reinterpret_cast<const char*>(slot + 1), std::min<int>(slot[0], cap));
+void Session::DrawCell(const Column& c, int x, int row, uint8_t attr) {
+  const std::string_view stored = db::FieldBytes(c.field);
+  const std::string_view value = Trimmed(stored);
+  const auto width = static_cast<size_t>(c.width);
+  size_t shown = 0;  // cells written
+  if (c.type == 'C' || c.type == 'L') {
+    if (page_ == platform::CodePage::kUtf8) {
+      decoded_ = platform::DecodeUtf8(stored);
+      shown = std::min(decoded_.size(), width);
+      PutChars(x, row, std::u32string_view(decoded_).substr(0, shown), attr);
+    } else {
+      shown = std::min(stored.size(), width);
+      PutText(x, row, stored.substr(0, shown), attr, page_ == platform::CodePage::k437 ? nullptr : &chars_);
     }
-    case 'L': return slot[0] ? "T" : "F";
-    case 'N': {
-      const int dec = db::FieldDec(c.field);
-      if (dec > 0) return screen::RealToStr(db::RealToDouble(slot), len, dec);
-      int32_t n;
-      std::memcpy(&n, slot, sizeof n);
-      return screen::LongToStr(n, len);
+  } else {
+    std::string text;
+    if (c.type == 'N') {
+      text = NumberShown(stored, db::FieldLen(c.field));
+    } else if (c.type == 'D') {
+      if (!value.empty()) text = db::DateToText(stored.data(), base::Shared().DateLayout, base::Shared().Century);
+    } else {  // M: the block number of the memo text, none or 0 when there is none
+      text = value.empty() || value.find_first_not_of('0') == std::string_view::npos ? "memo" : "MEMO";
     }
-    default: {  // M: the block number of the memo text, 0 when there is none
-      int32_t block;
-      std::memcpy(&block, slot, sizeof block);
-      return block != 0 ? "MEMO" : "memo";
-    }
+    shown = std::min(text.size(), width);
+    Put(x, row, std::string_view(text).substr(0, shown), attr);
   }
+  static const std::string blanks(256, ' ');
+  Put(x + static_cast<int>(shown), row, std::string_view(blanks).substr(0, width - shown), attr);
 }
 
 bool Session::Deleted() const {
@@ -297,7 +338,7 @@ void Session::DrawRow(int index) {
   auto draw = [&](int c) {
     const Column& col = Col(c);
     const int x = ScreenCol(c);
-    Put(x, row, Fit(CellText(col), col.width), say);
+    DrawCell(col, x, row, say);
     if (deleted) Paint(x, row, col.cell_width, Colours().deleted_cell);
   };
   for (int c = 1; c <= lock_; ++c) draw(c);
@@ -470,7 +511,7 @@ void Session::Run() {
   while (!ended_) {
     const uint8_t next = platform::WaitForKey();
     Highlight(false);
-    if (StartsEdit(next)) {
+    if (StartsEdit(next) || platform::WaitingCharacter() != 0) {
       Edit(false);  // the key stays waiting for the field editor
     } else {
       const uint8_t key = platform::ReadKey();

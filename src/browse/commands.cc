@@ -13,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "screen/cells.h"
+#include "screen/country.h"
 #include "screen/message.h"
 #include "screen/say.h"
 #include "screen/text.h"
@@ -31,13 +32,16 @@ std::string Cut(std::string_view s, int n) {
 
 int Digits(int32_t n) { return static_cast<int>(std::to_string(n).size()); }
 
-// The number a field's text in the file stands for, when it is one.
-bool NumberIn(std::string_view text, double* value) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
-  text.remove_prefix(first);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return db::ParseReal(text, value);
+// A field's type and size as an operator reads them: C(20), N(8,2), D.
+std::string TypeText(uint8_t field) {
+  const char type = db::FieldType(field);
+  const std::string len = std::to_string(db::FieldLen(field));
+  const uint8_t dec = db::FieldDec(field);
+  switch (type) {
+    case 'C': return "C(" + len + ")";
+    case 'N': return "N(" + len + (dec > 0 ? "," + std::to_string(dec) : "") + ")";
+    default: return std::string(1, type);
+  }
 }
 
 // An order open before a pack, to be built and opened again after it.
@@ -103,39 +107,53 @@ bool Session::AskYesNo(std::string_view question) const {
 
 // ---- edit -----------------------------------------------------------------
 
-// Whether the caller's buffer, written back as it stands, gives every field
-// but `except` its value in the file again. A number beyond what the buffer
-// holds (a 32-bit whole number, a 6-byte real), a number with a decimal
-// point in a field without decimals, a date in no layout: such a record
-// would lose the value on the first edit of any of its cells.
-bool Session::WritesBackWhole(uint8_t except) const {
-  db::WorkArea& a = db::CurrentWorkArea();
-  // RecBuf holds the current record only once asked for it.
-  const std::string before(reinterpret_cast<const char*>(db::CurrentRecord(a)), a.RecLen);
-  db::BufferToRecord(a);
-  const std::string after(reinterpret_cast<const char*>(a.RecBuf.get()), a.RecLen);
-  std::memcpy(a.RecBuf.get(), before.data(), before.size());
-  for (int f = 1; f <= a.FieldCount; ++f) {
-    if (f == except) continue;
-    const db::FieldDef& d = a.Fields[f - 1];
-    const std::string_view was = std::string_view(before).substr(d.Offset, d.Len);
-    const std::string_view now = std::string_view(after).substr(d.Offset, d.Len);
-    if (was == now) continue;
-    switch (d.Type) {
-      case 'L': break;  // read as true or false, written as T or F
-      case 'N':
-      case 'M': {
-        double old_value, new_value;
-        // A text that is no number was 0 to the buffer already.
-        if (NumberIn(was, &old_value) &&
-            (!NumberIn(now, &new_value) || new_value != old_value))
-          return false;
-        break;
+platform::CharTable* Session::EditChars(platform::CharTable& table) const {
+  return page_ == platform::CodePage::k437 ? nullptr : &table;
+}
+
+bool Session::EditedText(const Column& c, const std::string& start, const std::string& text,
+                         const std::string& tail, const platform::CharTable& chars,
+                         std::string* stored) const {
+  switch (c.type) {
+    case 'C': {
+      *stored = chars.ToStored(text + tail);
+      // In UTF-8 the edit's blanks may take more room than the field has
+      // bytes: the field pads the text again.
+      if (chars.open()) stored->erase(stored->find_last_not_of(' ') + 1);
+      const std::string before = db::FieldText(c.field);
+      std::string padded = *stored;
+      if (padded.size() < before.size()) padded.resize(before.size(), ' ');
+      return padded != before;
+    }
+    case 'D': {
+      if (text == start) return false;
+      const base::SharedState& s = base::Shared();
+      char ymd[8];
+      db::TextToDate(text, s.DateLayout, s.Century, base::CenturyStr(), ymd);
+      stored->assign(ymd, 8);
+      return true;
+    }
+    case 'L': {
+      if (text == start) return false;
+      // The country's letters for true and false; anything else as typed.
+      const screen::CountryRow& country = screen::Country();
+      const char letter = screen::UpperChar(text.empty() ? ' ' : text[0]);
+      if (country.true_letters.find(letter) != std::string_view::npos) {
+        *stored = "T";
+      } else if (country.false_letters.find(letter) != std::string_view::npos) {
+        *stored = "F";
+      } else {
+        *stored = std::string(1, letter);
       }
-      default: return false;
+      return true;
+    }
+    default: {  // N, as typed, the decimal character back to a point
+      if (Trimmed(text) == Trimmed(start)) return false;
+      *stored = std::string(Trimmed(text));
+      std::replace(stored->begin(), stored->end(), screen::DecimalChar(), '.');
+      return true;
     }
   }
-  return true;
 }
 
 void Session::Edit(bool by_f2) {
@@ -148,14 +166,11 @@ void Session::Edit(bool by_f2) {
   }
   const uint8_t field = col.field;
   const int len = db::FieldLen(field);
-  const int dec = db::FieldDec(field);
   // Only a text field may be wider than its cell: its part beyond the cell
   // is kept as it is. Others are edited whole or not at all.
   const int date_width = base::Shared().Century ? 10 : 8;
   if ((col.type == 'N' && col.cell_width < len) || (col.type == 'D' && col.cell_width < date_width))
     return Refuse("Editing this field");
-  if (!WritesBackWhole(field))
-    return ShowRefusal("Editing this record would change values it holds. Press any key...");
 
   // Where the record stands in index order before the edit.
   std::string key_before;
@@ -172,72 +187,71 @@ void Session::Edit(bool by_f2) {
     db::GO(here);
   }
 
-  const std::string old_text = CellText(col);
-  std::string text;
-  uint8_t flag = 0;
-  int32_t whole = 0;
-  double real = 0;
+  // The field's text as stored, edited as text of its type: nothing of it
+  // passes through a number or a date of the caller's buffer.
+  const std::string stored = db::FieldText(field);
+  const base::SharedState& shared = base::Shared();
+  platform::CharTable chars(page_);
+  std::string start, text, tail;
   const int x = ScreenCol(cur_);
   const int row = CursorScreenRow();
   switch (col.type) {
-    case 'C':
-      text = old_text.substr(0, static_cast<size_t>(col.cell_width));
+    case 'C': {
+      std::string whole;
+      if (!chars.FromStored(stored, &whole))
+        return ShowRefusal("This text holds too many different characters to edit. Press any key...");
+      start = whole.substr(0, static_cast<size_t>(col.cell_width));
+      tail = whole.substr(start.size());
+      chars.SetCapacity(len, chars.ToStored(tail));
+      text = start;
       PlaceField(x, row, "", &text, forms::kString, col.cell_width, 0);
+      forms::SetGetChars(EditChars(chars));
       break;
+    }
     case 'D':
-      text = old_text;
+      start = Trimmed(stored).empty() ? db::BlankDate(shared.DateLayout, shared.Century)
+                                      : db::DateToText(stored.data(), shared.DateLayout, shared.Century);
+      text = start;
       PlaceField(x, row, "", &text, forms::kDate, len, 0);
       break;
     case 'L':
-      flag = old_text == "T";
-      PlaceField(x, row, "", &flag, forms::kBoolean, 1, 0);
+      start = stored.substr(0, 1);
+      text = start;
+      PlaceField(x, row, "", &text, forms::kString, 1, 0);
+      forms::Picture("L");  // the country's letters for true and false
       break;
-    default:  // N
-      if (dec > 0) {
-        real = screen::StrToReal(old_text);
-        PlaceField(x, row, "", &real, forms::kReal, len, dec);
-      } else {
-        whole = screen::StrToLong(old_text);
-        PlaceField(x, row, "", &whole, forms::kLongInt, len, 0);
-      }
+    default: {  // N: the number's own text; digits, sign, decimal character and blanks
+      start = NumberShown(stored, 0);
+      text = start;
+      PlaceField(x, row, "", &text, forms::kString, len, 0);
+      // Typed over with a character of a number, the number is typed anew
+      // (any other key leaves it as it is); F2 goes behind it.
+      const int next = by_f2 ? -1 : platform::PeekKey();
+      const bool anew = (next >= '0' && next <= '9') || next == '-' || next == ' ' ||
+                        next == static_cast<uint8_t>(screen::DecimalChar());
+      const std::string function = by_f2 ? "@E " : anew ? "@K " : "";
+      forms::Picture(function + std::string(static_cast<size_t>(len), '#'));
       break;
+    }
   }
-  if (by_f2) forms::Picture("@E");
+  if (by_f2 && col.type != 'N') forms::Picture("@E");
   forms::READ();
   if (Deleted()) Paint(x, row, col.cell_width, Colours().deleted_cell);
 
-  // The value as text, then into the record buffer, then to the file.
+  // The text to the file, checked for the field's type and width; only
+  // this field's bytes change.
   std::string new_text;
-  void* slot = db::FieldAddress(field);
-  auto* bytes = static_cast<uint8_t*>(slot);
-  switch (col.type) {
-    case 'C': new_text = text + old_text.substr(std::min(text.size(), old_text.size())); break;
-    case 'D': new_text = text; break;
-    case 'L': new_text = flag ? "T" : "F"; break;
-    default: new_text = dec > 0 ? screen::RealToStr(real, len, dec) : screen::LongToStr(whole, len);
-  }
-  const bool changed = new_text != old_text;
+  bool changed = EditedText(col, start, text, tail, chars, &new_text);
   if (changed) {
-    switch (col.type) {
-      case 'C':
-      case 'D': {
-        const size_t cap = col.type == 'C' ? static_cast<size_t>(len) : static_cast<size_t>(len + 2);
-        const size_t n = std::min(new_text.size(), cap);
-        bytes[0] = static_cast<uint8_t>(n);
-        std::memcpy(bytes + 1, new_text.data(), n);
-        break;
-      }
-      case 'L': bytes[0] = flag ? 1 : 0; break;
-      default:
-        if (dec > 0) {
-          db::DoubleToReal(screen::StrToReal(new_text), bytes);
-        } else {
-          const int32_t n = screen::StrToLong(new_text);
-          std::memcpy(bytes, &n, sizeof n);
-        }
+    const db::FieldFit fit = db::ReplaceField(field, new_text);
+    if (fit == db::FieldFit::kStored) {
+      db::CommitDbf();
+    } else {
+      changed = false;
+      DrawRow(cursor_row_);
+      ShowRefusal(db::FieldFitText(fit) + ": " + db::Field(field) + " is " + TypeText(field) +
+                  ". Press any key...");
     }
-    db::REPLACE();
-    db::CommitDbf();
   }
 
   bool redrawn = false;
@@ -387,19 +401,24 @@ void Session::Find() {
   if (!can_find_) return Refuse("No Open Index. Finding records");
   const IndexEngine& engine = CurrentIndexEngine();
   const int32_t remembered = db::RecNo();
-  std::string text = CurrentKey().substr(0, 70);
+  // The key is text of the file: edited in its code page.
+  platform::CharTable chars(page_);
+  std::string text;
+  if (!chars.FromStored(CurrentKey().substr(0, 70), &text)) text.clear();
   PushPrompt();
   BlankPrompt();
   const int width = std::clamp(static_cast<int>(text.size()), 1, std::max(1, InnerWidth() - 6));
   text.resize(static_cast<size_t>(width), ' ');
   PromptField("Find: ", &text, forms::kString, width);
+  forms::SetGetChars(EditChars(chars));
   forms::READ();
-  const std::string key = screen::TrimRight(text);
+  const std::string key = screen::TrimRight(chars.ToStored(text));
   engine.FIND(key);
   if (!engine.Found()) {
     BlankPrompt();
-    const std::string shown = Cut(key + " NOT found. Press any key...", InnerWidth());
-    Put(inner_.x1, plan_.prompt, shown, base::Shared().SayColor);
+    std::u32string shown = platform::DecodeText(page_, key) + U" NOT found. Press any key...";
+    shown.resize(std::min(shown.size(), static_cast<size_t>(InnerWidth())));
+    PutChars(inner_.x1, plan_.prompt, shown, base::Shared().SayColor);
     screen::PlaceCursorAt(screen::CellIndex(
         plan_.prompt, std::min(inner_.x1 + static_cast<int>(shown.size()), inner_.x2)));
     screen::WaitKey("");

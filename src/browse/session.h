@@ -15,6 +15,7 @@
 
 #include "browse/command.h"
 #include "browse/window.h"
+#include "platform/code_page.h"
 #include "screen/say.h"
 
 namespace korvelt::browse::internal {
@@ -38,6 +39,13 @@ struct RowPlan {
   int prompt = 0;  // the bottom inner row
 };
 
+// A field's text without the blanks on either side.
+std::string_view Trimmed(std::string_view text);
+// A number field's text as its cell shows it and its edit begins: the
+// text as stored, without its blanks, the point as the country's decimal
+// character. Right-aligned in width, or (width 0) as it stands.
+std::string NumberShown(std::string_view stored, int width);
+
 class Session {
  public:
   explicit Session(std::string_view command);
@@ -52,6 +60,10 @@ class Session {
 
   // Drawing (browse.cc).
   void Put(int col, int row, std::string_view text, uint8_t attr) const;
+  // Text of the file: bytes standing for the characters of `chars` (none:
+  // code page 437), or characters one a cell.
+  void PutText(int col, int row, std::string_view text, uint8_t attr, const platform::CharTable* chars) const;
+  void PutChars(int col, int row, std::u32string_view text, uint8_t attr) const;
   void Paint(int col, int row, int count, uint8_t attr) const;
   void BlankRow(int row) const;
   void ClearData() const;
@@ -66,7 +78,11 @@ class Session {
   void Highlight(bool on) const;
   void ScrollUp();
   void ScrollDown();
-  std::string CellText(const Column& c) const;
+  // A cell at screen column x: the field's text as the file holds it, in
+  // the file's code page; a number right-aligned with the country's
+  // decimal character, a date in the layout; blank numbers, dates and
+  // logicals blank, a "?" logical as "?". Blanks to the column's width.
+  void DrawCell(const Column& c, int x, int row, uint8_t attr);
   bool Deleted() const;
   int ScreenCol(int c) const;  // column c from 1
   bool Visible(int c) const;
@@ -96,20 +112,28 @@ class Session {
   // A field placed at the left of the prompt row: the caption cut so that
   // caption and field fit the inner width.
   void PromptField(std::string_view say, void* value, uint8_t kind, int width) const;
+  // The table the file's text is edited in: none for code page 437.
+  platform::CharTable* EditChars(platform::CharTable& table) const;
   void PlaceField(int col, int row, std::string_view say, void* value, uint8_t kind, int width,
                   int decimals) const;
   void RestoreColours() const;
   void Edit(bool by_f2);
+  // The text an edit of column c left in `text` (the edit began from
+  // `start`), as ReplaceField takes it; false when it is unchanged.
+  bool EditedText(const Column& c, const std::string& start, const std::string& text,
+                  const std::string& tail, const platform::CharTable& chars, std::string* stored) const;
   void Append();
   void Pack();
   void ToggleDeletion();
   void GoTo();
   void Find();
   void ChangeCommand();
-  bool WritesBackWhole(uint8_t except) const;
 
   std::string command_;
   BrowseSettings settings_;
+  platform::CodePage page_ = platform::CodePage::k437;  // of the file's text
+  platform::CharTable chars_{platform::CodePage::k437};  // page_'s, for drawing
+  std::u32string decoded_;  // a UTF-8 cell's characters, kept to draw the next
   bool index_open_ = false;
   bool can_find_ = false;  // an index is open and FIND is wired
   InnerArea inner_{};

@@ -2,6 +2,7 @@
 
 #include "base/base.h"
 #include "browse/index_seam.h"
+#include "db/db.h"
 #include "index/index.h"
 #include "platform/video.h"
 
@@ -12,6 +13,7 @@ namespace {
 struct WindowUnit {
   BrowseWindow window;
   BrowseColours colours{};
+  std::optional<platform::CodePage> code_page;  // none: the file's
 };
 
 WindowUnit& Unit() {
@@ -60,6 +62,12 @@ void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_
   const InnerArea a = InnerOf(w);
   if (a.y2 - a.y1 + 1 < 5 || a.x2 - a.x1 + 1 < 2) return;
   Unit().window = std::move(w);
+}
+
+void SetBrowseCodePage(std::optional<platform::CodePage> page) { Unit().code_page = page; }
+
+platform::CodePage BrowseCodePage() {
+  return Unit().code_page ? *Unit().code_page : db::FileCodePage();
 }
 
 const BrowseWindow& CurrentBrowseWindow() { return Unit().window; }

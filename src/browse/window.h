@@ -5,8 +5,11 @@
 #define KORVELT_BROWSE_WINDOW_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/code_page.h"
 
 namespace korvelt::browse {
 
@@ -31,9 +34,9 @@ struct InnerArea {
   int x1, y1, x2, y2;
 };
 
-// Start-up: the whole screen, no frame, no title; colours for the video
-// mode (7 monochrome); the index engine's functions for FIND, Found,
-// Index_On and SetIndex (index_seam.h).
+// Start-up: the whole screen, no frame, no title; the file's own code
+// page; colours for the video mode (7 monochrome); the index engine's
+// functions for FIND, Found, Index_On and SetIndex (index_seam.h).
 void StartBrowse();
 
 // Sets the box. X1 and Y1 below 1 become 1, X2 above 80 becomes 80 and Y2
@@ -44,6 +47,13 @@ void StartBrowse();
 // RowColMode the numbers are read as row 1, column 1, row 2, column 2,
 // counted from 0 (column 2 at most 79).
 void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_view title);
+
+// The code page the table shows and stores the file's text in: the
+// file's own (db::FileCodePage: its .cpg, its header, else 437), as at
+// start-up, or the one given here. Kept from one BROWSE call to the next.
+void SetBrowseCodePage(std::optional<platform::CodePage> page);
+// The code page a browse of the current workarea uses.
+platform::CodePage BrowseCodePage();
 
 const BrowseWindow& CurrentBrowseWindow();
 InnerArea BrowseInnerArea();

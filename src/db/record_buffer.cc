@@ -17,12 +17,6 @@
 
 namespace korvelt::db {
 
-namespace {
-
-using base::Shared;
-
-// The field numbered n (1-based) of the current workarea, or nullptr after
-// the 215 / 220 error of the operation tag.
 const FieldDef* FieldAt(int n, const char* tag) {
   WorkArea* a = InUse(tag);
   if (!a) return nullptr;
@@ -32,6 +26,10 @@ const FieldDef* FieldAt(int n, const char* tag) {
   }
   return &a->Fields[n - 1];
 }
+
+namespace {
+
+using base::Shared;
 
 // A number field's text without the blanks on either side: numbers are
 // right-aligned here, but other programs write them left-aligned too.

@@ -71,6 +71,9 @@ uint8_t FieldLen(int field_num);
 uint8_t FieldDec(int field_num);
 // The field's slot in the caller's buffer.
 void* FieldAddress(int field_num);
+// Field n of the current workarea, for an operation named tag: nullptr
+// after the error above (215 or 220 with " (" + tag + ")").
+const FieldDef* FieldAt(int field_num, const char* tag);
 
 }  // namespace korvelt::db
 

@@ -385,7 +385,8 @@ void DiskActivityTick() {
   const int col0 = db.SpinnerCol - 1;
   const int row0 = db.SpinnerRow - 1;
   if (col0 < 0 || col0 >= platform::kScreenCols || row0 < 0 || row0 >= platform::kScreenRows) return;
-  platform::VideoCell(col0, row0).ch = kSteps[db.SpinnerStep];
+  platform::Cell& cell = platform::VideoCell(col0, row0);
+  cell = platform::Cell{kSteps[db.SpinnerStep], cell.attr};
 }
 
 }  // namespace korvelt::db

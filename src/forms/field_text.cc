@@ -160,7 +160,7 @@ void ShowPassive(const GetItem& item) {
 }
 
 void ShowFieldPassive(const GetItem& item) {
-  screen::WriteCellsAt(FieldCell(item, 0), FieldText(item), item.say_color);
+  screen::WriteCellsAt(FieldCell(item, 0), FieldText(item), item.say_color, item.chars);
 }
 
 void ShowActive(const GetItem& item, std::string_view text) {
@@ -173,7 +173,7 @@ void ShowActive(const GetItem& item, std::string_view text) {
 
 void DrawEditText(const GetItem& item, std::string_view text) {
   screen::WriteCellsAt(FieldCell(item, 0), text.substr(0, std::max(item.width, 0)),
-                       item.get_color);
+                       item.get_color, item.chars);
 }
 
 void Repaint(const GetItem& item) {

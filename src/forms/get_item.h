@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "forms/get_list.h"
+#include "platform/code_page.h"
 
 namespace korvelt::forms::internal {
 
@@ -47,6 +48,7 @@ struct GetItem {
   std::string high;  // at most 14 characters
   uint8_t kind = 0;
   GetProc entry = nullptr;
+  platform::CharTable* chars = nullptr;  // what the text's bytes stand for; none: code page 437
   int number = 0;  // position in its list, from 1
   int width = 1;
 

@@ -276,6 +276,13 @@ void SetGetProc(GetProc proc) {
   if (GetItem* item = internal::LastItem()) item->entry = proc;
 }
 
+void SetGetChars(platform::CharTable* chars) {
+  GetItem* item = internal::LastItem();
+  if (!item) return;
+  item->chars = chars;
+  internal::ShowFieldPassive(*item);  // its text as the table's characters
+}
+
 void ClearGets() { ClearLevel(State().level); }
 
 int GetCount() { return internal::ListCount(); }

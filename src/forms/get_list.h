@@ -32,6 +32,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/code_page.h"
+
 namespace korvelt::forms {
 
 enum Kind : uint8_t {
@@ -92,6 +94,17 @@ void SayGet(int x, int y, std::string_view say, T& value, Kind kind, Rest... res
 
 // Attaches an entry procedure to the field placed last (none: nothing).
 void SetGetProc(GetProc proc);
+
+// Gives the string field placed last the character table its text is in
+// (text of a file in another code page; platform/code_page.h): the text's
+// bytes are shown as the table's characters, and a typed character
+// becomes the table's byte. A character the table has not, or (an open
+// table with a capacity) one that would not fit, is refused with a message
+// on the message row. Without a table a field's text is code page 437, and
+// a typed character that code page lacks is refused with the message too.
+// The table is the caller's and must stay valid until the list is read or
+// cleared.
+void SetGetChars(platform::CharTable* chars);
 
 // Frees every field of the current level; the fields stay on the screen.
 void ClearGets();

@@ -3,6 +3,7 @@
 #ifndef KORVELT_FORMS_RANGE_CHECK_H_
 #define KORVELT_FORMS_RANGE_CHECK_H_
 
+#include <string>
 #include <string_view>
 
 #include "forms/get_item.h"
@@ -14,6 +15,9 @@ bool InRange(const GetItem& item, std::string_view text);
 // The range message on the message row: the row saved, the message shown,
 // a key awaited and the type-ahead dropped, the row put back.
 void ShowRangeMessage(const GetItem& item);
+// Any message so (characters, one a cell), from column 19 and cut at the
+// row's end; nothing while the range messages are off.
+void ShowFieldMessage(std::u32string_view text);
 
 }  // namespace korvelt::forms::internal
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/base.h"
+#include "forms/field_chars.h"
 #include "forms/field_text.h"
 #include "forms/get_item.h"
 #include "forms/picture.h"
@@ -75,6 +76,7 @@ struct Key {
   bool extended = false;    // a function key 59..104, kept as its scan code
   bool character = false;   // a character to type (typed 240 and 241 are no End or PgDn)
   bool pasted = false;      // pasted: a character, or a line break that acts as Enter
+  char32_t typed = 0;       // a character beyond ASCII, as typed
 };
 
 // Whether a plain code below 32 is one of the keys above; any other is a
@@ -95,19 +97,20 @@ Key Command(uint8_t code) { return Key{code}; }
 Key ReadTranslatedKey() {
   const platform::FieldKey typed = platform::ReadFieldKey();
   const uint8_t first = typed.byte;
+  const bool is_character = first >= ' ' || (first == 0 && typed.scan == platform::scan::kCharacter);
   if (typed.pasted) {
     // Text only: a pasted line break is Enter, nothing else is a key.
     if (first == kEnter) return Key{kEnter, false, false, true};
-    if (first >= ' ') return Key{first, false, true, true};
+    if (is_character) return Key{first, false, true, true, typed.ch};
     return Key{kNothing, false, false, true};
   }
-  if (first >= ' ') return Key{first, false, true};
+  if (is_character) return Key{first, false, true, false, typed.ch};
   if (first != 0) {
     if (first == platform::kKeyTab || !IsEditingKey(first)) return Command(kNothing);
     return Command(first);
   }
   namespace scan = platform::scan;
-  const uint8_t code = platform::ReadKey();
+  const uint8_t code = typed.scan;
   switch (code) {
     case scan::kUp: return Command(kUp);
     case scan::kRight: return Command(kRight);
@@ -159,6 +162,11 @@ class FieldEdit {
         while (pos_ < width_ - 1 && internal::IsLiteral(item_, pos_)) ++pos_;
       screen::PlaceCursorAt(internal::FieldCell(item_, pos_));
       Key key = ReadTranslatedKey();
+      if (key.typed != 0) {  // as the field's text holds it, or no key
+        const int b = internal::TypedByte(item_, key.typed, key.code);
+        key.code = b < 0 ? uint8_t{kNothing} : static_cast<uint8_t>(b);
+        key.character = b >= 0;
+      }
       s.last_key = key.code;
       const int key_pos = pos_;
       if (item_.kind == kReal && key.character) {
@@ -348,9 +356,11 @@ class FieldEdit {
       screen::Beep();
       return;
     }
-    typed_ = true;
-    if (in_template) c = TemplateCase(picture[pos_], c);
-    if (item_.function_letter == '!') c = screen::UpperChar(c);
+    // Upper-casing knows code page 437 alone: another table's bytes stay.
+    const bool caseable = !item_.chars || static_cast<uint8_t>(c) < 0x80;
+    if (in_template && caseable) c = TemplateCase(picture[pos_], c);
+    if (item_.function_letter == '!' && caseable) c = screen::UpperChar(c);
+    const std::string before = text_;
     if (screen::Overwrite()) {
       text_[pos_] = c;
     } else {
@@ -358,6 +368,11 @@ class FieldEdit {
       for (int i = end - 1; i > pos_; --i) text_[i] = text_[i - 1];
       text_[pos_] = c;
     }
+    if (!internal::TextFits(item_, text_)) {
+      text_ = before;
+      return;
+    }
+    typed_ = true;
     Redraw();
     ++pos_;
     while (pos_ < width_ && Literal(pos_)) ++pos_;

@@ -8,6 +8,7 @@
 #include "forms/picture.h"
 #include "forms/range_check.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/cells.h"
@@ -145,6 +146,14 @@ bool InRange(const GetItem& item, std::string_view text) {
 }
 
 void ShowRangeMessage(const GetItem& item) {
+  std::string message = "Range = " + item.low;
+  message += item.kind == kChar ? "   Press any key..." : " to " + item.high + "  Press any key...";
+  std::u32string text;
+  for (char c : message) text += platform::Cp437ToUnicode(static_cast<uint8_t>(c));
+  ShowFieldMessage(text);
+}
+
+void ShowFieldMessage(std::u32string_view text) {
   const MessageSettings& settings = RangeMessages();
   if (!settings.show) return;
   const int row = base::Shared().RowColMode ? settings.row + 1 : settings.row;
@@ -155,12 +164,9 @@ void ShowRangeMessage(const GetItem& item) {
 
   const uint8_t say = base::Shared().SayColor;
   screen::WriteText(std::string(platform::kScreenCols, ' '), row, 1, say);
-  std::string message = "Range = " + item.low;
-  message += item.kind == kChar ? "   Press any key..." : " to " + item.high + "  Press any key...";
-  if (message.size() > 80) message.resize(80);
   // Kept on its row: what does not fit after column 19 is not shown.
-  const std::string_view shown = std::string_view(message).substr(0, 80 - 18);
-  screen::WriteText(shown, row, 19, say);
+  const std::u32string_view shown = text.substr(0, 80 - 18);
+  screen::WriteCharsAt(screen::CellIndex(row, 19), shown, say);
   screen::PlaceCursorAt(screen::CellIndex(row, 19) + static_cast<int>(shown.size()));
 
   if (platform::ReadKey() == 0) platform::ReadKey();

@@ -71,7 +71,21 @@ constexpr char kHighAcs[129] =
     "   {            "  // E0
     " gzy    f~      ";  // F0
 
+// Base letters of U+00C0..U+017F.
+constexpr char kLatinBase[193] =
+    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPs"  // 00C0
+    "aaaaaaaceeeeiiiidnooooo/ouuuuypy"  // 00E0
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGg"  // 0100
+    "GgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlL"  // 0120
+    "lLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSs"  // 0140
+    "SsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";  // 0160
+
 }  // namespace
+
+char NarrowStandIn(char32_t c) {
+  if (c >= 0xC0 && c < 0x180) return kLatinBase[c - 0xC0];
+  return '?';
+}
 
 NarrowGlyph Cp437Narrow(uint8_t b) {
   char acs = ' ', ascii;

@@ -28,6 +28,9 @@ struct NarrowGlyph {
   char ascii;
 };
 NarrowGlyph Cp437Narrow(uint8_t b);
+// The ASCII stand-in for a character beyond code page 437 on such a
+// terminal: a Latin letter's base letter (ã a, Ł L), else '?'.
+char NarrowStandIn(char32_t c);
 void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace korvelt::platform

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/code_page.h"
 #include "platform/cp437.h"
 #include "platform/file.h"
 #include "platform/key_decoder.h"
@@ -40,7 +41,7 @@ class HeadlessBackend final : public internal::Backend {
         DefaultExhausted();
       }
     }
-    for (uint8_t b : script_.front()) PushKey(b);
+    PushKeys(script_.front());
     script_.pop_front();
   }
   void Busy() override {}
@@ -96,6 +97,8 @@ std::string KeyFromName(const std::string& name) {
   }
   if (name.size() == 6 && name.rfind("Ctrl-", 0) == 0 && name[5] >= 'A' && name[5] <= 'Z')
     return std::string(1, static_cast<char>(CtrlKey(name[5])));
+  // One character beyond ASCII, in UTF-8: typed as a terminal sends it.
+  if (const Utf8Char u = Utf8CharAt(name); u.c >= 0x80 && u.length == name.size()) return DecodeAll(name);
   return {};
 }
 
@@ -119,9 +122,7 @@ void SetHeadlessMonochrome(bool mono) {
   SetCursorShape(mono ? cursor_shape::kMonoOverwrite : cursor_shape::kOverwrite);
 }
 
-void PushKeys(std::string_view bytes) {
-  for (char c : bytes) PushKey(static_cast<uint8_t>(c));
-}
+void PushKeys(std::string_view bytes) { internal::QueueKeys(bytes, true); }
 
 void PushKey(uint8_t byte) { internal::M().keys.push_back(internal::QueuedKey{byte, 0}); }
 
@@ -176,12 +177,31 @@ std::string ScreenRow(int row0) {
   return row;
 }
 
-std::string ScreenRowUtf8(int row0) { return Cp437ToUtf8(ScreenRow(row0)); }
+namespace {
+
+// count cells of row0 from col0 as UTF-8: each cell's character beyond
+// code page 437, or its byte's.
+std::string CellsUtf8(int col0, int row0, int count) {
+  std::string out;
+  for (int x = col0; x < col0 + count && x < kScreenCols; ++x) {
+    const Cell& c = VideoCell(x, row0);
+    AppendUtf8(out, c.glyph ? c.glyph : Cp437ToUnicode(c.ch));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ScreenRowUtf8(int row0) { return CellsUtf8(0, row0, kScreenCols); }
 
 std::string ScreenRowText(int row0) {
-  std::string row = ScreenRow(row0);
-  while (!row.empty() && (row.back() == ' ' || row.back() == '\0')) row.pop_back();
-  return Cp437ToUtf8(row);
+  int end = kScreenCols;
+  while (end > 0) {
+    const Cell& c = VideoCell(end - 1, row0);
+    if (c.glyph || (c.ch != ' ' && c.ch != '\0')) break;
+    --end;
+  }
+  return CellsUtf8(0, row0, end);
 }
 
 std::string ScreenText() {
@@ -193,8 +213,6 @@ std::string ScreenText() {
 uint8_t AttrAt(int col0, int row0) { return VideoCell(col0, row0).attr; }
 uint8_t CharAt(int col0, int row0) { return VideoCell(col0, row0).ch; }
 
-std::string TextAt(int col0, int row0, int length) {
-  return Cp437ToUtf8(ScreenRow(row0).substr(col0, length));
-}
+std::string TextAt(int col0, int row0, int length) { return CellsUtf8(col0, row0, length); }
 
 }  // namespace korvelt::platform

@@ -35,7 +35,9 @@ void PushPaste(std::string_view text);
 // braces stand for keys: {Enter} {Esc} {Tab} {BS} {Up} {Down} {Left}
 // {Right} {Home} {End} {PgUp} {PgDn} {Ins} {Del} {F1}..{F10}
 // {Shift-F1}..{Shift-F10} {Ctrl-F1}..{Ctrl-F10} {Alt-F1} {Ctrl-Left}
-// {Ctrl-Right} {Ctrl-End} {Shift-Tab} {Ctrl-A}..{Ctrl-Z} {{} (a brace).
+// {Ctrl-Right} {Ctrl-End} {Shift-Tab} {Ctrl-A}..{Ctrl-Z} {{} (a brace),
+// and one character beyond ASCII in UTF-8 ({ü}, {ã}, {Ж}), typed as a
+// terminal sends it (its code page 437 byte, or scan::kCharacter).
 // An unknown name aborts: a mistyped script must not pass silently.
 void PushScript(std::string_view script);
 
@@ -54,8 +56,10 @@ void SetScriptExhaustedHandler(ScriptExhaustedHandler handler);
 unsigned long KeyWaitCount();
 
 // Screen read-back. Rows are 0-based.
-std::string ScreenRow(int row0);      // 80 raw code page 437 bytes
-std::string ScreenRowUtf8(int row0);  // the same row as UTF-8 text
+std::string ScreenRow(int row0);  // 80 raw code page 437 bytes ('?' where a cell carries a character)
+// The same row as UTF-8 text: each cell's byte as code page 437, or the
+// character beyond code page 437 it carries.
+std::string ScreenRowUtf8(int row0);
 std::string ScreenRowText(int row0);  // UTF-8, trailing blanks removed
 std::string ScreenText();             // 25 ScreenRowText rows, '\n' ended
 uint8_t AttrAt(int col0, int row0);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/code_page.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
@@ -18,6 +19,16 @@ std::string Ext(uint8_t scan_code) {
 }
 
 std::string Plain(uint8_t byte) { return std::string(1, static_cast<char>(byte)); }
+
+// Typed text beyond ASCII: its code page 437 byte where it has one above
+// ASCII, else the key scan::kCharacter with the character behind it.
+std::string Typed(char32_t c) {
+  const int b = UnicodeToCp437(c);
+  if (b >= 0x80) return Plain(static_cast<uint8_t>(b));
+  std::string k = Ext(scan::kCharacter);
+  for (int shift = 16; shift >= 0; shift -= 8) k += static_cast<char>((c >> shift) & 0xFF);
+  return k;
+}
 
 // The PC's codes of an extended key with Shift, Ctrl or Alt held; 0 where
 // the PC has none.
@@ -109,9 +120,9 @@ std::string CharWithMods(long code, Mods mods) {
   if (code < 0 || code > 0x10FFFF) return {};
   if (code == '\t' && mods.shift && !mods.alt && !mods.ctrl) return Ext(scan::kShiftTab);
   if (code >= 0x80) {
-    if (mods.alt || mods.ctrl) return {};
-    const int b = UnicodeToCp437(static_cast<char32_t>(code));
-    return b >= 0x80 ? Plain(static_cast<uint8_t>(b)) : std::string();
+    // No key with Alt or Ctrl, for a C1 control or for a surrogate.
+    if (mods.alt || mods.ctrl || code < 0xA0 || (code >= 0xD800 && code <= 0xDFFF)) return {};
+    return Typed(static_cast<char32_t>(code));
   }
   const auto c = static_cast<uint8_t>(code);
   if (c < ' ' && c != 8 && c != '\t' && c != '\r' && c != kEsc) return {};
@@ -260,54 +271,23 @@ struct Step {
 Step Key(size_t length, std::string key = {}) { return Step{length, std::move(key), false, KeyWait::kNone}; }
 Step More(KeyWait wait) { return Step{0, {}, true, wait}; }
 
-bool IsContinuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
-
 bool IsPasteMarker(std::string_view key) {
   return key.size() == 2 && key[0] == '\0' &&
          (static_cast<uint8_t>(key[1]) == kPasteBegin || static_cast<uint8_t>(key[1]) == kPasteEnd);
 }
 
 // A UTF-8 character at the start of in; a byte that begins none is taken as
-// Latin-1. The key is its code page 437 byte above ASCII, or none.
+// Latin-1. The key is the character typed (Typed); a C1 control is none.
 Step Character(std::string_view in, bool final) {
-  const auto lead = static_cast<uint8_t>(in[0]);
-  size_t len = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    cp = lead & 0x07;
-  }
-  bool valid = len != 0;
-  for (size_t i = 1; valid && i < len; ++i) {
-    if (i >= in.size()) {
-      if (!final) return More(KeyWait::kEscape);
-      valid = false;
-      break;
-    }
-    const auto b = static_cast<uint8_t>(in[i]);
-    bool ok = IsContinuation(b);
-    if (i == 1) {  // no overlong forms, no surrogates, nothing past U+10FFFF
-      if (lead == 0xE0) ok = ok && b >= 0xA0;
-      if (lead == 0xED) ok = ok && b <= 0x9F;
-      if (lead == 0xF0) ok = ok && b >= 0x90;
-      if (lead == 0xF4) ok = ok && b <= 0x8F;
-    }
-    if (!ok) valid = false;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (!valid) {
+  const Utf8Char u = Utf8CharAt(in);
+  if (u.incomplete && !final) return More(KeyWait::kEscape);
+  if (u.length == 0) {
+    const auto lead = static_cast<uint8_t>(in[0]);
     if (lead < 0xA0) return Key(1);  // a C1 control: no key
-    const int b = UnicodeToCp437(lead);
-    return Key(1, b >= 0x80 ? Plain(static_cast<uint8_t>(b)) : std::string());
+    return Key(1, Typed(lead));
   }
-  const int b = UnicodeToCp437(cp);
-  return Key(len, b >= 0x80 ? Plain(static_cast<uint8_t>(b)) : std::string());
+  if (u.c < 0xA0) return Key(u.length);  // a C1 control written in UTF-8
+  return Key(u.length, Typed(u.c));
 }
 
 // A control string (DCS, OSC, SOS, PM, APC) from its body at start to its

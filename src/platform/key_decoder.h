@@ -3,7 +3,9 @@
 // left over for the next call.
 //
 // The result is type-ahead for ReadKey: a plain key is its byte, an
-// extended key is 0 and its scan code. What the decoder promises:
+// extended key is 0 and its scan code, a typed character code page 437
+// lacks is 0, scan::kCharacter and the character in three bytes, high to
+// low (keyboard.h). What the decoder promises:
 //   - an escape sequence never arrives as Esc followed by characters: a
 //     sequence that is no key (a terminal report, a mouse event, a key the
 //     PC has no code for) is swallowed whole;
@@ -18,13 +20,15 @@
 //     order of precedence (Alt, then Ctrl, then Shift); where the PC has no
 //     code for the combination the key comes without the modifier (Shift
 //     with the grey cursor keys, as on the PC) or not at all;
-//   - typed text is UTF-8, taken to its code page 437 byte (no key where
-//     there is none); a byte that is no valid UTF-8 is read as Latin-1;
+//   - typed text is UTF-8, taken to its code page 437 byte, or where there
+//     is none to the key scan::kCharacter followed by the character
+//     (keyboard.h); a byte that is no valid UTF-8 is read as Latin-1, and
+//     C1 controls are no keys;
 //   - pasted text (between the bracketed-paste markers ESC [ 200 ~ and
 //     ESC [ 201 ~) comes between the two markers below and holds only
-//     text: characters from 32 up and line breaks (13, for CR, LF and CR
-//     LF alike); a tab is a blank; control characters and escape sequences
-//     inside it are dropped, so nothing of a paste is ever a key.
+//     text: characters (as typed text is) and line breaks (13, for CR, LF
+//     and CR LF alike); a tab is a blank; control characters and escape
+//     sequences inside it are dropped, so nothing of a paste is ever a key.
 #ifndef KORVELT_PLATFORM_KEY_DECODER_H_
 #define KORVELT_PLATFORM_KEY_DECODER_H_
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/cp437.h"
 #include "platform/exit.h"
 #include "platform/key_decoder.h"
 #include "platform/machine.h"
@@ -41,22 +42,58 @@ uint8_t WaitForKey() {
 
 uint8_t ReadKey() {
   const uint8_t key = WaitForKey();
-  M().keys.pop_front();
+  internal::Machine& m = M();
+  const internal::QueuedKey taken = m.keys.front();
+  m.keys.pop_front();
+  const bool scan = m.scan_next;
+  m.scan_next = !scan && key == 0;
+  m.typed = 0;
+  if (scan && key == scan::kCharacter) {
+    m.typed = taken.ch;
+  } else if (!scan && key >= 0x80) {
+    m.typed = Cp437ToUnicode(key);
+  }
   return key;
 }
 
 FieldKey ReadFieldKey() {
   internal::Machine& m = M();
   while (m.keys.empty()) WaitOnce(m);
-  const internal::QueuedKey key = m.keys.front();
+  const internal::QueuedKey first = m.keys.front();
   m.keys.pop_front();
-  return FieldKey{key.byte, key.paste != 0};
+  FieldKey key{first.byte};
+  key.pasted = first.paste != 0;
+  if (first.byte == 0) {
+    // The scan code is queued with its 0.
+    while (m.keys.empty()) WaitOnce(m);
+    const internal::QueuedKey second = m.keys.front();
+    m.keys.pop_front();
+    key.scan = second.byte;
+    if (second.byte == scan::kCharacter) key.ch = second.ch;
+  } else if (first.byte >= 0x80) {
+    key.ch = Cp437ToUnicode(first.byte);
+  }
+  m.scan_next = false;
+  m.typed = key.ch;
+  return key;
 }
 
 void DropPaste() {
   internal::Machine& m = M();
   std::erase_if(m.keys, [](const internal::QueuedKey& k) { return k.paste != 0; });
   m.pastes_dropped = m.pastes;
+}
+
+char32_t TypedCharacter() { return M().typed; }
+
+char32_t WaitingCharacter() {
+  if (!KeyPressed()) return 0;
+  const internal::Machine& m = M();
+  if (m.scan_next) return 0;  // the waiting byte is a scan code
+  const std::deque<internal::QueuedKey>& k = m.keys;
+  if (k[0].byte >= 0x80) return Cp437ToUnicode(k[0].byte);
+  if (k[0].byte != 0 || k.size() < 2 || k[1].byte != scan::kCharacter) return 0;
+  return k[1].ch;
 }
 
 bool KeyPressed() {
@@ -102,6 +139,7 @@ void FlushKeys() {
   m.backend->Poll(false);
   m.keys.clear();
   m.pastes_dropped = m.pastes;
+  m.scan_next = false;
 }
 
 namespace internal {
@@ -112,6 +150,18 @@ void QueueKeys(std::string_view keys, bool keep) {
     const auto byte = static_cast<uint8_t>(keys[i]);
     if (byte == 0 && i + 1 < keys.size()) {
       const auto code = static_cast<uint8_t>(keys[i + 1]);
+      if (code == scan::kCharacter && i + 4 < keys.size()) {
+        // 0, the scan code and the character: one key, its character
+        // carried by the scan code's place.
+        char32_t ch = 0;
+        for (size_t j = i + 2; j <= i + 4; ++j) ch = ch << 8 | static_cast<uint8_t>(keys[j]);
+        i += 4;
+        const uint32_t paste = m.paste_open ? m.pastes : 0;
+        if (!keep || (paste != 0 && paste <= m.pastes_dropped)) continue;
+        m.keys.push_back(QueuedKey{0, paste});
+        m.keys.push_back(QueuedKey{scan::kCharacter, paste, ch});
+        continue;
+      }
       if (code == kPasteBegin) {
         ++i;
         m.paste_open = true;

@@ -40,17 +40,32 @@ void DropWaitingEsc();
 // Drops every waiting key, and any paste still coming in.
 void FlushKeys();
 
+// Typed text beyond ASCII. A character code page 437 has comes as its byte
+// (128..255); one it lacks as the extended key scan::kCharacter. Either way
+// TypedCharacter() then names it, so that a field of a file in another
+// code page can take the character as that code page's byte.
+//
+// The character of the key ReadKey (or ReadFieldKey) gave last: for a byte
+// 128..255 its code page 437 character, for scan::kCharacter the character
+// typed; 0 for every other key.
+char32_t TypedCharacter();
+// The character the waiting key types (as above, looked at without taking
+// it), or 0.
+char32_t WaitingCharacter();
+
 // Pasted text is text for the field being edited, never keys: ReadKey,
 // WaitForKey, KeyPressed and PeekKey drop a paste that stands before the
 // next typed key, and whatever of it is still to come. Only a field editor
 // takes it, through ReadFieldKey.
 struct FieldKey {
-  uint8_t byte;
-  bool pasted;  // then a character from 32 up or a line break (13)
+  uint8_t byte;        // 0 for an extended key
+  uint8_t scan = 0;    // an extended key's scan code
+  char32_t ch = 0;     // TypedCharacter() of the key
+  bool pasted = false;  // then a character (from 32 up, or ch) or a line break (13)
 };
 
 // Waits as ReadKey does, and gives typed keys and pasted text alike, in
-// the order they came.
+// the order they came, an extended key whole.
 FieldKey ReadFieldKey();
 
 // Drops what is left of every paste so far, also what of it is still to
@@ -87,6 +102,11 @@ inline constexpr uint8_t kAltF1 = 104;
 inline constexpr uint8_t kCtrlLeft = 115;
 inline constexpr uint8_t kCtrlRight = 116;
 inline constexpr uint8_t kCtrlEnd = 117;
+// A typed character code page 437 lacks (TypedCharacter names it). The key
+// decoder gives it as 0, this scan code and the character in three bytes,
+// high to low; the type-ahead holds it as 0 and this scan code carrying the
+// character. (0xFE and 0xFF mark pastes: key_decoder.h.)
+inline constexpr uint8_t kCharacter = 0xFD;
 inline constexpr uint8_t F(int n) { return static_cast<uint8_t>(kF1 + n - 1); }
 }  // namespace scan
 

@@ -31,9 +31,11 @@ class Backend {
 };
 
 // One byte of type-ahead: typed (paste 0) or of the paste numbered paste.
+// The scan code scan::kCharacter carries its character.
 struct QueuedKey {
   uint8_t byte;
   uint32_t paste;
+  char32_t ch = 0;
 };
 
 struct Machine {
@@ -51,6 +53,8 @@ struct Machine {
   uint32_t pastes = 0;          // pastes begun; the last one's number
   bool paste_open = false;      // the last paste's end has not come yet
   uint32_t pastes_dropped = 0;  // pastes up to this number are dropped, with what is to come
+  bool scan_next = false;       // ReadKey gave the 0 of an extended key last
+  char32_t typed = 0;           // TypedCharacter()
   Backend* backend = nullptr;
 };
 

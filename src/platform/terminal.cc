@@ -114,6 +114,7 @@ class TerminalBackend final : public internal::Backend {
   bool LargeEnough() const { return LINES >= kScreenRows && COLS >= kScreenCols; }
   void ShowSizeNotice();
   void DrawCell(int col, int row, Cell cell);
+  wchar_t Shown(char16_t glyph) const;
   short PairFor(short fg, short bg);
   attr_t AttributesFor(uint8_t attr, short* pair);
   int WantedCursor() const { return !CursorVisible() ? 0 : CursorIsBlock() ? 2 : 1; }
@@ -137,6 +138,7 @@ class TerminalBackend final : public internal::Backend {
   int shown_shape_ = -1;  // last cursor style sent: 0 hidden, 1 underline, 2 block
   bool style_sent_ = false;
   Glyph glyphs_[256]{};
+  bool utf8_ = false;
 
   std::vector<KeySequence> table_;  // the terminfo entry's key sequences
   std::string pending_;             // bytes read and not yet decoded
@@ -277,6 +279,7 @@ void TerminalBackend::Suspend() {
 }
 
 void TerminalBackend::MakeGlyphs(bool utf8) {
+  utf8_ = utf8;
   for (int b = 0; b < 256; ++b) {
     const char32_t u = Cp437ToUnicode(static_cast<uint8_t>(b));
     Glyph& g = glyphs_[b];
@@ -459,12 +462,31 @@ attr_t TerminalBackend::AttributesFor(uint8_t attr, short* pair) {
 void TerminalBackend::DrawCell(int col, int row, Cell cell) {
   short pair = 0;
   attr_t a = AttributesFor(cell.attr, &pair);
-  const Glyph& g = glyphs_[cell.ch];
-  if (g.acs) a |= A_ALTCHARSET;
-  wchar_t wch[2] = {g.ch, 0};
+  wchar_t wch[2] = {0, 0};
+  if (cell.glyph) {
+    wch[0] = Shown(cell.glyph);
+  } else {
+    const Glyph& g = glyphs_[cell.ch];
+    if (g.acs) a |= A_ALTCHARSET;
+    wch[0] = g.ch;
+  }
   cchar_t cc;
   setcchar(&cc, wch, a, pair, nullptr);
   mvadd_wch(row, col, &cc);
+}
+
+// A character beyond code page 437 as the terminal can show it in one
+// cell: itself, or where it cannot (a character of two cells or none, one
+// outside the locale's set), a stand-in.
+wchar_t TerminalBackend::Shown(char16_t glyph) const {
+  const auto c = static_cast<wchar_t>(glyph);
+  if (utf8_) return wcwidth(c) == 1 ? c : L'?';
+  char bytes[MB_LEN_MAX];
+  std::mbstate_t state{};
+  if (std::wcrtomb(bytes, c, &state) == 1 && static_cast<unsigned char>(bytes[0]) >= 0xA0 &&
+      wcwidth(c) == 1)
+    return c;
+  return static_cast<wchar_t>(NarrowStandIn(glyph));
 }
 
 void TerminalBackend::ShowSizeNotice() {
@@ -516,7 +538,8 @@ void TerminalBackend::Present() {
   } else {
     const Cell* v = VideoMemory();
     for (int i = 0; i < kScreenCells; ++i) {
-      if (v[i].ch == shown_[i].ch && v[i].attr == shown_[i].attr) continue;
+      if (v[i].ch == shown_[i].ch && v[i].attr == shown_[i].attr && v[i].glyph == shown_[i].glyph)
+        continue;
       shown_[i] = v[i];
       DrawCell(i % kScreenCols, i / kScreenCols, v[i]);
     }

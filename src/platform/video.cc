@@ -1,5 +1,6 @@
 #include "platform/video.h"
 
+#include "platform/cp437.h"
 #include "platform/machine.h"
 
 namespace korvelt::platform {
@@ -27,6 +28,8 @@ void ResetMachine(Backend* backend, uint8_t video_mode) {
   m.pastes = 0;
   m.paste_open = false;
   m.pastes_dropped = 0;
+  m.scan_next = false;
+  m.typed = 0;
   m.backend = backend;
 }
 
@@ -35,6 +38,13 @@ void ResetMachine(Backend* backend, uint8_t video_mode) {
 using internal::M;
 
 Cell* VideoMemory() { return M().video; }
+
+Cell CellOf(char32_t c, uint8_t attr) {
+  if (c < 0x80) return Cell{static_cast<uint8_t>(c), attr};
+  if (const int b = UnicodeToCp437(c); b >= 0) return Cell{static_cast<uint8_t>(b), attr};
+  const bool one_cell = c >= 0xA0 && c <= 0xFFFF && !(c >= 0xD800 && c <= 0xDFFF);
+  return Cell{'?', attr, static_cast<char16_t>(one_cell ? c : 0xFFFD)};
+}
 
 uint8_t VideoMode() { return M().video_mode; }
 

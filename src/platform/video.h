@@ -1,7 +1,8 @@
 // Video memory of the PC text screen: 80 x 25 cells of (code page 437
-// character, attribute), plus the hardware cursor (position and BIOS-style
-// shape). Everything the rest of the system draws lands here; a back end
-// (terminal or headless) shows it to the operator at the next key wait.
+// character, attribute, and a character beyond code page 437), plus the
+// hardware cursor (position and BIOS-style shape). Everything the rest of
+// the system draws lands here; a back end (terminal or headless) shows it
+// to the operator at the next key wait.
 #ifndef KORVELT_PLATFORM_VIDEO_H_
 #define KORVELT_PLATFORM_VIDEO_H_
 
@@ -13,13 +14,22 @@ inline constexpr int kScreenCols = 80;
 inline constexpr int kScreenRows = 25;
 inline constexpr int kScreenCells = kScreenCols * kScreenRows;
 
-// One screen cell exactly as the PC adapter stores it: character byte, then
-// attribute byte (foreground + 16 x background, PC colour order).
+// One screen cell: character byte and attribute byte (foreground + 16 x
+// background, PC colour order) as the PC adapter stores them, and a
+// character code page 437 does not have (text of a file in another code
+// page), shown in place of the byte when it is not 0. Every writer of a
+// cell writes all three: Cell{byte, attr} has no such character.
 struct Cell {
   uint8_t ch;
   uint8_t attr;
+  char16_t glyph = 0;  // 0, or a printable Unicode character beyond code page 437
 };
-static_assert(sizeof(Cell) == 2, "a cell is two bytes, as in screen memory");
+static_assert(sizeof(Cell) == 4, "a cell is the PC's two bytes and a character");
+
+// The cell showing character c: its code page 437 byte where it has one,
+// else '?' carrying c (U+FFFD for a character that cannot stand in one
+// cell: a control, an escape of a byte, one beyond the 16-bit range).
+Cell CellOf(char32_t c, uint8_t attr);
 
 // The 2,000 cells, row-major, row 0 at the top. Valid for the whole run.
 Cell* VideoMemory();

@@ -15,6 +15,25 @@ void WriteCellsAt(int at, std::string_view text, uint8_t attr) {
   }
 }
 
+void WriteCellsAt(int at, std::string_view text, uint8_t attr, const platform::CharTable* chars) {
+  if (!chars) return WriteCellsAt(at, text, attr);
+  platform::Cell* v = platform::VideoMemory();
+  for (char c : text) {
+    const auto b = static_cast<uint8_t>(c);
+    if (at >= 0 && at < kScreenCells)
+      v[at] = b < 0x80 ? platform::Cell{b, attr} : platform::CellOf(chars->Char(b), attr);
+    ++at;
+  }
+}
+
+void WriteCharsAt(int at, std::u32string_view chars, uint8_t attr) {
+  platform::Cell* v = platform::VideoMemory();
+  for (char32_t c : chars) {
+    if (at >= 0 && at < kScreenCells) v[at] = platform::CellOf(c, attr);
+    ++at;
+  }
+}
+
 void WriteText(std::string_view text, int row, int col, uint8_t attr) {
   WriteCellsAt(CellIndex(row, col), text, attr);
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/code_page.h"
+
 namespace korvelt::screen {
 
 // Cell index (0-based, row-major) of absolute row and column, both from 1.
@@ -20,6 +22,12 @@ inline int CellIndex(int row, int col) { return (row - 1) * 80 + (col - 1); }
 void WriteCellsAt(int at, std::string_view text, uint8_t attr);
 // As above, from (row, column).
 void WriteText(std::string_view text, int row, int col, uint8_t attr);
+// As WriteCellsAt, text whose bytes stand for the characters of `chars`
+// (a code page's table, or a UTF-8 field's while it is edited); bytes
+// below 0x80 are written as they are. nullptr: code page 437 bytes.
+void WriteCellsAt(int at, std::string_view text, uint8_t attr, const platform::CharTable* chars);
+// Characters, one a cell (platform::CellOf).
+void WriteCharsAt(int at, std::u32string_view chars, uint8_t attr);
 // Sets the attribute of count consecutive cells from cell index `at`; the
 // characters stay.
 void SetAttrsAt(int at, int count, uint8_t attr);

@@ -40,13 +40,27 @@ bool OnScreen(int x1, int y1, int x2, int y2) {
 }
 
 // Moves the cells of the rectangle between the screen and buf (row by row,
-// left to right), a row at a time. Cells off the screen are skipped.
+// left to right), a row at a time, or at once for whole rows. Cells off
+// the screen are skipped.
 void CopyRect(int x1, int y1, int x2, int y2, Cell* buf, bool to_screen) {
   const int width = x2 - x1 + 1;
   const int from_x = std::max(x1, 1);
   const int to_x = std::min(x2, kScreenCols);
   if (from_x > to_x) return;
   Cell* video = platform::VideoMemory();
+  if (x1 == 1 && x2 == kScreenCols) {  // whole rows lie side by side: one copy
+    const int top = std::max(y1, 1), bottom = std::min(y2, kScreenRows);
+    if (top > bottom) return;
+    Cell* saved = buf + (top - y1) * width;
+    Cell* cells = video + (top - 1) * kScreenCols;
+    const int count = (bottom - top + 1) * kScreenCols;
+    if (to_screen) {
+      std::copy_n(saved, count, cells);
+    } else {
+      std::copy_n(cells, count, saved);
+    }
+    return;
+  }
   for (int y = std::max(y1, 1); y <= std::min(y2, kScreenRows); ++y) {
     Cell* saved = buf + (y - y1) * width + (from_x - x1);
     Cell* cells = video + (y - 1) * kScreenCols + (from_x - 1);

@@ -17,7 +17,9 @@ class CommandsTest : public BrowseTest {
          {" Alice   20240105T   42    3.50", " Bob             F-1234  -12.25",
           " Carol   20231231T    7    0.01"});
   }
-  std::string Record(int n) const { return RecordText(FileBytes("TYPES.DBF"), n); }
+  std::string Record(int n, const std::string& name = "TYPES.DBF") const {
+    return RecordText(FileBytes(name), n);
+  }
   // The file as another program sees it at this moment: its header count
   // matches its length, and it ends with the end byte.
   void ExpectCommitted(const std::string& name, uint32_t count) const {
@@ -110,24 +112,72 @@ TEST_F(CommandsTest, AnEditThatChangesNothingWritesNothing) {
   BROWSE("");
 }
 
-TEST_F(CommandsTest, ARecordThatWouldLoseAValueIsNotEdited) {
-  // A whole number past 32 bits, a date of another century (two-digit years
-  // in the buffer), a decimal point where the field has no decimals.
-  Open("T.DBF", {{"NAME", 'C', 4}, {"BIG", 'N', 12}, {"BORN", 'D', 8}, {"N", 'N', 4}},
-       {" Ann  99999999999" + std::string(8, ' ') + "   2",
-        " Bea " + std::string(11, ' ') + "119991231    ",
-        " Cy  " + std::string(11, ' ') + "2" + std::string(8, ' ') + " 1.5",
-        " Dee " + std::string(11, ' ') + "2" + std::string(8, ' ') + "   1"});
+// A record another program wrote: a blank number, "?", a blank date, a
+// date of another century, numbers no 32-bit integer or 6-byte real holds,
+// left-aligned ones. They show as stored, and an edit of another of its
+// fields writes that field's bytes alone (and the header, the same day).
+TEST_F(CommandsTest, AnEditChangesOnlyTheEditedFieldsBytes) {
+  auto pad = [](std::string t, size_t n) {
+    t.resize(n, ' ');
+    return t;
+  };
+  Open("T.DBF",
+       {{"NAME", 'C', 4}, {"QTY", 'N', 5}, {"OK", 'L', 1}, {"BORN", 'D', 8}, {"BIG", 'N', 18},
+        {"LAT", 'N', 24, 15}},
+       {" " + pad("Ann", 4) + pad("", 5) + "?" + pad("", 8) + "       99999999999" + "       1.442000000000000",
+        " " + pad("Bea", 4) + pad("12", 5) + " " + "18991231" + pad("", 18) + pad("1.5", 24)});
   const Bytes before = FileBytes("T.DBF");
-  const std::string text = "Editing this record would change values it holds. Press any key...";
-  Then(nullptr, "Z");
-  for (int n = 1; n <= 3; ++n)
-    Then([&, n] { EXPECT_EQ(At(1, 25, static_cast<int>(text.size())), text) << n; },
-         n < 3 ? "x{Down}Z" : "x{Down}Z{Enter}");
+  const std::string sp(40, ' ');
   Then([&] {
-    const Bytes after = FileBytes("T.DBF");
-    for (int r = 1; r <= 3; ++r) EXPECT_EQ(RecordText(after, r), RecordText(before, r)) << r;
-    EXPECT_EQ(RecordText(after, 4).substr(0, 5), " Zee ");
+    EXPECT_EQ(At(1, 3, 66), "Ann" + sp.substr(0, 8) + "?" + sp.substr(0, 11) + "       99999999999" + " " +
+                                "       1.442000000000000");
+    EXPECT_EQ(At(1, 4, 66), "Bea" + sp.substr(0, 2) + "   12" + sp.substr(0, 4) + "12/31/99" + sp.substr(0, 20) +
+                                sp.substr(0, 21) + "1.5");
+  }, "Zed{Enter}{Down}{F2}x");  // the last place typed: the cell is left
+  Then([&] {
+    Bytes want = before;
+    const size_t header = want[8] | want[9] << 8, len = want[10] | want[11] << 8;
+    const std::string zed = "Zed ", beax = "Beax";
+    std::copy(zed.begin(), zed.end(), want.begin() + static_cast<long>(header + 1));
+    std::copy(beax.begin(), beax.end(), want.begin() + static_cast<long>(header + len + 1));
+    EXPECT_EQ(FileBytes("T.DBF"), want);
+    EXPECT_EQ(At(1, 3, 23), "Zed" + sp.substr(0, 8) + "?" + sp.substr(0, 11)) << "shown as stored still";
+  });
+  BROWSE("");
+}
+
+// A number cell shows the field's own text and is edited as text: what is
+// typed is checked and stored as text, never through a double or a 32-bit
+// integer; what is no number or does not fit is refused and not stored.
+TEST_F(CommandsTest, NumbersAreShownAndEditedAsTheirText) {
+  // BIG N(18) at 1, LAT N(24,15) at 20, PRICE N(8,2) at 45.
+  const std::string record = " " + std::string(7, ' ') + "99999999999" + "       1.442000000000000" + "    3.50";
+  Open("T.DBF", {{"BIG", 'N', 18}, {"LAT", 'N', 24, 15}, {"PRICE", 'N', 8, 2}},
+       std::vector<std::string>(8, record));
+  const auto field = [&](int n, size_t at, size_t len) { return Record(n, "T.DBF").substr(at, len); };
+  Then([&] {
+    EXPECT_EQ(At(1, 3, 52), "       99999999999        1.442000000000000     3.50");
+  },
+       // 1: F2 goes behind the number; 2, 3, 4: typed anew; 5: refused.
+       "{F2}9{Enter}{Down}{Right}2.718281828459045{Enter}{Down}{Right}12.5{Enter}"
+       "{Down}{Left}1.5{Enter}{Down}{Left}1.5{Enter}");
+  Then([&] {
+    EXPECT_EQ(At(1, 25, 56), "The number does not fit the field: BIG is N(18). Press a");
+    EXPECT_EQ(field(1, 1, 18), "      999999999999");
+    EXPECT_EQ(field(2, 19, 24), "       2.718281828459045");
+    EXPECT_EQ(field(3, 43, 8), "   12.50") << "the field's decimals, as dBASE writes them";
+    EXPECT_EQ(field(4, 19, 24), "       1.500000000000000");
+    EXPECT_EQ(field(5, 1, 18), "       99999999999") << "not stored";
+    EXPECT_EQ(At(1, 7, 18), "       99999999999") << "and shown as it is";
+  }, "x{Down}{Right}{Right}1-2{Enter}");
+  Then([&] {
+    EXPECT_EQ(At(1, 25, 50), "Not a number: PRICE is N(8,2). Press any key...   ");
+    EXPECT_EQ(field(6, 43, 8), "    3.50");
+  }, "x{Down}{F2}{Home}{Ctrl-Y}{Enter}{Down}x{Enter}");
+  Then([&] {
+    EXPECT_EQ(field(7, 43, 8), "        ") << "blanked, it stays blank";
+    EXPECT_EQ(At(45, 9, 8), "        ");
+    EXPECT_EQ(field(8, 43, 8), "    3.50") << "a letter typed over it is refused as typed";
   });
   BROWSE("");
 }

@@ -216,15 +216,21 @@ TEST_F(LayoutTest, TheStatusLineOfAWholeScreenWindow) {
 }
 
 TEST_F(LayoutTest, RowsOfEveryFieldType) {
-  // C, D, L, N without and with decimals, M.
+  // C, D, L, N without and with decimals, M; each as the file holds it:
+  // blank numbers, dates and logicals blank, "?" as "?", numbers written
+  // left-aligned by another program right-aligned.
   Open("TYPES.DBF",
        {{"NAME", 'C', 8}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"QTY", 'N', 5}, {"PRICE", 'N', 8, 2},
         {"NOTE", 'M', 10}},
-       {" Alice   20240105T   42    3.50         7", " Bob             F-1234  -12.25          "});
+       {" Alice   20240105T   42    3.50         7", " Bob             F-1234  -12.25          ",
+        " Cy              ?             " + std::string(9, ' ') + "0",
+        " Di      20000229y7    3.5     " + std::string(10, ' ')});
   Then([] {
     EXPECT_EQ(At(1, 2, 48), "NAME-----BORN-----OK-QTY---PRICE----NOTE--------");
     EXPECT_EQ(At(1, 3, 48), "Alice    01/05/24 T     42     3.50 MEMO        ");
-    EXPECT_EQ(At(1, 4, 48), "Bob        /  /   F  -1234   -12.25 memo        ");
+    EXPECT_EQ(At(1, 4, 48), "Bob               F  -1234   -12.25 memo        ");
+    EXPECT_EQ(At(1, 5, 48), "Cy                ?                 memo        ");
+    EXPECT_EQ(At(1, 6, 48), "Di       02/29/00 y      7      3.5 memo        ");
   }, "{Right}{Right}{Right}{Right}{Right}{F2}");
   Then([] { EXPECT_EQ(At(1, 25, 18), "Editing this field"); });
   BROWSE("");

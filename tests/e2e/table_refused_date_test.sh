@@ -44,7 +44,7 @@ e2e_wait_for 'Rec:2/2 '
 e2e_type 1
 e2e_wait_for '^Bob +1 / +/ +7 *$'
 k Escape
-e2e_wait_for '^Bob +  /  /     +7 *$'
+e2e_wait_for '^Bob +7 *$'  # a blank date, shown blank as stored
 unchanged "one digit, Esc"
 k Escape
 e2e_expect "$(e2e_wait_exit)" 0 "exit code"

@@ -41,7 +41,7 @@ original=$(records)
 
 echo "-- the file as a table"
 e2e_run "$bin PEOPLE.DBF"
-e2e_wait_for '^ +PEOPLE\.DBF *$'
+e2e_wait_for '^ +PEOPLE\.DBF \(code page 437\) *$'
 e2e_wait_for '^\^U=Delete  Enter/Esc=Quit  F2=Edit  F3=Append  F4=Pack  F5=GoTo  F7=Command'
 e2e_wait_for '^NAME-+CITY-+BORN-+ACTIVE-QTY---PRICE-+$'
 e2e_wait_for '^Alice Smith +Oslo +01/05/1990 T +0 +0\.00 *$'
@@ -56,7 +56,7 @@ k Down Right; e2e_type 'Paris'; k Enter
 k Right; e2e_type '12/24/1999'   # the last place typed: the cell is left
 k Right; e2e_type 'Y'
 k Right; e2e_type '42'; k Enter
-k Right; e2e_type '9.99'     # the decimals typed to the end: the cell is left
+k Right; e2e_type '9.99'; k Enter
 wait_records "$(sed -e '1s/^Alice Smith|/Alice Smith Jr.|/' \
                     -e '2s/.*/Bob Jones|Paris|1999-12-24|True|42|9.99/' <<<"$original")"
 e2e_wait_for '^Bob Jones +Paris +12/24/1999 T +42 +9\.99 *$'

@@ -6,11 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
+
 namespace korvelt::platform {
 namespace {
 
 std::string X(int scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); }
 std::string P(int byte) { return std::string(1, static_cast<char>(byte)); }
+// A typed character code page 437 lacks: its key, and the character behind it.
+std::string C(char32_t c) {
+  return X(scan::kCharacter) + P(static_cast<int>(c >> 16)) + P(static_cast<int>((c >> 8) & 0xFF)) +
+         P(static_cast<int>(c & 0xFF));
+}
 
 struct Case {
   std::string typed;
@@ -34,11 +41,16 @@ TEST(KeyDecoder, PlainKeysAndText) {
       {std::string(1, '\0'), X(3)},                // Ctrl-@, as the PC gives it
       {"\xc3\xa9", P(0x82)},                       // é in UTF-8
       {"\xc3\x9f", P(0xE1)},                       // ß
-      {"\xe2\x82\xac", ""},                        // € has no code page 437 byte
-      {"\xe2\x98\xba", ""},                        // ☺ would be Ctrl-A: no key
+      {"\xe2\x82\xac", C(0x20AC)},                  // € has no code page 437 byte
+      {"\xc3\xa3", C(0xE3)},                        // ã neither
+      {"\xd0\x96", C(0x416)},                       // Cyrillic Zhe
+      {"\xf0\x9f\x98\x80", C(0x1F600)},             // beyond 16 bits
+      {"\xc2\xa7", C(0xA7)},                        // §: byte 21 of code page 437 is Ctrl-U
+      {"\xe2\x98\xba", C(0x263A)},                  // ☺ would be Ctrl-A: never that key
+      {"\xc2\x85", ""},                             // a C1 control in UTF-8: nothing
       {"\xe9", P(0x82)},                           // é as a Latin-1 byte
       {"\x85", ""},                                // a C1 control: nothing
-      {"\xc3(", "("},                             // Ã, Latin-1: no code page 437 letter
+      {"\xc3(", C(0xC3) + "("},                   // Ã as a Latin-1 byte: no code page 437 letter
   });
 }
 
@@ -150,6 +162,9 @@ TEST(KeyDecoder, ModifiersBecomeThePcCodesWhereThePcHasThem) {
       {"\x1b[27u", P(27)},
       {"\x1b[13;3u", X(28)},
       {"\x1b[233u", P(0x82)},
+      {"\x1b[8364u", C(0x20AC)},
+      {"\x1b[8364;5u", ""},  // Ctrl-€: no key
+      {"\x1b[133u", ""},     // a C1 control
   });
 }
 
@@ -239,7 +254,8 @@ TEST(KeyDecoder, PastedTextIsTextOnly) {
       {"\x1b[200~x\x03\x11\x17\x1a\x08\x7f\x01\x0cy\x1b[201~", B + "xy" + E},
       {"\x1b[200~a\x1b[Ab\x1b[6~c\x1bOPd\x1b[31me\x1b\x1b[201~", B + "abcde" + E},
       {"\x1b[200~a\x1bqb\x1b\rc\x1b]0;t\x07" "d\x1b[201~", B + "abcd" + E},  // Alt keys, a title
-      {"\x1b[200~\xc3\xa9\xe2\x82\xac\xe9\x85\x1b[201~", B + P(0x82) + P(0x82) + E},
+      // é, € (no byte of code page 437), é as Latin-1, a C1 control.
+      {"\x1b[200~\xc3\xa9\xe2\x82\xac\xe9\x85\x1b[201~", B + P(0x82) + C(U'€') + P(0x82) + E},
       {"\x1b[200~a\x1b[200~b\x1b[201~c\x1b[201~d", B + "ab" + E + "cd"},  // no nesting
       {"\x1b[200~q\x1b[201~q", B + "q" + E + "q"},
       {"\x1b\x1b[200~x\x1b[201~", P(27) + B + "x" + E},  // Esc typed just before

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,12 @@ TEST_F(KeyboardTest, ScriptNamesGiveThePcCodes) {
       {"{Ctrl-End}", {0, 117}},
       {"{Shift-Tab}", {0, 15}},
       {"{{}", {'{'}},
+      // Characters beyond ASCII, as a terminal's UTF-8 comes through the
+      // key decoder: a code page 437 byte, or the character key with the
+      // character behind it (taken by ReadKey with its scan code).
+      {"{ü}", {0x81}},
+      {"{ã}", {0, scan::kCharacter}},
+      {"{Ж}", {0, scan::kCharacter}},
   };
   for (const Case& c : cases) {
     StartHeadless();
@@ -124,14 +131,33 @@ TEST_F(KeyboardTest, PastesReachOnlyAFieldEditor) {
   PushKeys("a");
   PushPaste("b\rc");
   PushExtended(scan::kUp);
-  const std::vector<std::pair<int, bool>> want = {
-      {'a', false}, {'b', true}, {13, true}, {'c', true}, {0, false}, {scan::kUp, false}};
-  std::vector<std::pair<int, bool>> got;
+  // (byte, scan code, pasted): an extended key comes whole.
+  const std::vector<std::tuple<int, int, bool>> want = {
+      {'a', 0, false}, {'b', 0, true}, {13, 0, true}, {'c', 0, true}, {0, scan::kUp, false}};
+  std::vector<std::tuple<int, int, bool>> got;
   for (size_t i = 0; i < want.size(); ++i) {
     const FieldKey k = ReadFieldKey();
-    got.emplace_back(k.byte, k.pasted);
+    got.emplace_back(k.byte, k.scan, k.pasted);
   }
   EXPECT_EQ(got, want);
+}
+
+// A pasted character code page 437 lacks reaches a field editor whole, its
+// character with it; any other reader drops it with the paste.
+TEST_F(KeyboardTest, APastedCharacterBeyondCodePage437IsOneFieldKey) {
+  const std::string a_tilde("\0\xFD\x00\x00\xE3", 5);  // as the key decoder gives it
+  PushPaste("x" + a_tilde);
+  EXPECT_EQ(ReadFieldKey().byte, 'x');
+  const FieldKey k = ReadFieldKey();
+  EXPECT_EQ(k.byte, 0);
+  EXPECT_EQ(k.scan, scan::kCharacter);
+  EXPECT_EQ(k.ch, U'ã');
+  EXPECT_TRUE(k.pasted);
+  EXPECT_EQ(TypedCharacter(), U'ã');
+  PushPaste(a_tilde);
+  PushKeys("q");
+  EXPECT_EQ(ReadKey(), 'q') << "dropped whole by a key reader";
+  EXPECT_EQ(PendingKeyCount(), 0u);
 }
 
 // A pasted control character is never a key, not even for a field editor.
@@ -163,10 +189,39 @@ TEST_F(KeyboardTest, DroppingAPasteKeepsTypedKeys) {
   EXPECT_EQ(PendingKeyCount(), 0u);
 }
 
+TEST_F(KeyboardTest, TypedCharactersAreNamedWhetherCodePage437HasThemOrNot) {
+  PushScript("{ã}{ü}a{Up}{€}");
+  struct Step {
+    int key;
+    char32_t typed;
+  } steps[] = {{0, 0},    {scan::kCharacter, U'ã'}, {0x81, U'ü'}, {'a', 0},
+               {0, 0},    {scan::kUp, 0},               {0, 0},            {scan::kCharacter, U'€'}};
+  for (const Step& s : steps) {
+    EXPECT_EQ(ReadKey(), s.key);
+    EXPECT_EQ(TypedCharacter(), s.typed) << s.key;
+  }
+  EXPECT_EQ(PendingKeyCount(), 0u) << "the character went with its key";
+
+  // Looked at while it waits, before it is taken; FlushKeys drops it whole.
+  PushScript("{Ж}");
+  EXPECT_EQ(WaitForKey(), 0);
+  EXPECT_EQ(WaitingCharacter(), U'Ж');
+  FlushKeys();
+  EXPECT_FALSE(KeyPressed());
+  PushKeys("\x82");
+  EXPECT_EQ(WaitingCharacter(), U'é');
+  PushKeys("q");
+  EXPECT_EQ(ReadKey(), 0x82);
+  EXPECT_EQ(WaitingCharacter(), 0u);
+  EXPECT_EQ(ReadKey(), 'q');
+  EXPECT_EQ(TypedCharacter(), 0u);
+}
+
 TEST_F(KeyboardTest, UnknownScriptNameAborts) {
   EXPECT_DEATH(PushScript("{Bogus}"), "unknown key \\{Bogus\\}");
   EXPECT_DEATH(PushScript("{F11}"), "unknown key");
   EXPECT_DEATH(PushScript("{Enter"), "unknown key");
+  EXPECT_DEATH(PushScript("{ãã}"), "unknown key");  // one character a name
 }
 
 TEST_F(KeyboardTest, ExhaustedScriptEndsTheProcessInsteadOfHanging) {

@@ -115,7 +115,15 @@ TEST_F(TerminalTest, PlainKeysAndTypedText) {
   EXPECT_EQ(KeysFor("a\r\x7f\b\t"), (std::vector<int>{'a', 13, 8, 8, 9}));
   EXPECT_EQ(KeysFor("\x03\x13\x11\x1a"), (std::vector<int>{3, 19, 17, 26}));  // keys, not signals
   EXPECT_EQ(KeysFor("\xc3\xa9"), (std::vector<int>{0x82}));  // é
-  EXPECT_EQ(KeysFor("\xe2\x82\xac"), (std::vector<int>{}));  // € has no code page 437 byte
+  // € has no code page 437 byte: a key that names the character.
+  EXPECT_EQ(KeysFor("\xe2\x82\xac"), (std::vector<int>{0, scan::kCharacter}));
+  pty_.Type("\xe2\x82\xac\xc3\xa9");
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(TypedCharacter(), 0u);
+  EXPECT_EQ(ReadKey(), scan::kCharacter);
+  EXPECT_EQ(TypedCharacter(), U'\u20AC');
+  EXPECT_EQ(ReadKey(), 0x82);
+  EXPECT_EQ(TypedCharacter(), U'\u00E9');
 }
 
 TEST_F(TerminalTest, LoneEscapeAnswersAtOnceAndIsNoAltKeyWhenTheNextKeyComesLater) {
@@ -269,6 +277,26 @@ TEST_F(TerminalTest, WhatTheOperatorSeesIsVideoMemory) {
   same("lines inserted and deleted");
   for (int i = 0; i < kScreenCells; i += 37) VideoMemory()[i] = Cell{'#', 0x4F};
   same("scattered cells");
+  const char32_t beyond[] = {U'\u00E3', U'\u0416', U'\u20AC', U'\u0141'};
+  for (int i = 5; i < kScreenCells; i += 53) VideoMemory()[i] = CellOf(beyond[i % 4], 0x1E);
+  same("characters beyond code page 437");
+  for (int i = 5; i < kScreenCells; i += 53) VideoMemory()[i] = CellOf(beyond[(i + 1) % 4], 0x1E);
+  same("other such characters in the same cells (the same byte)");
+  for (int i = 5; i < kScreenCells; i += 53) VideoMemory()[i] = Cell{'b', 0x1E};
+  same("the same cells as bytes again");
+}
+
+// A character that would take two cells or none is a stand-in, so that
+// the columns after it stay where they are.
+TEST_F(TerminalTest, ACharacterOfOtherThanOneCellIsAStandIn) {
+  Open(80, 25);
+  const char32_t wide[] = {U'\u4E2D', U'\u0301', U'\u200B'};  // CJK, a combining accent, zero width
+  for (int x = 0; x < 3; ++x) VideoCell(x, 4) = CellOf(wide[x], 0x07);
+  VideoCell(3, 4) = Cell{'z', 0x07};
+  pty_.Type("k");
+  ReadKey();
+  const std::string out = pty_.TakeOutput();
+  EXPECT_NE(out.find("???z"), std::string::npos) << ::testing::PrintToString(out);
 }
 
 // In a locale that is not UTF-8 the terminal must get no byte above 127:
@@ -287,6 +315,15 @@ TEST_F(TerminalTest, OtherLocalesGetTheLineDrawingSetAndAsciiNeverUtf8) {
   EXPECT_NE(out.rfind("\x1b(0", frame), std::string::npos) << "frames in the alternate set";
   EXPECT_NE(out.find("e^v#s#", frame), std::string::npos)
       << "é as e, arrows, block and square as ASCII (xterm's set has none)";
+
+  // Characters beyond code page 437: a Latin letter's base letter, else '?'.
+  const char32_t beyond[] = {U'S', U'\u00E3', U'o', U'\u0141', U'\u0416', U'\u20AC', U'!'};
+  for (int x = 0; x < 7; ++x) VideoCell(x, 6) = CellOf(beyond[x], 0x07);
+  pty_.Type("k");
+  EXPECT_EQ(ReadKey(), 'k');
+  const std::string more = pty_.TakeOutput();
+  for (unsigned char c : more) ASSERT_LT(c, 0x80) << ::testing::PrintToString(more);
+  EXPECT_NE(more.find("SaoL?\?!"), std::string::npos) << ::testing::PrintToString(more);
 }
 
 TEST_F(TerminalTest, LightBackgroundsAreReverseVideoOnAMonochromeTerminal) {

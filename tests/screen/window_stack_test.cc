@@ -115,7 +115,6 @@ TEST_F(WindowStackTest, NoMemoryForTheCellsPushesNothingAndSaysNothing) {
 TEST_F(WindowStackTest, SaveAndRestoreScreenAreExact) {
   FillPattern();
   const ScreenImage before = Snapshot();
-  EXPECT_EQ(sizeof(before), 4000u);
   Scribble(' ');
   RestoreScreen(before);
   ExpectScreen(before);

@@ -1,0 +1,72 @@
+// One field of the current record as the file holds it, and a change of
+// that field alone: a table of any file shows and edits its fields so, and
+// no value passes through the caller's buffer (a 32-bit integer, a 6-byte
+// real, a date layout) on its way. And the code page the file's text is in.
+//
+// A field's text by type, as ReplaceField takes and stores it:
+//   C  any bytes (in the file's code page), at most the width, padded with
+//      blanks
+//   N  blanks, or a number [-]digits[.digits] with at most the field's
+//      decimals; stored as dBASE writes it: no leading zeros, exactly the
+//      field's decimals (zeros added), right-aligned; refused when that is
+//      wider than the field
+//   D  blanks, or YYYYMMDD of a date of the calendar
+//   L  one of T F Y N ? or a blank (a letter in either case), stored upper
+//      case
+//   M  not changed here (a block number of the memo file)
+#ifndef KORVELT_DB_FIELD_TEXT_H_
+#define KORVELT_DB_FIELD_TEXT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/code_page.h"
+
+namespace korvelt::db {
+
+// The bytes of field n of the current record exactly as in the file
+// (FieldLen of them); blanks when there is no current record (an empty
+// file, the position past the end). Errors as FieldLen's: 215, 220 with
+// the tag " (FieldText)"; then "".
+std::string FieldText(int field_num);
+// The same bytes without a copy, valid until the workarea reads or writes
+// a record again: what a table draws from. Errors tagged " (FieldBytes)".
+std::string_view FieldBytes(int field_num);
+
+// What ReplaceField made of a text.
+enum class FieldFit : uint8_t {
+  kStored,       // the field holds it now (nothing written when it did already)
+  kTooLong,      // C: more bytes than the width
+  kNotNumber,    // N
+  kNumberTooWide,  // N: more decimals than the field's, or wider than the field
+  kNotDate,      // D
+  kNotLogical,   // L
+  kMemo,         // M
+  kFailed,       // an error of the engine, recorded (215, 220, 212, a write)
+};
+// A line that says why a text was refused ("" for kStored and kFailed).
+std::string FieldFitText(FieldFit fit);
+
+// Sets field n of the current record from text (the rules above) and
+// writes the record: its other bytes exactly as read from the file, so that
+// an edit changes only this field's bytes (and, on the commit, the
+// header). The caller's buffer is then refreshed from the record, and an
+// open index told as REPLACE tells it (ReplaceKeys, SaveKeys: the key
+// makers read the caller's buffer). A refused text writes nothing, and so
+// does one that gives the bytes the field holds. Not committed: CommitDbf
+// follows, as after REPLACE. 212 on an empty file or past the end
+// ("Database \"NAME\" is empty. (ReplaceField)" / "... is beyond EOF.
+// (ReplaceField)"), 215, 220; a failed write leaves the record as the file
+// holds it.
+FieldFit ReplaceField(int field_num, std::string_view text);
+
+// The code page of the current workarea's text: the one NAME.cpg beside
+// the data file names (found in any case of its letters), else the one the
+// header's byte 29 names (dBASE III), else code page 437. 437 when no
+// database is in use (no error).
+platform::CodePage FileCodePage();
+
+}  // namespace korvelt::db
+
+#endif  // KORVELT_DB_FIELD_TEXT_H_
