@@ -69,8 +69,9 @@ using db::MessageField;
 static_assert(sizeof(MessageRecord) == kMessageBufferSize);
 
 // Writes "Creating " + file_name + "..." on the console and creates the
-// message database: a dBASE III file of the 26 fields and no records.
-// Failures are the engine's (halt on error).
+// message database: a dBASE III file of the 26 fields and no records,
+// unless a file of that name appeared since it was found missing (then
+// that file stays). Failures are the engine's (halt on error).
 void CreateMessageDatabase(const std::string& file_name);
 
 }  // namespace korvelt::app

@@ -23,7 +23,7 @@ namespace {
 // name is replaced only while this program holds its lock too: a second
 // program that finds the name missing at the same instant, or one that
 // has the file open, never loses its file to this one.
-Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t size) {
+Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t size, bool replace) {
   const std::string unable = "Unable to write to " + name + ". (CREATEDBF)";
   const std::string target = platform::ResolveLinks(name);
   platform::NewFile file;
@@ -35,6 +35,7 @@ Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t size) {
   if (int err = platform::LockFile(file.fd())) return failed(err);
   if (int err = platform::WriteAt(file.fd(), 0, image, size)) return failed(err);
   int err = file.Commit(platform::NewFile::Placement::kOnlyIfFree);
+  if (err != 0 && file.NameTaken() && !replace) return {};  // another program's file stays
   if (err != 0 && file.NameTaken()) {
     FileHandle old;
     int fd = -1;
@@ -53,9 +54,7 @@ Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t size) {
   return {};
 }
 
-}  // namespace
-
-void CREATEDBF(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldDef* fields) {
+void Create(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldDef* fields, bool replace) {
   const std::string name(file_name.substr(0, kNameMax));
   base::Shared().ErrorText.clear();
   scratch = WorkArea{};  // its contents on entry do not matter
@@ -116,11 +115,21 @@ void CREATEDBF(WorkArea& scratch, std::string_view file_name, uint8_t count, Fie
   scratch.LastUpdate = LastUpdateText(static_cast<uint8_t>(today.month), static_cast<uint8_t>(today.day),
                                       static_cast<uint8_t>(today.year - 1900));
 
-  const Fault fault = WriteInPlace(name, image, header_len + 1);
+  const Fault fault = WriteInPlace(name, image, header_len + 1, replace);
   scratch.RecBuf.reset();
   scratch.Fields.reset();
   scratch.State = kClosed;
   Conclude(fault);
+}
+
+}  // namespace
+
+void CREATEDBF(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldDef* fields) {
+  Create(scratch, file_name, count, fields, true);
+}
+
+void CreateDbfIfMissing(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldDef* fields) {
+  Create(scratch, file_name, count, fields, false);
 }
 
 }  // namespace korvelt::db

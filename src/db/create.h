@@ -39,6 +39,13 @@ namespace korvelt::db {
 // and "(" + name + ")". Halt check at the end.
 void CREATEDBF(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldDef* fields);
 
+// CREATEDBF for a caller that creates the file because it found none: the
+// new file takes the name only while nothing has it. A file another
+// program made meanwhile is never replaced: it stays, nothing is written
+// and no error is recorded; the caller goes on to USE it (which refuses it
+// with 214 while that program holds it).
+void CreateDbfIfMissing(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldDef* fields);
+
 }  // namespace korvelt::db
 
 #endif  // KORVELT_DB_CREATE_H_

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -134,6 +135,7 @@ class AppTest : public ::testing::Test {
                            const std::vector<int>& deleted = {}) {
     base::StartBase();
     db::StartDb();
+    std::remove(name.c_str());  // made anew: creation never replaces a file
     CreateMessageDatabase(name);
     MessageRecord rec{};
     db::USE(name, &rec, kMessageBufferSize);

@@ -241,6 +241,22 @@ TEST_F(CreateTest, AFileInUseElsewhereIsNotReplaced) {
   EXPECT_EQ(ReadBytes("K.DBF").size(), 66u);
 }
 
+// Creation because the file was found missing never replaces the file
+// another program made in the meantime, even one it has closed again.
+TEST_F(CreateTest, CreationIfMissingLeavesAFileThatAppearedMeanwhile) {
+  std::vector<FieldDef> one = {{"A", 'C', 1}};
+  WorkArea scratch;
+  CreateDbfIfMissing(scratch, "K.DBF", 1, one.data());
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(ReadBytes("K.DBF").size(), 66u) << "missing: made";
+  const Bytes theirs = Dbase3({{"OLD", 'C', 3}}, {" abc", " def"});
+  WriteBytes("K.DBF", theirs);
+  CreateDbfIfMissing(scratch, "K.DBF", 1, one.data());
+  EXPECT_EQ(Code(), 0) << "no error: the caller goes on to USE it";
+  EXPECT_EQ(ReadBytes("K.DBF"), theirs);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"K.DBF"});
+}
+
 TEST_F(CreateTest, FailureHaltsWhenHaltOnErrorIsOn) {
   std::vector<FieldDef> one = {{"A", 'C', 1}};
   WorkArea scratch;
