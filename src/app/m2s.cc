@@ -89,8 +89,10 @@ std::string Out(const MessageRecord& r, int n) { return platform::Cp437ToUtf8(Tr
 
 std::string BlockOut(const MessageRecord& r, const Block& b, bool with_phone) {
   std::vector<std::string> lines = {Out(r, b.name)};
-  for (const int n : {b.line1, b.line2})
-    if (const std::string line = Out(r, n); !line.empty()) lines.push_back(line);
+  // Address lines up to the last one not blank, so each keeps its place.
+  const std::string line1 = Out(r, b.line1), line2 = Out(r, b.line2);
+  if (!line1.empty() || !line2.empty()) lines.push_back(line1);
+  if (!line2.empty()) lines.push_back(line2);
   const std::string place = Phrase({Out(r, b.city), Out(r, b.state), Out(r, b.zip)});
   // After an address line the city line is written even when empty, so
   // that the address line is not read back as the city line.
@@ -229,9 +231,10 @@ class Importer {
       Phone(tag, b.phone, lines.back());
       lines.pop_back();
     }
-    // A line end after the city line is no empty city line.
-    while (lines.size() > 2 && lines.back().empty() && SplitPlace(lines[lines.size() - 2]).split)
-      lines.pop_back();
+    // Line ends after a city line with a ZIP code are no empty city line.
+    size_t last = lines.size() - 1;
+    while (last > 0 && lines[last].empty()) --last;
+    if (last > 0 && !SplitPlace(lines[last]).zip.empty()) lines.resize(last + 1);
     Put(tag, b.name, lines[0]);
     if (lines.size() < 2) return;
     const Place place = SplitPlace(lines.back());
@@ -305,9 +308,11 @@ class Importer {
         if (used + word.size() <= width) {
           line += (line.empty() ? "" : " ") + word;
           word.clear();
-        } else if (line.empty()) {
-          line = word.substr(0, width);
-          word.erase(0, width);
+        } else if (word.size() > width && used < width) {
+          // A word no line can hold fills the rest of this one.
+          const size_t room = width - used;
+          line += (line.empty() ? "" : " ") + word.substr(0, room);
+          word.erase(0, room);
         } else if (out.size() < kTextLines) {
           out.emplace_back();
         } else {

@@ -24,8 +24,10 @@
 //         ("HXC", "HXA 50")
 //   d1    FILE_MONTH + " " + FILE_DAY ("JAN 15")
 //   t1    FILE_TIME
-//   to    ADDRESSEE; ADDR1 and ADDR2 when not blank; the city line
-//         CITY + " " + STATE + " " + ZIP (parts not blank)
+//   to    ADDRESSEE; ADDR1 and ADDR2 up to the last one not blank; the
+//         city line CITY + " " + STATE + " " + ZIP (the parts not blank),
+//         even when empty after an address line; the name alone when
+//         nothing else is there
 //   tel   PHONE, unless it holds only blanks and its picture's literals
 //   msg   TEXT_1..TEXT_3, one line each, up to the last one not blank
 //   sig   as to, from SIGN..SIGN_ZIP, then SIGN_PHN as a last line when it
@@ -100,11 +102,11 @@ FlmsgFile RadiogramToFlmsg(const MessageRecord& record, int16_t word_count, std:
 //     byte that is no UTF-8) becomes "?";
 //   - a TEST precedence loses TEST; one that is no precedence is left out.
 // to and sig are split into lines: the first is the name, the last the
-// city line (a last line ending in a state and a ZIP code is the city line
-// even when a line end follows it), the lines between the address lines
-// (a third or later one joins the second). A city line "CITY ST 12345" is
-// split into CITY, STATE and ZIP where it has those parts (two letters, five
-// digits); otherwise the whole line is CITY. The last line of sig is
+// city line (a last line ending in a ZIP code is the city line even when
+// line ends follow it), the lines between the address lines (a third or
+// later one joins the second). A city line "CITY ST 12345" is split into
+// CITY, STATE and ZIP where it has those parts ("CITY 12345", and "CITY ST"
+// with the state in capitals); otherwise the whole line is CITY. The last line of sig is
 // SIGN_PHN when it is a phone number (digits, blanks and "()+-./", at least
 // seven digits). A phone of ten (seven) digits is laid out in the field's
 // picture, "(860)555-1212" ("(   )555-1212"). msg lines go to TEXT_1..3 as
