@@ -1,8 +1,12 @@
 #include "app/m2s.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/message_screen.h"
 #include "app/radiogram.h"
@@ -85,7 +89,9 @@ std::string Phrase(std::initializer_list<std::string> parts) {
 // ---- record -> file ----
 
 // Field n without blanks at either end, as UTF-8.
-std::string Out(const MessageRecord& r, int n) { return platform::Cp437ToUtf8(Trim(FieldValue(r, n))); }
+std::string Out(const MessageRecord& r, int n) {
+  return platform::Cp437ToUtf8(Trim(FieldValue(r, n)));
+}
 
 std::string BlockOut(const MessageRecord& r, const Block& b, bool with_phone) {
   std::vector<std::string> lines = {Out(r, b.name)};
@@ -107,7 +113,9 @@ class Importer {
  public:
   Importer(MessageRecord& record, std::vector<std::string>& notes) : r_(record), notes_(notes) {}
 
-  void Note(std::string_view tag, const std::string& text) { notes_.push_back(std::string(tag) + ": " + text); }
+  void Note(std::string_view tag, const std::string& text) {
+    notes_.push_back(std::string(tag) + ": " + text);
+  }
 
   // The value in code page 437: a character the page cannot hold, a
   // control character (line ends aside) and a byte that is no UTF-8 become
@@ -243,7 +251,8 @@ class Importer {
     Put(tag, b.zip, place.zip);
     const std::vector<std::string> middle(lines.begin() + 1, lines.end() - 1);
     if (!middle.empty()) Put(tag, b.line1, middle[0]);
-    if (middle.size() > 1) Put(tag, b.line2, Joined(std::vector<std::string>(middle.begin() + 1, middle.end()), " "));
+    if (middle.size() > 1)
+      Put(tag, b.line2, Joined(std::vector<std::string>(middle.begin() + 1, middle.end()), " "));
   }
 
   // The lines as they are when they fit; otherwise the words laid out
@@ -260,30 +269,27 @@ class Importer {
  private:
   struct Place {
     std::string city, state, zip;
-    bool split = false;  // a state or a ZIP code was found
   };
 
-  // "CITY ST 12345", "CITY 12345", "CITY ST" (upper case without a ZIP
-  // code); anything else is all city.
+  // "CITY ST 12345", "CITY 12345", "CITY ST" (the state in capitals when
+  // no ZIP code follows); anything else is all city.
   static Place SplitPlace(std::string_view line) {
     Place p;
-    auto last_word = [](std::string_view s) {
-      const size_t gap = s.rfind(' ');
-      return gap == std::string_view::npos ? s : s.substr(gap + 1);
-    };
-    auto before = [](std::string_view s, std::string_view word) { return Trim(s.substr(0, s.size() - word.size())); };
     std::string_view rest = Trim(line);
-    if (const std::string_view w = last_word(rest); w.size() == 5 && AllDigits(w)) {
-      p.zip = w;
-      rest = before(rest, w);
-    }
-    if (const std::string_view w = last_word(rest);
-        w.size() == 2 && IsLetter(w[0]) && IsLetter(w[1]) && (!p.zip.empty() || base::UpperAscii(w) == w)) {
-      p.state = w;
-      rest = before(rest, w);
-    }
-    p.split = !p.zip.empty() || !p.state.empty();
-    p.city = p.split ? std::string(rest) : std::string(Trim(line));
+    // The last word of rest is taken off when it is what `is` asks for.
+    auto take_last = [&rest](auto is) -> std::string {
+      const size_t gap = rest.rfind(' ');
+      const std::string_view word = gap == std::string_view::npos ? rest : rest.substr(gap + 1);
+      if (!is(word)) return "";
+      rest = Trim(rest.substr(0, rest.size() - word.size()));
+      return std::string(word);
+    };
+    p.zip = take_last([](std::string_view w) { return w.size() == 5 && AllDigits(w); });
+    p.state = take_last([&p](std::string_view w) {
+      const bool letters = w.size() == 2 && IsLetter(w[0]) && IsLetter(w[1]);
+      return letters && (!p.zip.empty() || base::UpperAscii(w) == w);
+    });
+    p.city = rest;
     return p;
   }
 
@@ -406,7 +412,8 @@ std::string FormatFlmsg(const FlmsgFile& file) {
   std::string out = "<flmsg>" + file.version + "\n";
   auto entries = [&out](const std::vector<FlmsgEntry>& list) {
     for (const FlmsgEntry& e : list)
-      if (!e.value.empty()) out += ":" + e.tag + ":" + std::to_string(e.value.size()) + " " + e.value + "\n";
+      if (!e.value.empty())
+        out += ":" + e.tag + ":" + std::to_string(e.value.size()) + " " + e.value + "\n";
   };
   entries(file.header);
   out += "<" + file.form + ">\n";
@@ -425,11 +432,11 @@ bool ParseFlmsg(std::string_view bytes, FlmsgFile* file, std::string* why) {
     *why = "no flmsg file: it does not begin with \"<flmsg>\"";
     return false;
   }
-  // The rest of a line from `at`, without its line end; `next` after it.
-  auto line_from = [&](size_t at, size_t* next) {
-    const size_t end = std::min(bytes.find('\n', at), bytes.size());
+  // The rest of a line from `from`, without its line end; `next` after it.
+  auto line_from = [&](size_t from, size_t* next) {
+    const size_t end = std::min(bytes.find('\n', from), bytes.size());
     *next = end + 1;
-    std::string_view line = bytes.substr(at, end - at);
+    std::string_view line = bytes.substr(from, end - from);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
   };
@@ -455,9 +462,10 @@ bool ParseFlmsg(std::string_view bytes, FlmsgFile* file, std::string* why) {
     if (c != ':') return fail(at, "neither an entry (\":tag:\") nor a form (\"<form>\")");
     const size_t start = at;
     size_t p = at + 1;
-    while (p < bytes.size() && (IsLetter(bytes[p]) || (bytes[p] >= '0' && bytes[p] <= '9') || bytes[p] == '_'))
-      ++p;
-    if (p == at + 1 || p >= bytes.size() || bytes[p] != ':') return fail(start, "an entry without a tag");
+    auto tag_char = [](char ch) { return IsLetter(ch) || (ch >= '0' && ch <= '9') || ch == '_'; };
+    while (p < bytes.size() && tag_char(bytes[p])) ++p;
+    if (p == at + 1 || p >= bytes.size() || bytes[p] != ':')
+      return fail(start, "an entry without a tag");
     const std::string tag(bytes.substr(at + 1, p - at - 1));
     ++p;
     size_t length = 0;
@@ -467,7 +475,8 @@ bool ParseFlmsg(std::string_view bytes, FlmsgFile* file, std::string* why) {
     if (p == digits_at || p >= bytes.size() || bytes[p] != ' ')
       return fail(start, ":" + tag + ": has no length (a number and a blank)");
     ++p;
-    if (length > bytes.size() - p) return fail(start, ":" + tag + ": is longer than the rest of the file");
+    if (length > bytes.size() - p)
+      return fail(start, ":" + tag + ": is longer than the rest of the file");
     FlmsgEntry entry{tag, std::string(bytes.substr(p, length))};
     at = p + length;
     if (at < bytes.size()) {
@@ -491,8 +500,8 @@ bool ParseFlmsg(std::string_view bytes, FlmsgFile* file, std::string* why) {
 
 std::string FlmsgStamp(const std::tm& t) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mday, t.tm_mon + 1,
-                t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mday,
+                t.tm_mon + 1, t.tm_hour, t.tm_min, t.tm_sec);
   return text;
 }
 
@@ -503,10 +512,12 @@ FlmsgFile RadiogramToFlmsg(const MessageRecord& r, int16_t word_count, std::stri
   f.form = kRadiogramForm;
   const std::string station = Out(r, kStation);
   if (!station.empty())
-    for (const char* tag : {"hdr_fm", "hdr_ed"}) f.header.push_back({tag, "\n" + station + " " + std::string(stamp)});
+    for (const char* tag : {"hdr_fm", "hdr_ed"})
+      f.header.push_back({tag, "\n" + station + " " + std::string(stamp)});
 
   const std::string letter = base::UpperAscii(Out(r, kPrecedence));
-  const size_t precedence = letter.size() == 1 ? std::string_view(kPrecedenceLetters).find(letter[0]) : std::string::npos;
+  const size_t precedence =
+      letter.size() == 1 ? std::string_view(kPrecedenceLetters).find(letter[0]) : std::string::npos;
   if (!letter.empty() && precedence == std::string::npos)
     notes->push_back("prec: PRECEDENCE \"" + letter + "\" is none of R, W, P, E: left out");
   const std::string handling = Out(r, kHandling);

@@ -1,5 +1,7 @@
 #include "app/m2s_command.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,6 +42,17 @@ constexpr char kUsage[] =
     "  import  appends one message per radiogram file, each committed\n"
     "          before the next file is read\n";
 
+// "Error # 5 (File access denied)"
+std::string ErrorWords(int number) {
+  return "Error # " + std::to_string(number) + " (" + base::ErrorTableText(number) + ")";
+}
+
+// The message number as the command line gives it: without blanks at
+// either end, in capitals, UTF-8.
+std::string Number(const MessageRecord& r) {
+  return base::UpperAscii(platform::Cp437ToUtf8(screen::TrimLeft(screen::TrimRight(r.MSG_NBR.str()))));
+}
+
 class Run {
  public:
   Run(const M2sOptions& options, std::ostream& out, std::ostream& err)
@@ -73,8 +86,7 @@ class Run {
     base::SharedState& s = base::Shared();
     if (s.ErrorCode == 0) return 0;
     const int code = s.ErrorCode;
-    Report(subject, "Error # " + std::to_string(code) + " (" + base::ErrorTableText(code) + ")" +
-                        (s.ErrorText.empty() ? "" : ": " + s.ErrorText));
+    Report(subject, ErrorWords(code) + (s.ErrorText.empty() ? "" : ": " + s.ErrorText));
     s.ErrorCode = 0;
     s.ErrorText.clear();
     return code;
@@ -101,36 +113,31 @@ class Run {
     localtime_r(&options_.now, &now);
     const std::string stamp = FlmsgStamp(now);
     std::set<std::string> found;
-    std::vector<std::pair<std::string, int32_t>> written;  // file name, record
+    std::map<std::string, int32_t> written;  // file name -> record
     int result = 0;
     for (db::GoTop(); !db::Eof(); db::SKIP(1)) {
       if (const int code = EngineFailure(data)) return code;
       if (record_.deleted) continue;
-      const std::string number = base::UpperAscii(platform::Cp437ToUtf8(screen::TrimLeft(screen::TrimRight(record_.MSG_NBR.str()))));
+      const std::string number = Number(record_);
       if (numbers.empty() ? Blank(record_) : !Wanted(numbers, number)) continue;
       found.insert(number);
       const int32_t rec = db::RecNo();
       const std::string name = RadiogramFileName(record_, "m2s");
       const std::string shown_name = platform::Cp437ToUtf8(name);
-      bool again = false;
-      for (const auto& [w, at] : written)
-        if (w == name) {
-          Report(shown_name, "not written for record " + std::to_string(rec) + ": record " +
-                                 std::to_string(at) + " has the same number");
-          again = true;
-        }
-      if (again) {
+      if (const auto it = written.find(name); it != written.end()) {
+        Report(shown_name, "not written for record " + std::to_string(rec) + ": record " +
+                               std::to_string(it->second) + " has the same number");
         result = kFailed;
         continue;
       }
       std::vector<std::string> notes;
       const FlmsgFile file = RadiogramToFlmsg(record_, WordCount(record_), stamp, &notes);
       if (const int e = WriteFileInOneStep(name, FormatFlmsg(file))) {
-        Report(shown_name, "not written: Error # " + std::to_string(e) + " (" + base::ErrorTableText(e) + ")");
+        Report(shown_name, "not written: " + ErrorWords(e));
         result = kFailed;
         continue;
       }
-      written.emplace_back(name, rec);
+      written.emplace(name, rec);
       for (const std::string& note : notes) Report(shown_name, note);
       out_ << Shown(shown_name) << " (record " << rec << ")\n";
     }
@@ -199,7 +206,7 @@ class Run {
 
   // The file's bytes; "" or why it cannot be one.
   static std::string ReadRadiogram(const std::string& name, std::string* bytes) {
-    auto error = [](int e) { return "cannot be read: Error # " + std::to_string(e) + " (" + base::ErrorTableText(e) + ")"; };
+    auto error = [](int e) { return "cannot be read: " + ErrorWords(e); };
     int fd = -1;
     if (const int e = platform::OpenFile(name, platform::OpenMode::kRead, &fd)) return error(e);
     db::FileHandle file(fd);
@@ -224,7 +231,8 @@ class Run {
 // (and, for export, it is not a number).
 bool IsExtension(const std::string& arg, bool numbers_follow) {
   const char* argv[] = {kProgram, arg.c_str()};
-  if (numbers_follow && !arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) return false;
+  if (numbers_follow && !arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos)
+    return false;
   return ExtensionFrom(2, argv) == screen::UpperCase(arg);
 }
 
@@ -238,7 +246,7 @@ int RunM2s(int argc, const char* const argv[], const M2sOptions& options, std::o
     return 0;
   }
   const bool exporting = command == "export";
-  std::vector<std::string> args(argv + (argc > 1 ? 2 : argc), argv + argc);
+  std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
   std::string extension = "DBF";
   if (!args.empty() && IsExtension(args[0], exporting)) {
     extension = screen::UpperCase(args[0]);
