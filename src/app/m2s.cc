@@ -55,14 +55,12 @@ bool AllDigits(std::string_view s) {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Lines of a value, each without its CR and without blanks at either end.
+// Lines of a value, each without blanks at either end.
 std::vector<std::string> Lines(std::string_view value) {
   std::vector<std::string> lines;
   for (;;) {
     const size_t end = value.find('\n');
-    std::string_view line = value.substr(0, end);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(Trim(line));
+    lines.emplace_back(Trim(value.substr(0, end)));
     if (end == std::string_view::npos) break;
     value.remove_prefix(end + 1);
   }
@@ -117,9 +115,9 @@ class Importer {
     notes_.push_back(std::string(tag) + ": " + text);
   }
 
-  // The value in code page 437: a character the page cannot hold, a
-  // control character (line ends aside) and a byte that is no UTF-8 become
-  // "?", all of them named in one note.
+  // The value in code page 437, its line ends LF: a character the page
+  // cannot hold, a control character (a CR alone too) and a byte that is no
+  // UTF-8 become "?", all of them named in one note.
   std::string ToCp437(std::string_view tag, std::string_view utf8) {
     std::string out;
     std::vector<std::string> lost;
@@ -141,8 +139,9 @@ class Importer {
         continue;
       }
       i += n;
-      if (c == '\n' || c == '\r') {
-        out += static_cast<char>(c);
+      if (c == '\r' && i < utf8.size() && utf8[i] == '\n') continue;  // CR LF is a line end
+      if (c == '\n') {
+        out += '\n';
         continue;
       }
       const int byte = c < 0x20 || c == 0x7F ? -1 : platform::UnicodeToCp437(c);
@@ -356,13 +355,10 @@ class Importer {
 };
 
 // Line ends of a one-line field become blanks.
-std::string OneLine(std::string_view value) {
-  std::string out;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') continue;
-    out += value[i] == '\n' || value[i] == '\r' ? ' ' : value[i];
-  }
-  return out;
+std::string OneLine(std::string value) {
+  for (char& c : value)
+    if (c == '\n') c = ' ';
+  return value;
 }
 
 size_t LineOf(std::string_view bytes, size_t at) {
@@ -432,12 +428,13 @@ bool ParseFlmsg(std::string_view bytes, FlmsgFile* file, std::string* why) {
     *why = "no flmsg file: it does not begin with \"<flmsg>\"";
     return false;
   }
-  // The rest of a line from `from`, without its line end; `next` after it.
+  // The rest of a line from `from`, without its line end (and the CRs
+  // before it); `next` after it.
   auto line_from = [&](size_t from, size_t* next) {
     const size_t end = std::min(bytes.find('\n', from), bytes.size());
     *next = end + 1;
     std::string_view line = bytes.substr(from, end - from);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
   };
   size_t at = kMagic.size();

@@ -180,8 +180,12 @@ class Run {
       }
       record_ = message;
       db::APPEND();
-      CommitChanges();
-      if (const int code = EngineFailure(data)) {
+      int code = EngineFailure(data);
+      if (code == 0) {
+        CommitChanges();
+        code = EngineFailure(data);
+      }
+      if (code != 0) {
         Report(name, "not added");
         return code;
       }

@@ -11,6 +11,7 @@
 #include "app/m2s_command.h"
 #include "app/message_screen.h"
 #include "app_fixture.h"
+#include "platform/error_numbers.h"
 #include "platform/file.h"
 
 namespace korvelt::app {
@@ -327,6 +328,9 @@ TEST(RadiogramFromFlmsg, WhatCannotBeKeptIsCutAndSaid) {
       {{{"prec", "8"}}, {}, {"prec: \"8\" is no precedence (0 to 7): left out"}},
       {{{"sig", "J\xE2\x82\xAC \xE2\x82\xAC\tX\xE9" "Y"}}, {{"SIGN", "J? ??X?Y"}},
        {"sig: U+20AC \xE2\x82\xAC, U+0009, byte 0xE9 (no UTF-8) have no place in code page 437: stored as \"?\""}},
+      // A CR is a line end only before LF.
+      {{{"to", std::string("A\r\n12 MA\rIN\0 ST\r\nX", 18)}}, {{"ADDRESSEE", "A"}, {"ADDR1", "12 MA?IN? ST"}, {"CITY", "X"}},
+       {"to: U+000D, U+0000 have no place in code page 437: stored as \"?\""}},
       // The PC's symbols would be control bytes in the file.
       {{{"org", "\xE2\x98\xBA"}}, {{"ORIGIN", "?"}},
        {"org: U+263A \xE2\x98\xBA has no place in code page 437: stored as \"?\""}},
@@ -461,7 +465,9 @@ TEST_F(M2sProgramTest, ImportSkipsWhatIsNoRadiogramAndSaysWhatWasCut) {
   Write("text.m2s", "57 P HXC W1AW\r\n");
   Write("long.m2s", "<flmsg>4.0.20\n<radiogram>\n:nbr:5 12345\n:org:5 \xE2\x82\xAC" "AB\n");
   mkdir("dir.m2s", 0755);
-  EXPECT_EQ(M2s({"import", "ics.m2s", "missing.m2s", "long.m2s", "text.m2s", "dir.m2s"}), 1);
+  mkfifo("fifo.m2s", 0644);
+  Write("big.m2s", "<flmsg>4.0.20\n<radiogram>\n:msg:1048576 " + std::string(1 << 20, 'A') + "\n");
+  EXPECT_EQ(M2s({"import", "ics.m2s", "missing.m2s", "long.m2s", "text.m2s", "dir.m2s", "fifo.m2s", "big.m2s"}), 1);
   EXPECT_EQ(out, "Creating KORVELT.DBF...\nlong.m2s: record 1 of KORVELT.DBF\n");
   EXPECT_EQ(err,
             "korvelt_m2s: ics.m2s: not a radiogram: flmsg's <ics213> form; skipped\n"
@@ -470,7 +476,9 @@ TEST_F(M2sProgramTest, ImportSkipsWhatIsNoRadiogramAndSaysWhatWasCut) {
             "korvelt_m2s: long.m2s: org: U+20AC \xE2\x82\xAC has no place in code page 437: stored as \"?\"\n"
             "korvelt_m2s: text.m2s: not a radiogram file (no flmsg file: it does not begin with "
             "\"<flmsg>\"); skipped\n"
-            "korvelt_m2s: dir.m2s: cannot be read: Error # 5 (File access denied); skipped\n");
+            "korvelt_m2s: dir.m2s: cannot be read: Error # 5 (File access denied); skipped\n"
+            "korvelt_m2s: fifo.m2s: not a regular file; skipped\n"
+            "korvelt_m2s: big.m2s: not a radiogram file (larger than 1 MB); skipped\n");
   EXPECT_EQ(Records("KORVELT.DBF"), std::vector<std::string>{"1234"});
   EXPECT_EQ(StoredField("KORVELT.DBF", 1, "ORIGIN"), "?AB            ");
 
@@ -499,6 +507,28 @@ TEST_F(M2sProgramTest, ImportIsRefusedWhileTheDataFileIsHeld) {
   EXPECT_EQ(FileBytes("KORVELT.DBF"), before);
   EXPECT_EQ(M2s({"import", "A.m2s"}), 0);
   EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{"1", "57"}));
+}
+
+// A message that cannot be written stops the import there: the file keeps
+// the messages it had.
+TEST_F(M2sProgramTest, ImportStopsWhenTheDataFileFails) {
+  MakeDatabase("KORVELT.DBF", {"1"});
+  Write("A.m2s", Exported(kFull));
+  Write("B.m2s", kSavedByFlmsg);
+  static int writes;
+  writes = 0;
+  platform::SetFileFaultHook([](platform::FileOp op) {
+    return op == platform::FileOp::kWrite && ++writes == 1 ? int{platform::kErrDiskWrite} : 0;
+  });
+  const int code = M2s({"import", "A.m2s", "B.m2s"});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err,
+            "korvelt_m2s: KORVELT.DBF: Error # 101 (Disk write error): (KORVELT.DBF)\n"
+            "korvelt_m2s: A.m2s: not added\n");
+  EXPECT_EQ(Records("KORVELT.DBF"), std::vector<std::string>{"1"});
+  EXPECT_EQ(FileBytes("KORVELT.DBF").size(), 865u + 481 + 1);
 }
 
 TEST_F(M2sProgramTest, ImportIntoAFileThatIsNoMessageDatabase) {
