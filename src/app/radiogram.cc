@@ -23,18 +23,6 @@ std::string RightAligned(std::string_view value, size_t columns) {
 
 bool Present(std::string_view value) { return !screen::TrimRight(value).empty(); }
 
-// A phone number is there when the field holds more than blanks and the
-// literals of its picture: one passed through empty holds "(   )   -    ".
-bool PhonePresent(std::string_view value) {
-  const std::string_view picture = kPhonePicture;
-  for (size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    const bool literal = i < picture.size() && picture[i] != '9' && c == picture[i];
-    if (c != ' ' && !literal) return true;
-  }
-  return false;
-}
-
 class Lines {
  public:
   void Line(std::string_view text = {}) {
@@ -68,9 +56,22 @@ std::string Printable(std::string name) {
   return name;
 }
 
-// Writes text as the file `name` in one step (platform/new_file.h), with
-// the access rights of an earlier file of that name. 0 or the error number.
-int ReplaceFile(const std::string& name, const std::string& text) {
+}  // namespace
+
+bool PhonePresent(std::string_view value) {
+  const std::string_view picture = kPhonePicture;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const bool literal = i < picture.size() && picture[i] != '9' && c == picture[i];
+    if (c != ' ' && !literal) return true;
+  }
+  return false;
+}
+
+int WriteFileInOneStep(const std::string& name, const std::string& text) {
+  // Never a path: the file stays in the current directory.
+  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
+    return platform::kErrPathNotFound;
   // An existing file must be one this program could write over.
   int old_fd = -1;
   const int old_err = platform::OpenFile(name, platform::OpenMode::kReadWrite, &old_fd);
@@ -84,8 +85,6 @@ int ReplaceFile(const std::string& name, const std::string& text) {
   if (err == 0) err = platform::CloseFile(file.Release());
   return err;
 }
-
-}  // namespace
 
 std::string RadiogramFileName(const MessageRecord& record, const std::string& extension) {
   return "MSG" + screen::TrimRight(record.MSG_NBR.str()) + "." + extension;
@@ -114,12 +113,7 @@ std::string RadiogramText(const MessageRecord& r, int16_t word_count) {
 
 void WriteRadiogram(const AppState& app) {
   const std::string name = RadiogramFileName(app.record, app.extension);
-  int err = 0;
-  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
-    err = platform::kErrPathNotFound;  // never a path: the file stays in the current directory
-  } else {
-    err = ReplaceFile(name, RadiogramText(app.record, app.word_count));
-  }
+  const int err = WriteFileInOneStep(name, RadiogramText(app.record, app.word_count));
   if (err != 0) base::Fail(static_cast<int16_t>(err), "(" + Printable(name) + ")");
 }
 

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/message.h"
 
@@ -37,15 +38,24 @@ std::string RadiogramFileName(const MessageRecord& record, const std::string& ex
 // The file's bytes.
 std::string RadiogramText(const MessageRecord& record, int16_t word_count);
 
-// The file is written where nobody sees it, forced to disk and renamed
-// over the name (platform/new_file.h), so an earlier file of that name is
-// only ever replaced by a complete one, whose access rights it keeps. A
-// name holding "/" or NUL would leave the current directory and is refused
-// with error 3 (Path not found); an existing file that cannot be written
-// (read-only, a directory) with its open error. Any failure ends the
-// program through the halt on error (the exit chain closes the workareas
-// first), with the text "(" + name + ")" and the error number as exit
-// code; nothing of the new file is left.
+// True when a phone field holds more than blanks and the literals of its
+// picture: one the form passed through empty holds "(   )   -    ".
+bool PhonePresent(std::string_view value);
+
+// Writes text as the file `name` in the current directory in one step: it
+// is written where nobody sees it, forced to disk and renamed over the name
+// (platform/new_file.h), so an earlier file of that name is only ever
+// replaced by a complete one, whose access rights it keeps. A name holding
+// "/" or NUL would leave the current directory and is refused with error 3
+// (Path not found); an existing file that cannot be written (read-only, a
+// directory) with its open error. 0 or the error number; after a failure
+// nothing of the new file is left.
+int WriteFileInOneStep(const std::string& name, const std::string& text);
+
+// The radiogram file of the message, written with WriteFileInOneStep. Any
+// failure ends the program through the halt on error (the exit chain
+// closes the workareas first), with the text "(" + name + ")" and the
+// error number as exit code.
 void WriteRadiogram(const AppState& app);
 
 }  // namespace korvelt::app

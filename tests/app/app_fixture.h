@@ -32,6 +32,19 @@ namespace korvelt::app {
 // A message by field name; fields not named are blank.
 using Message = std::map<std::string, std::string>;
 
+// A record as the engine leaves it after a read: every field full width.
+inline MessageRecord Held(const Message& m) {
+  MessageRecord r{};
+  for (int n = 1; n <= kFormFieldCount; ++n) {
+    const FieldPlace& p = kFieldPlaces[n - 1];
+    auto it = m.find(p.name);
+    std::string value = it == m.end() ? "" : it->second;
+    value.resize(static_cast<size_t>(p.width), ' ');
+    SetFieldValue(r, n, value);
+  }
+  return r;
+}
+
 // Keys typed in turns. With no turn left the test has lost its way: it
 // fails, and Esc, Ctrl-Q and Q are typed until the program ends.
 using korvelt::testing::Turn;

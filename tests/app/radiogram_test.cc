@@ -12,19 +12,6 @@
 namespace korvelt::app {
 namespace {
 
-// A record as the engine leaves it after a read: every field full width.
-MessageRecord Held(const Message& m) {
-  MessageRecord r{};
-  for (int n = 1; n <= kFormFieldCount; ++n) {
-    const FieldPlace& p = kFieldPlaces[n - 1];
-    auto it = m.find(p.name);
-    std::string value = it == m.end() ? "" : it->second;
-    value.resize(static_cast<size_t>(p.width), ' ');
-    SetFieldValue(r, n, value);
-  }
-  return r;
-}
-
 std::string Pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
 
 const Message kPlain = {
