@@ -2,6 +2,8 @@
 // PC key codes out; video memory in, terminal output out.
 #include "platform/terminal.h"
 
+#include <pty.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 
@@ -407,27 +409,59 @@ TEST_F(TerminalTest, EndGivesTheNormalScreenBack) {
 
 // Job control from outside (kill -TSTP, the shell's bg/fg): the terminal is
 // given back as on leaving, the program stops, and once continued it takes
-// the terminal again and draws the screen as it was.
-TEST_F(TerminalTest, AStopGivesTheTerminalBackAndAContinueDrawsTheScreenAgain) {
-  Open(80, 25, "xterm-256color");
-  VideoCell(0, 0) = Cell{'Z', 0x07};
-  VideoCell(1, 0) = Cell{'q', 0x07};
-  pty_.Type("a");
-  ReadKey();
-  pty_.TakeOutput();
+// the terminal again and draws the screen as it was. The program is a child
+// with a terminal of its own, made before any thread runs (a fork beside a
+// running thread may leave the child's allocator locked).
+TEST(TerminalJobControl, AStopGivesTheTerminalBackAndAContinueDrawsTheScreenAgain) {
+  ScopedLocale utf8("C.UTF-8");
+  int master = -1, slave = -1;
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
   const pid_t child = fork();
   if (child == 0) {
+    close(master);
+    TerminalOptions options;
+    options.term = "xterm-256color";
+    options.in = fdopen(dup(slave), "r");
+    options.out = fdopen(dup(slave), "w");
+    std::string error;
+    if (!StartTerminal(options, &error)) _exit(1);
+    VideoCell(0, 0) = Cell{'Z', 0x07};
+    VideoCell(1, 0) = Cell{'q', 0x07};
     for (;;) ReadKey();  // the key waits look at the stop
   }
+  close(slave);
+  // Everything the child wrote within ms milliseconds of quiet.
+  auto output = [&](int ms) {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0) return out;
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) return out;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  };
+  const std::string first = output(500);
+  ASSERT_NE(first.find('Z'), std::string::npos) << "the first paint";
   kill(child, SIGTSTP);
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  pid_t seen = 0;
+  for (int tick = 0; tick < 500 && seen == 0; ++tick) {  // 10 s at most
+    seen = waitpid(child, &status, WUNTRACED | WNOHANG);
+    if (seen == 0) usleep(20000);
+  }
+  if (seen != child) kill(child, SIGKILL);
+  ASSERT_EQ(seen, child) << "the program never stopped";
   ASSERT_TRUE(WIFSTOPPED(status)) << "stopped";
-  const std::string stopped = pty_.TakeOutput(100);
+  const std::string stopped = output(100);
   EXPECT_NE(stopped.find("\x1b[?1049l"), std::string::npos) << "the normal screen back";
   EXPECT_NE(stopped.find("\x1b[?2004l"), std::string::npos) << "bracketed paste off";
   kill(child, SIGCONT);
-  const std::string again = pty_.TakeOutput(300);
+  const std::string again = output(300);
   EXPECT_NE(again.find("\x1b[?1049h"), std::string::npos) << "the full screen taken again";
   EXPECT_NE(again.find("\x1b[?2004h"), std::string::npos);
   TerminalModel model;
@@ -435,6 +469,7 @@ TEST_F(TerminalTest, AStopGivesTheTerminalBackAndAContinueDrawsTheScreenAgain) {
   EXPECT_EQ(model.Row(0).substr(0, 2), "Zq") << "drawn as it was";
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
+  close(master);
 }
 
 // Without an alternate screen the program's screen would stay: it is
