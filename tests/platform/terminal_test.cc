@@ -421,6 +421,10 @@ TEST(TerminalJobControl, AStopGivesTheTerminalBackAndAContinueDrawsTheScreenAgai
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0);
   const pid_t child = fork();
   if (child == 0) {
+    // A process group of its own beside the test's: a group whose parents
+    // are all outside the session (as the test's may be, under a runner)
+    // is orphaned, and the system discards a stop sent to it.
+    setpgid(0, 0);
     close(master);
     TerminalOptions options;
     options.term = "xterm-256color";
@@ -432,6 +436,7 @@ TEST(TerminalJobControl, AStopGivesTheTerminalBackAndAContinueDrawsTheScreenAgai
     VideoCell(1, 0) = Cell{'q', 0x07};
     for (;;) ReadKey();  // the key waits look at the stop
   }
+  setpgid(child, child);
   close(slave);
   // Everything the child wrote within ms milliseconds of quiet.
   auto output = [&](int ms) {
