@@ -129,7 +129,8 @@ int32_t FindPriorRec();
 // gives the wrong length, 212 when the key or the record is not in the
 // index.
 void SyncIndex();
-// The EOF and BOF flags of order 1; SetIndexBOF sets BOF.
+// The EOF and BOF flags of order 1, both true while the database is empty;
+// SetIndexBOF sets BOF.
 bool IndexEOF();
 bool IndexBOF();
 void SetIndexBOF();

@@ -428,14 +428,16 @@ void SyncIndex() {
   }
 }
 
+// An empty database is at both ends, as the data file's own flags say:
+// GoTop and SKIP return at once there and never reach the order.
 bool IndexEOF() {
   Ind* x = OrderOf(1);
-  return x && x->anchor.AtEOF;
+  return x && (x->anchor.AtEOF || DbRecCount() == 0);
 }
 
 bool IndexBOF() {
   Ind* x = OrderOf(1);
-  return x && x->anchor.AtBOF;
+  return x && (x->anchor.AtBOF || DbRecCount() == 0);
 }
 
 void SetIndexBOF() {

@@ -81,5 +81,39 @@ TEST_F(NavigateTest, HiddenRecordsArePassedOver) {
   base::Shared().HideDeleted = false;
 }
 
+// On an empty database with an index open, every move leaves both ends
+// true, as without the index: a walk to the end ends.
+class EmptyNavigateTest : public IndexTest {};
+
+TEST_F(EmptyNavigateTest, EveryMoveLeavesBothEnds) {
+  const struct {
+    const char* what;
+    void (*moves)();
+  } cases[] = {
+      {"just opened", [] {}},
+      {"GoTop", [] { db::GoTop(); }},
+      {"GoBottom", [] { db::GoBottom(); }},
+      {"GoTop, then SKIP 1 until Eof", [] {
+         db::GoTop();
+         for (int guard = 0; guard < 3 && !db::Eof(); ++guard) db::SKIP(1);
+       }},
+      {"GoBottom, SKIP -1", [] { db::GoBottom(); db::SKIP(-1); }},
+      {"GO 1", [] { db::GO(1); }},
+      {"a FIND", [] { FIND("A"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseDb("E", {1}, {});
+    Index_On(KeyA, "E");
+    ASSERT_EQ(Code(), 0) << Text();
+    c.moves();
+    EXPECT_EQ(Code(), 0) << Text();
+    EXPECT_TRUE(db::Eof());
+    EXPECT_TRUE(db::Bof());
+    EXPECT_EQ(db::RecNo(), 0);
+    db::CLOSEALL();
+  }
+}
+
 }  // namespace
 }  // namespace korvelt::index::testing
