@@ -108,10 +108,11 @@ bool IndexActive();
 // --- Search and ordered walks ---------------------------------------------
 
 // Searches key in order CurrentOrder and sets Found: on the first live key
-// in key order that matches. On success with order 1 (and NoReposition
-// off) the database moves to that record; a record hidden there (deleted
-// and HideDeleted, or filtered) counts as a miss. A miss without
-// NoReposition puts the database past its end and IndexEOF on.
+// in key order that matches. With order 1 (and NoReposition off) hidden
+// records (deleted and HideDeleted, or filtered) are passed over as the
+// walks pass them: the search ends on the first visible record that
+// matches, and the database moves there; none visible is a miss. A miss
+// without NoReposition puts the database past its end and IndexEOF on.
 void FIND(std::string_view key);
 bool Found();
 // The cursor to the lowest (highest) live key of CurrentOrder; its record

@@ -332,11 +332,21 @@ bool FindIn(Ind& x, std::string_view search) {
   if (x.Cur.NodeNum != match && !NextIn(x, &r)) return false;
   r = x.Cur.RecNum;
   if (x.Order == 1 && !s.NoReposition) {
-    DbGoPhysical(r);
-    if (Shared().ErrorCode != 0) return false;
-    if (!DbRecVisible()) {
-      s.Found = false;
-      if (!Missed(x, saved, false)) return false;
+    // On the first visible record among the matches, as a walk meets them.
+    for (int64_t steps = 0;; ++steps) {
+      DbGoPhysical(r);
+      if (Shared().ErrorCode != 0) return false;
+      if (DbRecVisible()) break;
+      if (steps > WalkLimit(x)) {
+        LinkCycle(x, "862");
+        return false;
+      }
+      if (!NextIn(x, &r)) return false;
+      if (x.anchor.AtEOF || CompareKeys(Compared(x.Cur, key.size()), key) != 0) {
+        s.Found = false;
+        if (!Missed(x, saved, false)) return false;
+        break;
+      }
     }
     SaveKeys();
   }
