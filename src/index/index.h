@@ -89,7 +89,9 @@ void StartIndex();
 // blank name only closes the order. Order 1 moves the database to the
 // lowest key's record. Errors: order out of range, a null key maker or a
 // name over 79 characters 220; no database 215; the file missing (its error
-// number, "Unable to open index: "); damaged 222; wrong version 223; a key
+// number, "Unable to open index: "); damaged 222 (an anchor whose first or
+// last record is not the tree's lowest or highest key included); wrong
+// version 223; a key
 // maker of the wrong length 216 (the order stays closed). A record count
 // that differs from the database's is 222, and the order stays open.
 void SetIndex(base::KeyMaker maker, std::string_view file_name, uint8_t order);

@@ -95,15 +95,25 @@ bool OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order)
     x->LowKey.assign(x->KeyLen, '\xFF');
     if (!ReadNode(*x, 1, "1329", Via::kRoot)) return abandon();
   } else {
+    // The ends the anchor names are the ends of the tree: the walks stop at
+    // them, so a wrong one would cut every walk short.
+    const Anchor& a = x->anchor;
+    auto bad_ends = [&] {
+      base::Fail(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid first or last record).");
+      return abandon();
+    };
     bool found = false;
     if (!EndIn(*x, true, &found)) return abandon();
     if (found) {
+      if (x->Cur.RecNum != a.LastRec) return bad_ends();
       x->HighKey.assign(x->Cur.key());
       if (!EndIn(*x, false, &found)) return abandon();
+      if (x->Cur.RecNum != a.FirstRec) return bad_ends();
       x->LowKey.assign(x->Cur.key());
       if (order == 1) DbGoPhysical(x->Cur.RecNum);
     } else {
       // No live key at all (the record count check reports the rest).
+      if (a.FirstRec != 0 || a.LastRec != 0) return bad_ends();
       x->HighKey.assign(x->KeyLen, '\0');
       x->LowKey.assign(x->KeyLen, '\xFF');
     }

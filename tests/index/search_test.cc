@@ -65,7 +65,7 @@ TEST_F(SearchTest, WalksAndFindsOverTreesWithDeletedRoutingNodes) {
        1,
        {"M", "F"},
        2,
-       1,
+       2,
        {{0, 0, 2, 0, "M"}, {0, 3, 0, 1, "D"}, {2, 0, 0, 2, "F"}, {1, 0, 0, 0, "M"}},
        {2},  // record 1's node 4 is not linked: not in the index
        {{"D", false, 0}, {"F", false, 2}, {"M", false, 0}}},
