@@ -375,7 +375,9 @@ void Index_On(base::KeyMaker maker, std::string_view file_name) {
       return;
     }
   } else if (!SortAndBuild(maker, file, count, key_len, name, &anchor)) {
-    base::Fail(base::kErrInternal, "Failure during key sort for " + name + ". (Index_On)");
+    // The first error is the one that says what went wrong (212 "Too many
+    // records to sort", a key length, a disk full): it stands.
+    if (Shared().ErrorCode == 0) base::Fail(base::kErrInternal, "Failure during key sort for " + name + ". (Index_On)");
     return;
   }
   int err = file.WriteAnchor(anchor);

@@ -160,6 +160,7 @@ void DeleteNode();
 // it as order 1 (every other order is closed) and puts the database on the
 // first visible record in key order. The file is written beside its name
 // and renamed into place when complete. More than 32,767 records: 212.
+// The first error of a build is the one reported.
 void Index_On(base::KeyMaker maker, std::string_view file_name);
 
 }  // namespace korvelt::index

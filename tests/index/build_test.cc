@@ -235,23 +235,29 @@ TEST_F(BuildTest, Errors) {
   const std::string long_name(76, 'N');
   const struct {
     const char* what;
-    bool with_db;
+    int32_t records;  // -1: no database open
     base::KeyMaker maker;
     std::string name;
     int16_t code;
     std::string text;
   } cases[] = {
-      {"blank name", true, KeyA, "   ", 220, "Index filename not specified. (Index_On)"},
-      {"long name", true, KeyA, long_name, 220,
+      {"blank name", 2, KeyA, "   ", 220, "Index filename not specified. (Index_On)"},
+      {"long name", 2, KeyA, long_name, 220,
        "Index filename longer than 79 characters: " + long_name + ".IND. (Index_On)"},
-      {"no database", false, KeyA, "X", 215, "Database not open attempting to index to X.IND. (Index_On)"},
-      {"key over 100", true, TooLong, "X", 216,
+      {"no database", -1, KeyA, "X", 215, "Database not open attempting to index to X.IND. (Index_On)"},
+      {"key over 100", 2, TooLong, "X", 216,
        "Key longer than 100 characters returned by user defined key maker. (Index_On)"},
-      {"no directory", true, KeyA, "nodir/X", 2, "Error creating index file: nodir/X.IND"},
+      {"no directory", 2, KeyA, "nodir/X", 2, "Error creating index file: nodir/X.IND"},
+      // The sort's own error is the report, not a second one after it.
+      {"more records than the sort takes", 32768, KeyA, "X", 212, "Too many records to sort. (Index_On)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.with_db) UseDb("B", {2}, {"BB", "AA"});
+    if (c.records >= 0) {
+      std::vector<std::string> recs;
+      for (int32_t r = 0; r < c.records; ++r) recs.push_back(r % 2 ? "BB" : "AA");
+      UseDb("B", {2}, recs);
+    }
     ClearError();
     Index_On(c.maker, c.name);
     EXPECT_EQ(Code(), c.code);
@@ -273,8 +279,8 @@ TEST_F(BuildTest, AFailedBuildLeavesTheOldIndexAsItWas) {
   ClearError();
   Index_On(BentKey, "LOG");
   BendAt() = 0;
-  EXPECT_EQ(Code(), 254);  // after the key length error, the build's own report
-  EXPECT_EQ(Text(), "Failure during key sort for LOG.IND. (Index_On)");
+  EXPECT_EQ(Code(), 216);  // the key length error stands
+  EXPECT_EQ(Text(), "Incorrect keylength returned by user defined key maker.\r\nExpected Length=  2\r\nKey=[X]");
   EXPECT_EQ(ReadBytes("LOG.IND"), old);
   EXPECT_EQ(Names(), (std::vector<std::string>{"B.DBF", "LOG.IND"}));
   // With the sort file's name taken the build fails the same way.
@@ -282,7 +288,8 @@ TEST_F(BuildTest, AFailedBuildLeavesTheOldIndexAsItWas) {
   IndexUnit().SortMemory = 2500;  // three pages of 14 records: the 50 spill
   ClearError();
   Index_On(KeyA, "LOG");
-  EXPECT_EQ(Code(), 254);
+  EXPECT_EQ(Code(), 5);
+  EXPECT_EQ(Text(), "Failure sorting keys (Index_On)");
   EXPECT_EQ(ReadBytes("LOG.IND"), old);
   IndexUnit().SortMemory = 720000;
   Index_On(KeyA, "LOG");  // the keys fit in memory: no sort file needed
