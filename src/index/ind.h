@@ -156,6 +156,12 @@ int32_t FindFirstIn(Ind& x);
 
 bool AppendIndexIn(Ind& x, std::string_view key);
 
+// Removes what killed builds of index_path left beside it (the file a
+// chain of symbolic links ends at): regular files under a new file's
+// temporary name (platform/new_file.h) or the form builds used before,
+// "<name>.<pid>-<n>~", whose process no longer runs.
+void RemoveBuildLeftovers(const std::string& index_path);
+
 // Right-aligned decimal in width columns.
 std::string Padded(int64_t value, int width);
 

@@ -59,4 +59,15 @@ std::string IndexPathFor(std::string_view file_name) {
   return base::TrimRight(file_name) + ".IND";
 }
 
+std::string DirectoryOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string LastComponent(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
 }  // namespace korvelt::index

@@ -156,6 +156,11 @@ inline void CopyFixed(uint8_t* to, const uint8_t* from, size_t n) {
 // given.
 std::string IndexPathFor(std::string_view file_name);
 
+// The directory part of a path ("." for a bare name, "/" for one at the
+// root) and its last component.
+std::string DirectoryOf(std::string_view path);
+std::string LastComponent(std::string_view path);
+
 }  // namespace korvelt::index
 
 #endif  // KORVELT_INDEX_IND_FORMAT_H_

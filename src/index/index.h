@@ -27,6 +27,10 @@
 
 #include "base/base.h"
 
+namespace korvelt::platform {
+class NewFile;
+}
+
 namespace korvelt::index {
 
 inline constexpr int kOrders = 7;
@@ -60,17 +64,16 @@ struct IndexState {
   // Index_On writes progress lines to the console.
   bool ShowBuildProgress = false;
   // Memory the key sort sizes its pages from (bytes). A build whose keys do
-  // not fit spills pages to the temporary file "843~~567.$$$".
+  // not fit spills pages to an unnamed scratch file beside the index.
   int32_t SortMemory = 720000;
   // Orders keep every node in memory while open (write-through); off, each
   // node is read from the file every time, as when memory is short.
   bool CacheNodes = true;
 
   Ind* Orders[kWorkAreas][kOrders] = {};
-  // The file an Index_On is writing (beside the index's name) and its
-  // handle; the exit procedure deletes it. Empty when no build runs.
-  std::string BuildFile;
-  int BuildFd = -1;
+  // The new file an Index_On is writing; the exit procedure abandons it
+  // (an unnamed one goes with its handle anyway). nullptr when no build runs.
+  platform::NewFile* Building = nullptr;
   SortReport LastSort;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/exit.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "platform/new_file.h"
 
 namespace korvelt::index {
 
@@ -16,15 +17,13 @@ namespace {
 
 using base::Shared;
 
-// A half-built index is removed at any end of the program; open orders are
-// left to the database engine's closing of its workareas.
+// A half-built index is given up at any end of the program; open orders
+// are left to the database engine's closing of its workareas.
 void ExitIndex() {
   IndexState& s = IndexUnit();
-  if (s.BuildFile.empty()) return;
-  if (s.BuildFd >= 0) platform::CloseFile(s.BuildFd);
-  platform::RemoveFile(s.BuildFile);
-  s.BuildFd = -1;
-  s.BuildFile.clear();
+  if (!s.Building) return;
+  s.Building->Abandon();
+  s.Building = nullptr;
 }
 
 void Unregister(Ind* x) { IndexUnit().Orders[x->Area - 1][x->Order - 1] = nullptr; }
@@ -38,6 +37,7 @@ bool OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order)
     base::Fail(static_cast<int16_t>(err), "Unable to open index: " + path);
     return false;
   }
+  RemoveBuildLeftovers(path);
   Ind* x = platform::TryNew<Ind>();
   if (!x) {
     platform::CloseFile(fd);
