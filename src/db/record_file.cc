@@ -6,6 +6,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
+#include "db/index_link.h"
 #include "platform/clock.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
@@ -358,7 +359,11 @@ Fault CommitDbf(WorkArea& a) {
 void CommitDbf() {
   WorkArea& a = CurrentWorkArea();
   if (!a.File.IsOpen()) return;
-  Conclude(CommitDbf(a));
+  Shared().ErrorCode = 0;
+  const Fault fault = CommitDbf(a);
+  // The indexes follow the data file to disk, never ahead of it.
+  if (!fault && IndexInUse()) Index().CommitIndexes();
+  ConcludeWithHooks(fault);
 }
 
 Fault CloseDbf(WorkArea& a) {

@@ -86,7 +86,9 @@ Fault WriteDeleteFlag(WorkArea& area, int64_t n);
 // committed survives a killed program and a power cut. State becomes 1.
 // A workarea without an open file is left alone.
 Fault CommitDbf(WorkArea& area);
-// The operation: CommitDbf on the current workarea, its outcome recorded.
+// The operation: CommitDbf on the current workarea, its outcome recorded;
+// then, with an index open, the changed indexes follow the file to disk
+// (IndexHooks' CommitIndexes).
 void CommitDbf();
 
 // As CommitDbf for the header and end byte (without forcing to disk), then

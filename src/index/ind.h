@@ -22,6 +22,16 @@ struct Ind {
 
   int Fd = -1;
   bool Writable = true;      // opened for update (a read-only file is read only)
+  int16_t WriteError = 0;    // why it is not: the error of the open for update
+  // The anchor carries kChangingMark, made durable before the first write
+  // of a change; it goes at the commit (or close) after the writes are on
+  // disk.
+  bool Changing = false;
+  // A change of this order did not finish (an error part-way): it no
+  // longer agrees with the records. Its mark stays, and it takes no more
+  // changes.
+  bool OutOfStep = false;
+  uint8_t UnusedAsFound[4] = {};  // the anchor's unused bytes as opened
   std::string FileName;      // as opened, at most 79 characters
   uint8_t KeyLen = 0;
   int32_t NodeSize = kNodeHeader;  // KeyLen + 21
@@ -74,6 +84,13 @@ bool WriteNode(Ind& x, const Node& node);
 // Writes the 21 anchor bytes through the open file when they differ from
 // what is there.
 bool WriteAnchor(Ind& x);
+// Before the first write of a change: the mark in the anchor, on disk.
+// False, with the error recorded (and the order out of step when the mark
+// may have reached the file), when it cannot be.
+bool BeginChange(Ind& x);
+// The order's writes on disk, then the mark cleared (a commit, a close).
+// An order out of step keeps its mark. False on an error (recorded).
+bool EndChange(Ind& x);
 // The walk limit: no walk over the tree visits more nodes than this.
 inline int64_t WalkLimit(const Ind& x) { return x.Records + 2; }
 // 222 for a walk that went past WalkLimit (a cycle in a damaged file).

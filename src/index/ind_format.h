@@ -13,7 +13,9 @@
 //   11   1   AtBOF        the order's flags when last written; never read
 //   12   1   AtEOF
 //   13   4   IndexedRecs  database records this index covers
-//   17   4   (unused)
+//   17   4   (unused)     "CHG!" while a change is not yet on disk: an index
+//                         opened with it there was cut off in a change and
+//                         must be built again; otherwise kept as found
 //
 //   node (records 1 and up)
 //    0   4   RecNum       database record; 0 marks a deleted routing node
@@ -43,6 +45,8 @@ inline constexpr int kNodeHeader = 21;  // R = L + kNodeHeader
 inline constexpr int kMaxKeyLen = 100;
 inline constexpr int kMaxNodeSize = kMaxKeyLen + kNodeHeader;  // 121
 inline constexpr size_t kFileNameMax = 79;
+// The anchor's unused bytes while the index is being changed.
+inline constexpr uint8_t kChangingMark[4] = {'C', 'H', 'G', '!'};
 
 struct Anchor {
   uint16_t Version = kIndexVersion;

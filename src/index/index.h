@@ -109,6 +109,11 @@ std::string IndexFileName(uint8_t& order);
 base::KeyMaker IndexKeyMaker(uint8_t& order);
 // Order 1 of the current workarea is open.
 bool IndexActive();
+// The index file's anchor carries the mark of a change that never ended
+// (its program was killed, or a write failed, part-way): opening it is
+// refused with 222 until it is built again. False for a file that cannot
+// be read or is no index.
+bool ChangeInterrupted(std::string_view file_name);
 
 // --- Search and ordered walks ---------------------------------------------
 
@@ -143,6 +148,23 @@ void SetIndexBOF();
 
 // --- Keeping the orders in step -------------------------------------------
 
+// Changes reach an index file in this order: its anchor marked as being
+// changed, on disk; the node writes; at the data file's commit (or the
+// close) the writes forced to disk and the mark cleared. A program killed
+// part-way leaves the mark, and the next open refuses the index (222). A
+// build writes no mark: its file takes its name only when complete.
+
+// Before APPEND (appending) or REPLACE writes the record: true when every
+// open order of the current workarea whose key the change adds or moves can
+// be written. A REPLACE asks the key maker for the new key (from the
+// caller's buffer) and compares it with the stored one. Refusals: an order
+// opened read only (the error of its open for update, "Index file NAME
+// cannot be written. (APPEND)"), one out of step after a change that did
+// not finish (222, "... must be built again. (REPLACE)").
+bool CanChangeKeys(bool appending);
+// The changed orders of the current workarea to disk and their marks
+// cleared; called after the data file's commit.
+void CommitIndexes();
 // Adds the current record's key to every open order (after APPEND).
 void AppendKeys();
 // Stores the current record's key of every open order (after every move).

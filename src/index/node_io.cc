@@ -126,8 +126,10 @@ bool WriteNode(Ind& x, const Node& node) {
     Corrupt(x, "Invalid node number " + std::to_string(n), "write");
     return false;
   }
+  if (!BeginChange(x)) return false;
   if (int err = platform::WriteAt(x.Fd, static_cast<uint64_t>(n) * static_cast<uint64_t>(x.NodeSize), raw,
                                   static_cast<size_t>(x.NodeSize))) {
+    x.OutOfStep = true;
     base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
     return false;
   }
@@ -141,10 +143,41 @@ bool WriteAnchor(Ind& x) {
   EncodeAnchor(x.anchor, raw);
   if (std::memcmp(raw, x.Written, kAnchorSize) == 0) return true;
   if (int err = platform::WriteAt(x.Fd, 0, raw, kAnchorSize)) {
+    x.OutOfStep = true;
     base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
     return false;
   }
   std::memcpy(x.Written, raw, kAnchorSize);
+  return true;
+}
+
+bool BeginChange(Ind& x) {
+  if (x.Changing) return true;
+  if (!x.Writable) {
+    base::Fail(x.WriteError, "Index file " + x.FileName + " cannot be written.");
+    return false;
+  }
+  std::memcpy(x.anchor.Unused, kChangingMark, sizeof kChangingMark);
+  // From the first byte written on, the file may hold the mark.
+  x.Changing = true;
+  if (!WriteAnchor(x)) return false;
+  if (int err = platform::SyncFile(x.Fd)) {
+    x.OutOfStep = true;
+    base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
+    return false;
+  }
+  return true;
+}
+
+bool EndChange(Ind& x) {
+  if (!x.Changing || x.OutOfStep) return true;
+  if (int err = platform::SyncFile(x.Fd)) {
+    base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
+    return false;
+  }
+  std::memcpy(x.anchor.Unused, x.UnusedAsFound, sizeof x.UnusedAsFound);
+  if (!WriteAnchor(x)) return false;
+  x.Changing = false;
   return true;
 }
 

@@ -50,11 +50,12 @@ bool OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order)
   x->KeyMaker = maker;
   // Updates need the file open for writing; a read-only file is still read.
   int rw = -1;
-  if (platform::OpenFile(path, platform::OpenMode::kReadWrite, &rw) == 0) {
+  if (int err = platform::OpenFile(path, platform::OpenMode::kReadWrite, &rw); err == 0) {
     platform::CloseFile(fd);
     fd = rw;
   } else {
     x->Writable = false;
+    x->WriteError = static_cast<int16_t>(err);
   }
   x->Fd = fd;
   auto fail = [&](int16_t code, const std::string& text) {
@@ -70,6 +71,9 @@ bool OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order)
   x->anchor = DecodeAnchor(raw);
   std::memcpy(x->Written, raw, kAnchorSize);
   if (x->anchor.Version != kIndexVersion) return fail(base::kErrIndexVersion, "Index file version mismatch: " + path);
+  if (std::memcmp(x->anchor.Unused, kChangingMark, sizeof kChangingMark) == 0)
+    return fail(base::kErrIndexCorrupt, "Index " + path + " was cut off in a change and must be built again.");
+  std::memcpy(x->UnusedAsFound, x->anchor.Unused, sizeof x->UnusedAsFound);
   if (x->anchor.KeyLen > kMaxKeyLen) return fail(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid node size).");
   x->anchor.AtBOF = 0;
   x->anchor.AtEOF = 0;
@@ -141,6 +145,8 @@ void FillIndexHooks(base::IndexHookTable& t) {
   t.IndexKeyMaker = IndexKeyMaker;
   t.SetIndexBOF = SetIndexBOF;
   t.CloseIndexes = CloseIndexes;
+  t.CanChangeKeys = CanChangeKeys;
+  t.CommitIndexes = CommitIndexes;
 }
 
 }  // namespace
@@ -209,7 +215,9 @@ void CloseIndex(uint8_t workarea, uint8_t order) {
   slot = nullptr;
   int16_t code = 0;
   std::string text;
-  if (x->Writable) {
+  // A change not yet committed goes to disk, and its mark goes (EndChange
+  // reports its own error).
+  if (x->Writable && EndChange(*x)) {
     uint8_t raw[kAnchorSize];
     EncodeAnchor(x->anchor, raw);
     if (std::memcmp(raw, x->Written, kAnchorSize) != 0) {
@@ -244,5 +252,17 @@ base::KeyMaker IndexKeyMaker(uint8_t& order) {
 }
 
 bool IndexActive() { return OrderOf(1) != nullptr; }
+
+bool ChangeInterrupted(std::string_view file_name) {
+  int fd = -1;
+  if (platform::OpenFile(IndexPathFor(file_name), platform::OpenMode::kRead, &fd) != 0) return false;
+  uint8_t raw[kAnchorSize];
+  size_t got = 0;
+  const bool read = platform::ReadAt(fd, 0, raw, kAnchorSize, &got) == 0 && got == kAnchorSize;
+  platform::CloseFile(fd);
+  if (!read) return false;
+  const Anchor a = DecodeAnchor(raw);
+  return a.Version == kIndexVersion && std::memcmp(a.Unused, kChangingMark, sizeof kChangingMark) == 0;
+}
 
 }  // namespace korvelt::index
