@@ -420,7 +420,7 @@ void REPLACE() {
     return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)"));
   Shared().ErrorCode = 0;
   // As APPEND: an index that cannot take the moved key refuses first.
-  if (IndexInUse() && !Index().CanChangeKeys(false)) return;
+  if (IndexInUse() && !IndexCanChangeKeys(false)) return;
   BufferToRecord(*a);
   const Fault fault = WriteRecord(*a, a->RecNo);
   RecordToBuffer(*a);

@@ -362,7 +362,7 @@ void CommitDbf() {
   Shared().ErrorCode = 0;
   const Fault fault = CommitDbf(a);
   // The indexes follow the data file to disk, never ahead of it.
-  if (!fault && IndexInUse()) Index().CommitIndexes();
+  if (!fault && IndexInUse()) IndexCommit();
   ConcludeWithHooks(fault);
 }
 
