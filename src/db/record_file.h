@@ -114,6 +114,14 @@ void ForgetReadAhead(WorkArea& area);
 // are converted.
 inline constexpr size_t kReadAheadBytes = 128 * 1024;
 
+// Records read out of sequence are kept in up to this many bytes per
+// workarea: a file that fits is read once in blocks of about
+// kOutOfSequenceBlock bytes; a larger one keeps single records, so a miss
+// costs what a read of the one record costs. Only while the read-ahead is
+// set up.
+inline constexpr size_t kOutOfSequenceBytes = 4 * 1024 * 1024;
+inline constexpr size_t kOutOfSequenceBlock = 4096;
+
 // The name of the file PACK builds beside a data file: the file a chain of
 // symbolic links ends at, + ".PCK~".
 inline constexpr char kPackSuffix[] = ".PCK~";
