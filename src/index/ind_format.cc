@@ -41,17 +41,6 @@ void EncodeNode(const Node& n, uint8_t key_len, uint8_t* out) {
   std::memset(out + 21 + have, 0, key_len - have);
 }
 
-uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out) {
-  out->RecNum = GetLong(in);
-  out->NodeNum = GetLong(in + 4);
-  out->Right = GetLong(in + 8);
-  out->Left = GetLong(in + 12);
-  out->Parent = GetLong(in + 16);
-  out->KeyLength = key_len;
-  CopyFixed(reinterpret_cast<uint8_t*>(out->Key), in + 21, key_len);
-  return in[20];
-}
-
 std::string IndexPathFor(std::string_view file_name) {
   const size_t slash = file_name.rfind('/');
   const size_t base_at = slash == std::string_view::npos ? 0 : slash + 1;

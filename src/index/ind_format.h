@@ -92,8 +92,9 @@ Anchor DecodeAnchor(const uint8_t* in);
 // bytes or cut to L.
 void EncodeNode(const Node& n, uint8_t key_len, uint8_t* out);
 // Reads R = L + 21 bytes; the node's key is the L characters. Returns the
-// stored length byte, for the caller to check against L.
-uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out);
+// stored length byte, for the caller to check against L. Inline: a walk
+// decodes a node at every step.
+inline uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out);
 
 // Unsigned byte-string comparison: < 0, 0, > 0.
 inline int CompareKeys(std::string_view a, std::string_view b) {
@@ -153,6 +154,17 @@ inline void CopyFixed(uint8_t* to, const uint8_t* from, size_t n) {
     std::memcpy(to + at, &v, 8);
     if (at == last) return;
   }
+}
+
+inline uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out) {
+  out->RecNum = GetLong(in);
+  out->NodeNum = GetLong(in + 4);
+  out->Right = GetLong(in + 8);
+  out->Left = GetLong(in + 12);
+  out->Parent = GetLong(in + 16);
+  out->KeyLength = key_len;
+  CopyFixed(reinterpret_cast<uint8_t*>(out->Key), in + 21, key_len);
+  return in[20];
 }
 
 // The file a name stands for: a name whose last path component has no "."

@@ -77,7 +77,10 @@ struct IndexState {
   SortReport LastSort;
 };
 
-IndexState& IndexUnit();
+// The one instance, alive for the whole run. Inline: a walk asks for it at
+// every step.
+extern IndexState index_state;
+inline IndexState& IndexUnit() { return index_state; }
 
 // Start-up: every order of an earlier run released (files closed without
 // writing), the variables at their start values, the exit procedure on the

@@ -45,6 +45,7 @@ void CacheStore(Ind& x, int64_t n, const uint8_t* raw) {
   } else if (n == x.Cached) {
     if (!GrowCache(x, n + 1)) {
       x.CacheOn = false;  // nodes from here on come from the file
+      DropSequence(x);
       return;
     }
     std::memcpy(x.Cache + n * x.NodeSize, raw, static_cast<size_t>(x.NodeSize));
@@ -59,8 +60,6 @@ std::string Padded(int64_t value, int width) {
   if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
   return s;
 }
-
-Ind* OrderOf(uint8_t order) { return OrderIn(IndexUnit(), Shared().CurrentArea, order); }
 
 bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
   if (n == -1 && via == Via::kAny) {  // never through a link read from the file
@@ -94,27 +93,15 @@ bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
     }
     raw = buffer;
   }
-  Node node;
-  const uint8_t stored_len = DecodeNode(raw, x.KeyLen, &node);
-  // A node names itself, its length byte agrees, and its two children are
-  // two nodes: with the link checks below, what a walk can reach is a tree.
-  if (node.NodeNum != n || stored_len != x.KeyLen || (node.Left != 0 && node.Left == node.Right)) {
-    Corrupt(x, "Invalid node " + std::to_string(n), tag);
-    return false;
-  }
-  bool linked = true;
-  switch (via) {
-    case Via::kAny: break;
-    case Via::kRoot: linked = node.Parent == 0; break;
-    case Via::kChild: linked = node.Parent == from; break;
-    case Via::kParent: linked = node.Left == from || node.Right == from; break;
-  }
-  if (!linked) {
-    Corrupt(x, "Invalid link to node " + std::to_string(n), tag);
+  // With the link checks, what a walk can reach is a tree. Checked on the
+  // bytes, so that only a good node reaches the cursor.
+  if (!NodeBytesOk(x, raw, n, via, from)) {
+    const bool node_ok = NodeBytesOk(x, raw, n, Via::kAny, 0);
+    Corrupt(x, (node_ok ? "Invalid link to node " : "Invalid node ") + std::to_string(n), tag);
     return false;
   }
   if (raw == buffer) CacheStore(x, n, buffer);
-  x.Cur = node;
+  DecodeNode(raw, x.KeyLen, &x.Cur);
   return true;
 }
 
@@ -127,6 +114,7 @@ bool WriteNode(Ind& x, const Node& node) {
     return false;
   }
   if (!BeginChange(x)) return false;
+  DropSequence(x);
   if (int err = platform::WriteAt(x.Fd, static_cast<uint64_t>(n) * static_cast<uint64_t>(x.NodeSize), raw,
                                   static_cast<size_t>(x.NodeSize))) {
     x.OutOfStep = true;
@@ -232,6 +220,7 @@ void LoadCache(Ind& x) {
 }
 
 void FreeCache(Ind& x) {
+  DropSequence(x);
   platform::Release(x.Cache);
   x.Cache = nullptr;
   x.Cached = x.CacheCap = 0;

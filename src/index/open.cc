@@ -151,10 +151,7 @@ void FillIndexHooks(base::IndexHookTable& t) {
 
 }  // namespace
 
-IndexState& IndexUnit() {
-  static IndexState state;
-  return state;
-}
+IndexState index_state;
 
 void StartIndex() {
   IndexState& s = IndexUnit();

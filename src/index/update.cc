@@ -191,11 +191,21 @@ void AppendKeys() {
 // After every move of the database: the states looked up once, not per
 // order.
 void SaveKeys() {
-  const base::SharedState& shared = Shared();
-  IndexState& s = IndexUnit();
+  const uint8_t area = Shared().CurrentArea;
+  if (area < 1 || area > kWorkAreas) return;
+  Ind* const* orders = IndexUnit().Orders[area - 1];
   for (uint8_t o = 1; o <= kOrders; ++o) {
-    Ind* x = OrderIn(s, shared.CurrentArea, o);
+    Ind* x = orders[o - 1];
     if (!x) continue;
+    // Order 1's cursor stands on the current record's node after a move:
+    // the key the index holds for the record is the one a REPLACE must
+    // find it by, and taking it costs no key maker call.
+    if (o == 1 && x->Cur.live() && x->Cur.RecNum == DbRecNo()) {
+      x->Keystorage.resize(x->KeyLen);  // a move of the length alone after the first
+      CopyFixed(reinterpret_cast<uint8_t*>(x->Keystorage.data()), reinterpret_cast<const uint8_t*>(x->Cur.Key),
+                x->KeyLen);
+      continue;
+    }
     std::string key = x->KeyMaker();
     if (!CheckKeyLength(*x, key, false)) return;
     x->Keystorage = std::move(key);

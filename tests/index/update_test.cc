@@ -334,6 +334,9 @@ TEST_F(UpdateTest, Errors) {
   EXPECT_EQ(Code(), 216);
   EXPECT_EQ(Text(), "Incorrect keylength returned by user defined key maker.\r\nExpected Length=  2\r\nKey=[ABC]");
   ClearError();
+  SaveKeys();  // order 1's cursor is on the record: its key comes from the index
+  EXPECT_EQ(Code(), 0) << Text();
+  FindLastRec();  // the cursor elsewhere: the key maker is asked
   SaveKeys();
   EXPECT_EQ(Code(), 216);
   Bent().clear();
