@@ -28,10 +28,6 @@ std::string_view Compared(const Node& n, size_t key_size) {
 
 void NotOpen(const char* text) { base::Fail(base::kErrIndexNotOpen, text); }
 
-}  // namespace
-
-namespace {
-
 // One step of the walk through the order's cache alone, from node `from`
 // (its bytes at raw) to the next (prior) node, deleted ones included: the
 // same links and checks as Successor / Predecessor's reads. 1: *to and
