@@ -1,6 +1,7 @@
-// The key sort and Index_On: order, spilling to the temporary file, the
-// record limit, every error of the steps, the file written beside its name,
-// and the progress lines.
+// The key sort and Index_On: order, spilling to the scratch file, the
+// record limit, every error of the steps, the new file put in place whole
+// (builds halted or killed at each step, and their leftovers), and the
+// progress lines.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,18 +200,23 @@ TEST_F(SortTest, TemporaryFileFaults) {
   }
   const struct {
     const char* what;
-    platform::FileOp op;  // kClose: no fault, a directory that is not there
+    const char* index_name;  // the scratch file goes to its directory
+    bool inject;             // the first `op` fails with `code`
+    platform::FileOp op;
     int code;
     const char* text;
-  } faults[] = {{"a page write", platform::FileOp::kWrite, 101, "Write error - disk full. (Index_On)"},
-                {"a page read", platform::FileOp::kRead, 100, "Read error reading sort page. (Index_On)"},
-                {"no directory for the scratch file", platform::FileOp::kClose, 2, "Failure sorting keys (Index_On)"}};
+  } faults[] = {
+      {"a page write", "X.IND", true, platform::FileOp::kWrite, 101, "Write error - disk full. (Index_On)"},
+      {"a page read", "X.IND", true, platform::FileOp::kRead, 100, "Read error reading sort page. (Index_On)"},
+      {"no directory for the scratch file", "nodir/X.IND", false, platform::FileOp::kOpen, 2,
+       "Failure sorting keys (Index_On)"},
+  };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.what);
     ClearError();
-    if (f.op != platform::FileOp::kClose) db::testing::FailNth(f.op, 1, f.code);
+    if (f.inject) db::testing::FailNth(f.op, 1, f.code);
     KeySort sort;
-    EXPECT_EQ(spill(sort, f.op == platform::FileOp::kClose ? "nodir/X.IND" : "X.IND"), f.code);
+    EXPECT_EQ(spill(sort, f.index_name), f.code);
     EXPECT_EQ(Text(), f.text);
     platform::SetFileFaultHook(nullptr);
   }
