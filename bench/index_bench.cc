@@ -13,6 +13,10 @@
 //   FIND of a random key, cached order      -
 //   FIND of a random key, uncached order    -
 //   GoTop, SKIP(1) to the end in key order  the same walk in record order
+//   - its index steps alone                   (same floor)
+//   - its data reads alone (GO in key order)  (same floor)
+//   APPEND with the index open, each record   the same without an index
+//     committed, and many before one commit
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -213,6 +217,37 @@ void BM_FindUncached(benchmark::State& state) { FindRandom(state, false); }
 BENCHMARK(BM_FindCached);
 BENCHMARK(BM_FindUncached);
 
+// APPEND with the index open, as the table view does it (each record
+// committed: header, end byte and fsync) and as a caller adding many
+// records before one commit does it; the same without an index beside
+// them. A fresh copy of KEYS.DBF each run.
+void AppendRecords(benchmark::State& state, bool with_index, bool commit_each) {
+  Open();
+  db::CLOSEALL();
+  std::filesystem::copy_file("KEYS.DBF", "GROW.DBF", std::filesystem::copy_options::overwrite_existing);
+  db::USE("GROW", buffer, sizeof buffer);
+  if (with_index) index::Index_On(Key, "GROW");
+  std::mt19937 rng(3);
+  for (auto _ : state) {
+    buffer[0] = 0;
+    buffer[1] = kKeyLen;
+    for (int i = 0; i < kKeyLen; ++i) buffer[2 + i] = static_cast<uint8_t>('A' + rng() % 26);
+    db::APPEND();
+    if (commit_each) db::CommitDbf();
+  }
+  db::CommitDbf();
+  if (base::Shared().ErrorCode != 0) state.SkipWithError("APPEND failed");
+  db::CLOSEALL();
+}
+void BM_AppendCommittedWithIndex(benchmark::State& state) { AppendRecords(state, true, true); }
+void BM_AppendCommittedFloorNoIndex(benchmark::State& state) { AppendRecords(state, false, true); }
+void BM_AppendWithIndex(benchmark::State& state) { AppendRecords(state, true, false); }
+void BM_AppendFloorNoIndex(benchmark::State& state) { AppendRecords(state, false, false); }
+BENCHMARK(BM_AppendCommittedWithIndex)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_AppendCommittedFloorNoIndex)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_AppendWithIndex)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+BENCHMARK(BM_AppendFloorNoIndex)->Unit(benchmark::kMicrosecond)->Iterations(20000);
+
 int32_t WalkToTheEnd() {
   int32_t n = 0;
   db::GoTop();
@@ -231,6 +266,39 @@ void BM_WalkKeyOrder(benchmark::State& state) {
   db::CLOSEALL();
 }
 BENCHMARK(BM_WalkKeyOrder)->Unit(benchmark::kMillisecond);
+
+// The walk's two halves apart: the index's steps alone (FindFirstRec,
+// FindNextRec; the database does not move) and the data file's reads alone
+// (GO to each record in key order with no index open: the random reads).
+void BM_WalkKeyOrderIndexSteps(benchmark::State& state) {
+  Open();
+  index::Index_On(Key, "KEYS");
+  for (auto _ : state) {
+    int32_t n = 0;
+    index::FindFirstRec();
+    for (; !index::IndexEOF(); ++n) index::FindNextRec();
+    if (n != kRecords) state.SkipWithError("walk short");
+  }
+  db::CLOSEALL();
+}
+BENCHMARK(BM_WalkKeyOrderIndexSteps)->Unit(benchmark::kMillisecond);
+
+void BM_WalkKeyOrderDataReads(benchmark::State& state) {
+  Open();
+  index::Index_On(Key, "KEYS");
+  std::vector<int32_t> order;
+  db::GoTop();
+  while (!db::Eof()) {
+    order.push_back(db::RecNo());
+    db::SKIP(1);
+  }
+  index::CloseIndexes();
+  for (auto _ : state)
+    for (const int32_t r : order) db::GO(r);
+  if (order.size() != kRecords) state.SkipWithError("walk short");
+  db::CLOSEALL();
+}
+BENCHMARK(BM_WalkKeyOrderDataReads)->Unit(benchmark::kMillisecond);
 
 void BM_WalkKeyOrderFloorRecordOrder(benchmark::State& state) {
   Open();

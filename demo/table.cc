@@ -173,10 +173,27 @@ std::string ErrorLine() {
   return text + " (error " + std::to_string(base::Shared().ErrorCode) + ")";
 }
 
+// Asks on the terminal whether to build the index again; true for Y.
+bool AskRebuild(const std::string& file, const std::string& reason) {
+  std::printf("%s: %s\nBuild it again? (Y/N) ", file.c_str(), reason.c_str());
+  std::fflush(stdout);
+  char answer[16] = {};
+  if (!std::fgets(answer, sizeof answer, stdin)) {
+    std::printf("\n");
+    std::fflush(stdout);
+    return false;
+  }
+  const char* a = answer;
+  while (*a == ' ') ++a;
+  return *a == 'y' || *a == 'Y';
+}
+
 // Opens the index, or builds it from the key field when its file does not
 // exist, before the full screen starts; an index that does not fit the data
 // file (another record count, another key, a damaged or foreign file) is
 // refused here with the engine's reason, instead of halting the table later.
+// One cut off in a change (its program killed part-way) is offered to be
+// built again.
 // REQUIRES: HaltOnError off.
 void OpenIndex(const Options& o) {
   key_field = db::FieldNo(o.key);
@@ -192,7 +209,11 @@ void OpenIndex(const Options& o) {
   const bool exists = stat(file.c_str(), &st) == 0;
   if (exists) {
     index::SetIndex(FieldKey, file, 1);
-    if (base::Shared().ErrorCode == 0) {
+    if (base::Shared().ErrorCode == base::kErrIndexCorrupt && index::ChangeInterrupted(file) &&
+        AskRebuild(file, ErrorLine())) {
+      base::Shared().ErrorCode = 0;
+      index::Index_On(FieldKey, file);
+    } else if (base::Shared().ErrorCode == 0) {
       // The record the index puts first must stand in it under this
       // field's key; otherwise the index was made from something else.
       index::IndexState& x = index::IndexUnit();

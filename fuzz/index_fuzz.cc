@@ -100,18 +100,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint8_t order : {1, 2}) {
     ix.CurrentOrder = order;
     for (int i = 0; i < 3 && !index::IndexEOF(); ++i) index::FindNextRec();
-    index::FindFirstRec();
-    for (int guard = 0; guard < 64; ++guard) {
-      index::FindNextRec();
-      if (s.ErrorCode != 0) break;
+    // Long enough for a walk to make the key-order sequence and then use it.
+    for (int pass = 0; pass < 2; ++pass) {
+      index::FindFirstRec();
+      for (int guard = 0; guard < 100; ++guard) {
+        index::FindNextRec();
+        if (s.ErrorCode != 0) break;
+      }
+      clear();
+      index::FindLastRec();
+      for (int guard = 0; guard < 100; ++guard) {
+        index::FindPriorRec();
+        if (s.ErrorCode != 0) break;
+      }
+      clear();
     }
-    clear();
-    index::FindLastRec();
-    for (int guard = 0; guard < 64; ++guard) {
-      index::FindPriorRec();
-      if (s.ErrorCode != 0) break;
-    }
-    clear();
   }
   ix.CurrentOrder = 1;
   const std::string probe(reinterpret_cast<const char*>(data), size < 4 ? size : 4);
@@ -143,6 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     clear();
     db::APPEND();
     clear();
+    db::CommitDbf();
+    clear();
+    // Opened again from what the changes left.
+    index::SetIndex(Key, "FUZZ.IND", 1);
+    clear();
+    index::ChangeInterrupted("FUZZ.IND");
   }
   db::CLOSEALL();
   return 0;

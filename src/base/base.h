@@ -36,6 +36,13 @@ struct IndexHookTable {             // slot
   KeyMaker (*IndexKeyMaker)(uint8_t& order);     // 12
   void (*SetIndexBOF)();            // 13
   void (*CloseIndexes)();           // 14
+  // Slots 15 and 16 may be left empty (nothing to say there).
+  // Before APPEND (appending) or REPLACE writes the record: whether every
+  // open order the change would update can take it. False with the error
+  // recorded (and the halt check done): the record is then not written.
+  bool (*CanChangeKeys)(bool appending);  // 15
+  // After the data file's commit put it on disk: the orders follow it.
+  void (*CommitIndexes)();          // 16
 };
 
 struct DbfHookTable {               // slot

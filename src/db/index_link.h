@@ -17,6 +17,16 @@ inline bool IndexInUse() {
 // The slots. REQUIRES: IndexInUse() answered true at this step.
 inline const base::IndexHookTable& Index() { return base::Shared().IndexHooks; }
 
+// The slots an index engine may leave empty (it then has nothing to say
+// there). REQUIRES: IndexInUse() answered true at this step.
+inline bool IndexCanChangeKeys(bool appending) {
+  const auto can = Index().CanChangeKeys;
+  return can == nullptr || can(appending);
+}
+inline void IndexCommit() {
+  if (const auto commit = Index().CommitIndexes) commit();
+}
+
 }  // namespace korvelt::db
 
 #endif  // KORVELT_DB_INDEX_LINK_H_

@@ -417,6 +417,8 @@ void REPLACE() {
   if (a->RecNo > a->RecCount)
     return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)"));
   Shared().ErrorCode = 0;
+  // As APPEND: an index that cannot take the moved key refuses first.
+  if (IndexInUse() && !IndexCanChangeKeys(false)) return;
   BufferToRecord(*a);
   const Fault fault = WriteRecord(*a, a->RecNo);
   RecordToBuffer(*a);

@@ -6,6 +6,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
+#include "db/index_link.h"
 #include "platform/clock.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
@@ -51,6 +52,64 @@ void SetUpReadAhead(WorkArea& a) {
 
 bool InAhead(const WorkArea& a, int32_t n) { return AheadImage(a, n) != nullptr; }
 
+// The out-of-sequence cache, sized for the file as it is at its first use:
+// blocks and slots in powers of two, so that finding a record's slot takes
+// a shift and a mask.
+bool SetUpOutOfSequence(WorkArea& a) {
+  OutOfSequence& c = a.Ahead.cache;
+  const uint64_t file_bytes = uint64_t{static_cast<uint32_t>(a.RecCount)} * a.RecLen;
+  c.shift = 0;
+  uint64_t blocks;
+  if (file_bytes <= kOutOfSequenceBytes) {
+    while ((uint64_t{2} << c.shift) * a.RecLen <= kOutOfSequenceBlock) ++c.shift;
+    blocks = (uint64_t{static_cast<uint32_t>(a.RecCount)} >> c.shift) + 2;  // room to grow by a block
+  } else {
+    blocks = kOutOfSequenceBytes / a.RecLen;
+  }
+  size_t slots = 1;
+  while (slots < blocks && (slots << 1) * a.RecLen << c.shift <= kOutOfSequenceBytes) slots <<= 1;
+  c.per_block = 1 << c.shift;
+  // The slack lets RecordToBuffer's block copies read from any record.
+  if (!c.slots.Allocate(slots) || !c.data.Allocate(slots * static_cast<size_t>(c.per_block) * a.RecLen + kRecordSlack)) {
+    a.Ahead.cache = OutOfSequence{};
+    a.Ahead.cache.off = true;
+    return false;
+  }
+  return true;
+}
+
+// Record n from the out-of-sequence cache, its block read into it when it
+// is not there; nullptr when the block cannot be read whole up to n (the
+// one record is then read for its exact outcome) or there is no cache.
+// REQUIRES: the record read last is no longer needed where it lies.
+const uint8_t* OutOfSequenceRead(WorkArea& a, int32_t n) {
+  OutOfSequence& c = a.Ahead.cache;
+  const size_t slot = c.SlotOf(n);
+  const int32_t first = ((n - 1) >> c.shift << c.shift) + 1;
+  uint8_t* block = c.data.get() + slot * static_cast<size_t>(c.per_block) * a.RecLen;
+  CachedBlock& held = c.slots[slot];
+  held = CachedBlock{};
+  int64_t count = int64_t{a.RecCount} - first + 1;
+  if (count > c.per_block) count = c.per_block;
+  size_t bytes = 0;
+  if (platform::ReadAt(a.File.fd(), RecordOffset(a, first), block, static_cast<size_t>(count) * a.RecLen, &bytes) != 0 ||
+      bytes < static_cast<size_t>(n - first + 1) * a.RecLen)
+    return nullptr;
+  held.first = first;
+  held.count = static_cast<int32_t>(bytes / a.RecLen);
+  return block + static_cast<size_t>(n - first) * a.RecLen;
+}
+
+// Record n where the out-of-sequence cache holds it, else nullptr.
+const uint8_t* OutOfSequenceHit(const WorkArea& a, int32_t n) {
+  const OutOfSequence& c = a.Ahead.cache;
+  if (c.per_block == 0) return nullptr;
+  const size_t slot = c.SlotOf(n);
+  const CachedBlock& held = c.slots[slot];
+  if (held.first == 0 || n < held.first || n - held.first >= held.count) return nullptr;
+  return c.data.get() + (slot * static_cast<size_t>(c.per_block) + static_cast<size_t>(n - held.first)) * a.RecLen;
+}
+
 uint8_t* AheadRecord(WorkArea& a, int32_t n) {
   return a.Ahead.data.get() + static_cast<size_t>(n - a.Ahead.first) * a.RecLen;
 }
@@ -65,6 +124,11 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
   ra.last = n;
   if (InAhead(a, n)) {
     a.Image = AheadRecord(a, n);
+    *got = a.RecLen;
+    return 0;
+  }
+  if (const uint8_t* cached = OutOfSequenceHit(a, n)) {
+    a.Image = cached;
     *got = a.RecLen;
     return 0;
   }
@@ -102,12 +166,40 @@ int ReadFromFile(WorkArea& a, int32_t n, size_t* got) {
       }
     }
     // An error or a short block: read the one record for its exact outcome.
+  } else if (ra.capacity > 0 && !ra.cache.off && (ra.cache.per_block > 0 || SetUpOutOfSequence(a))) {
+    if (const uint8_t* cached = OutOfSequenceRead(a, n)) {
+      a.Image = cached;
+      *got = a.RecLen;
+      return 0;
+    }
   }
   return platform::ReadAt(a.File.fd(), RecordOffset(a, n), a.RecBuf.get(), a.RecLen, got);
 }
 
+// Keeps the out-of-sequence cache in step with bytes written at record n:
+// a block that holds n takes them, one that ends just before n takes a
+// whole record written there, and one a failed write may have spoilt is
+// dropped.
+void CachedWroteAt(WorkArea& a, int32_t n, int err, size_t bytes) {
+  OutOfSequence& c = a.Ahead.cache;
+  if (c.per_block == 0) return;
+  const size_t slot = c.SlotOf(n);
+  CachedBlock& held = c.slots[slot];
+  if (held.first == 0 || n < held.first || n - held.first >= c.per_block) return;
+  if (err != 0) {
+    held = CachedBlock{};
+    return;
+  }
+  const int32_t at = n - held.first;
+  if (at > held.count || (at == held.count && bytes < a.RecLen)) return;
+  std::memcpy(c.data.get() + (slot * static_cast<size_t>(c.per_block) + static_cast<size_t>(at)) * a.RecLen,
+              a.RecBuf.get(), bytes);
+  if (at == held.count) ++held.count;
+}
+
 // Keeps the read-ahead in step with bytes written at record n.
 void WroteAt(WorkArea& a, int32_t n, int err, size_t bytes) {
+  CachedWroteAt(a, n, err, bytes);
   if (!InAhead(a, n)) return;
   if (err != 0) {
     ForgetReadAhead(a);
@@ -254,6 +346,8 @@ uint8_t* CurrentRecord(WorkArea& a) {
 void ForgetReadAhead(WorkArea& a) {
   a.Ahead.first = 0;
   a.Ahead.count = 0;
+  OutOfSequence& c = a.Ahead.cache;
+  for (size_t i = 0; i < c.slots.size(); ++i) c.slots[i] = CachedBlock{};
 }
 
 Fault OpenDbf(WorkArea& a) {
@@ -356,7 +450,11 @@ Fault CommitDbf(WorkArea& a) {
 void CommitDbf() {
   WorkArea& a = CurrentWorkArea();
   if (!a.File.IsOpen()) return;
-  Conclude(CommitDbf(a));
+  Shared().ErrorCode = 0;
+  const Fault fault = CommitDbf(a);
+  // The indexes follow the data file to disk, never ahead of it.
+  if (!fault && IndexInUse()) IndexCommit();
+  ConcludeWithHooks(fault);
 }
 
 Fault CloseDbf(WorkArea& a) {

@@ -86,7 +86,9 @@ Fault WriteDeleteFlag(WorkArea& area, int64_t n);
 // committed survives a killed program and a power cut. State becomes 1.
 // A workarea without an open file is left alone.
 Fault CommitDbf(WorkArea& area);
-// The operation: CommitDbf on the current workarea, its outcome recorded.
+// The operation: CommitDbf on the current workarea, its outcome recorded;
+// then, with an index open, the changed indexes follow the file to disk
+// (IndexHooks' CommitIndexes).
 void CommitDbf();
 
 // As CommitDbf for the header and end byte (without forcing to disk), then
@@ -111,6 +113,14 @@ void ForgetReadAhead(WorkArea& area);
 // bytes: a block that stays in the second-level cache while its records
 // are converted.
 inline constexpr size_t kReadAheadBytes = 128 * 1024;
+
+// Records read out of sequence are kept in up to this many bytes per
+// workarea: a file that fits is read once in blocks of about
+// kOutOfSequenceBlock bytes; a larger one keeps single records, so a miss
+// costs what a read of the one record costs. Only while the read-ahead is
+// set up.
+inline constexpr size_t kOutOfSequenceBytes = 4 * 1024 * 1024;
+inline constexpr size_t kOutOfSequenceBlock = 4096;
 
 }  // namespace korvelt::db
 

@@ -45,6 +45,9 @@ void SetDeleteFlag(bool deleted) {
 void APPEND() {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) return Conclude(CodeOnly(platform::kErrNoDatabase));
+  // An index that cannot take the new key refuses the record before it is
+  // written (the hook records the error): file and index always agree.
+  if (IndexInUse() && !IndexCanChangeKeys(true)) return;
   // What the workarea shows, for the case the write fails: then it is as
   // before the call, and no index learns of a record that is not there.
   const int32_t count = a.RecCount;

@@ -185,14 +185,37 @@ class FileHandle {
   int fd_ = -1;
 };
 
-// Consecutive records read ahead for sequential navigation. Kept in step
-// with every write that goes through the file layer.
+// What one block of the out-of-sequence cache holds: records first ..
+// first + count - 1; first 0 = nothing.
+struct CachedBlock {
+  int32_t first = 0;
+  int32_t count = 0;
+};
+
+// Records read out of sequence (in an index's key order, by GO), kept in
+// blocks direct-mapped by block number, so that a walk coming back to a
+// block finds it in memory. Set up at the first such read.
+struct OutOfSequence {
+  OwnedArray<uint8_t> data;         // slots x per_block records, then slack
+  OwnedArray<CachedBlock> slots;    // a power of two of them
+  int32_t per_block = 0;            // records per block (a power of two); 0 = not set up
+  int shift = 0;                    // per_block = 1 << shift
+  bool off = false;                 // no memory for it: every read goes to the file
+
+  // The slot of the block that holds record n (from 1).
+  size_t SlotOf(int32_t n) const { return (static_cast<uint32_t>(n - 1) >> shift) & (slots.size() - 1); }
+};
+
+// Consecutive records read ahead for sequential navigation, and the cache
+// of records read out of sequence. Kept in step with every write that goes
+// through the file layer.
 struct ReadAhead {
   OwnedArray<uint8_t> data;
   int32_t capacity = 0;  // records
   int32_t first = 0;     // number of the first record held; 0 = empty
   int32_t count = 0;
   int32_t last = 0;      // record read last; 0 = none
+  OutOfSequence cache;
 };
 
 // One workarea. It owns its file handle (and with it the lock on the data

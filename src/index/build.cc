@@ -6,10 +6,15 @@
 // lie to its right), and hands out the numbers of its left and then its
 // right child when it is written; the left subtree is written completely
 // before the right one. Nodes are built in memory and the file is written
-// beside the index's name, forced to disk and renamed into place, so a kill
-// at any instant leaves the old file or the whole new one.
+// as a platform::NewFile (unnamed where the file system allows), forced to
+// disk and given the index's name only when complete, so a kill at any
+// instant leaves the old file or the whole new one, and nothing beside it
+// that the next build or open does not remove.
+#include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -22,6 +27,7 @@
 #include "platform/file.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
+#include "platform/new_file.h"
 
 namespace korvelt::index {
 
@@ -29,8 +35,45 @@ namespace {
 
 using base::Shared;
 
+// Regular files an earlier form of the build left beside the index when it
+// was killed ("<target>.<pid>-<n>~") whose process no longer runs. Quiet:
+// what cannot be removed stays.
+void RemoveEarlierLeftovers(const std::string& target) {
+  const std::string base = LastComponent(target);
+  DIR* d = opendir(DirectoryOf(target).c_str());
+  if (!d) return;
+  while (const dirent* e = readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() < base.size() + 5 || entry.compare(0, base.size(), base) != 0 || entry[base.size()] != '.' ||
+        entry.back() != '~')
+      continue;
+    const std::string middle = entry.substr(base.size() + 1, entry.size() - base.size() - 2);
+    const size_t dash = middle.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == middle.size() || dash > 9 ||
+        middle.find_first_not_of("0123456789-") != std::string::npos || middle.find('-', dash + 1) != std::string::npos)
+      continue;
+    const long pid = std::stol(middle.substr(0, dash));
+    if (pid <= 0 || pid == static_cast<long>(getpid()) || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+      continue;
+    const std::string path = target.substr(0, target.size() - base.size()) + entry;
+    if (platform::KindOf(path) == platform::PathKind::kRegular) platform::RemoveFile(path);
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+void RemoveBuildLeftovers(const std::string& index_path) {
+  const std::string target = platform::ResolveLinks(index_path);
+  platform::RemoveLeftovers(target);
+  RemoveEarlierLeftovers(target);
+}
+
+namespace {
+
 // The file being built: its records in memory when there is room, else
-// written one by one.
+// written one by one. A platform::NewFile: unnamed (or under its temporary
+// name) until Commit forces it to disk and gives it the index's name.
 class BuildFile {
  public:
   BuildFile(const std::string& index_name, uint8_t key_len)
@@ -42,33 +85,23 @@ class BuildFile {
     Abandon();
   }
 
-  // Creates the file beside the index's name, exclusively. 0 or the error.
+  // Starts the new file for the index's name (for a symbolic link, for the
+  // file the link ends at, so the link stays a link). 0 or the error.
   int Create() {
-    static unsigned serial = 0;
-    int last_err = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = name_ + "." + std::to_string(getpid()) + "-" + std::to_string(++serial) + "~";
-      int fd = -1;
-      const int err = platform::OpenFile(path_, platform::OpenMode::kCreateNew, &fd);
-      if (err == 0) {
-        fd_ = fd;
-        IndexState& s = IndexUnit();
-        s.BuildFile = path_;
-        s.BuildFd = fd;
-        int old = -1;
-        if (platform::OpenFile(name_, platform::OpenMode::kRead, &old) == 0) {
-          platform::CopyFileAccess(old, fd_);  // the rebuilt index keeps its access rights
-          platform::CloseFile(old);
-        }
-        return 0;
-      }
-      last_err = err;
-      // Taken (5): another name; anything else will not get better.
-      if (err != platform::kErrAccessDenied) break;
+    const std::string target = platform::ResolveLinks(name_);
+    RemoveEarlierLeftovers(target);
+    if (int err = file_.Begin(target)) return err;  // which removes the leftovers of killed builds
+    IndexUnit().Building = &file_;
+    int old = -1;
+    if (platform::OpenFile(target, platform::OpenMode::kRead, &old) == 0) {
+      platform::CopyFileAccess(old, file_.fd());  // the rebuilt index keeps its access rights
+      platform::CloseFile(old);
     }
-    path_.clear();
-    return last_err;
+    return 0;
   }
+  // What has the new file's temporary name when Create or Commit failed
+  // because of it ("" otherwise).
+  const std::string& InTheWay() const { return file_.InTheWay(); }
 
   // Room for the anchor and `nodes` nodes in memory (else nodes go straight
   // to the file).
@@ -85,7 +118,7 @@ class BuildFile {
     }
     uint8_t padded[kMaxNodeSize] = {};
     std::memcpy(padded, raw, size);
-    return platform::WriteAt(fd_, static_cast<uint64_t>(n) * static_cast<uint64_t>(node_size_), padded,
+    return platform::WriteAt(file_.fd(), static_cast<uint64_t>(n) * static_cast<uint64_t>(node_size_), padded,
                              static_cast<size_t>(node_size_));
   }
 
@@ -108,7 +141,7 @@ class BuildFile {
     out[20] = key_len_;
     CopyFixed(out + 21, key, key_len_);
     if (out != raw) return 0;
-    return platform::WriteAt(fd_, static_cast<uint64_t>(n) * static_cast<uint64_t>(node_size_), raw,
+    return platform::WriteAt(file_.fd(), static_cast<uint64_t>(n) * static_cast<uint64_t>(node_size_), raw,
                              static_cast<size_t>(node_size_));
   }
 
@@ -119,7 +152,7 @@ class BuildFile {
       std::memcpy(image_, raw, kAnchorSize);
       return 0;
     }
-    return platform::WriteAt(fd_, 0, raw, kAnchorSize);
+    return platform::WriteAt(file_.fd(), 0, raw, kAnchorSize);
   }
 
   // The image of the whole file, when it is held in memory (ownership
@@ -135,39 +168,27 @@ class BuildFile {
   // The nodes held in memory to the file.
   int Flush() {
     if (!image_) return 0;
-    return platform::WriteAt(fd_, 0, image_, static_cast<size_t>(records_ * node_size_));
+    return platform::WriteAt(file_.fd(), 0, image_, static_cast<size_t>(records_ * node_size_));
   }
 
   // To disk and into place under the index's name.
   int Commit() {
-    if (int err = platform::SyncFile(fd_)) return err;
-    if (int err = platform::RenameFile(path_, name_)) return err;
-    const int fd = fd_;
-    fd_ = -1;
-    path_.clear();
-    IndexState& s = IndexUnit();
-    s.BuildFile.clear();
-    s.BuildFd = -1;
-    return platform::CloseFile(fd);
+    if (int err = file_.Commit()) return err;
+    IndexUnit().Building = nullptr;
+    return platform::CloseFile(file_.Release());
   }
 
-  // Removes a build that did not finish.
+  // Gives up a build that did not finish: nothing of it stays.
   void Abandon() {
-    if (fd_ >= 0) platform::CloseFile(fd_);
-    if (!path_.empty()) platform::RemoveFile(path_);
-    fd_ = -1;
-    path_.clear();
-    IndexState& s = IndexUnit();
-    s.BuildFile.clear();
-    s.BuildFd = -1;
+    file_.Abandon();
+    if (IndexUnit().Building == &file_) IndexUnit().Building = nullptr;
   }
 
  private:
   std::string name_;
-  std::string path_;
   uint8_t key_len_;
   int32_t node_size_;
-  int fd_ = -1;
+  platform::NewFile file_;
   uint8_t* image_ = nullptr;
   int64_t records_ = 0;
 };
@@ -341,8 +362,9 @@ void Index_On(base::KeyMaker maker, std::string_view file_name) {
   const int32_t count = DbRecCount();
 
   BuildFile file(name, key_len);
+  auto in_the_way = [&] { return file.InTheWay().empty() ? "" : " (" + file.InTheWay() + " is in the way)"; };
   if (int err = file.Create()) {
-    base::Fail(static_cast<int16_t>(err), "Error creating index file: " + name);
+    base::Fail(static_cast<int16_t>(err), "Error creating index file: " + name + in_the_way());
     return;
   }
   file.Reserve(count < 1 ? 1 : (count > kMaxSortRecords ? kMaxSortRecords : count));
@@ -375,14 +397,16 @@ void Index_On(base::KeyMaker maker, std::string_view file_name) {
       return;
     }
   } else if (!SortAndBuild(maker, file, count, key_len, name, &anchor)) {
-    base::Fail(base::kErrInternal, "Failure during key sort for " + name + ". (Index_On)");
+    // The first error is the one that says what went wrong (212 "Too many
+    // records to sort", a key length, a disk full): it stands.
+    if (Shared().ErrorCode == 0) base::Fail(base::kErrInternal, "Failure during key sort for " + name + ". (Index_On)");
     return;
   }
   int err = file.WriteAnchor(anchor);
   if (!err) err = file.Flush();
   if (!err) err = file.Commit();
   if (err) {
-    base::Fail(static_cast<int16_t>(err), "Error writing index file: " + name);
+    base::Fail(static_cast<int16_t>(err), "Error writing index file: " + name + in_the_way());
     return;
   }
 

@@ -41,22 +41,22 @@ void EncodeNode(const Node& n, uint8_t key_len, uint8_t* out) {
   std::memset(out + 21 + have, 0, key_len - have);
 }
 
-uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out) {
-  out->RecNum = GetLong(in);
-  out->NodeNum = GetLong(in + 4);
-  out->Right = GetLong(in + 8);
-  out->Left = GetLong(in + 12);
-  out->Parent = GetLong(in + 16);
-  out->KeyLength = key_len;
-  CopyFixed(reinterpret_cast<uint8_t*>(out->Key), in + 21, key_len);
-  return in[20];
-}
-
 std::string IndexPathFor(std::string_view file_name) {
   const size_t slash = file_name.rfind('/');
   const size_t base_at = slash == std::string_view::npos ? 0 : slash + 1;
   if (file_name.substr(base_at).find('.') != std::string_view::npos) return std::string(file_name);
   return base::TrimRight(file_name) + ".IND";
+}
+
+std::string DirectoryOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  return slash == 0 ? "/" : std::string(path.substr(0, slash));
+}
+
+std::string LastComponent(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace korvelt::index

@@ -13,7 +13,9 @@
 //   11   1   AtBOF        the order's flags when last written; never read
 //   12   1   AtEOF
 //   13   4   IndexedRecs  database records this index covers
-//   17   4   (unused)
+//   17   4   (unused)     "CHG!" while a change is not yet on disk: an index
+//                         opened with it there was cut off in a change and
+//                         must be built again; otherwise kept as found
 //
 //   node (records 1 and up)
 //    0   4   RecNum       database record; 0 marks a deleted routing node
@@ -43,6 +45,8 @@ inline constexpr int kNodeHeader = 21;  // R = L + kNodeHeader
 inline constexpr int kMaxKeyLen = 100;
 inline constexpr int kMaxNodeSize = kMaxKeyLen + kNodeHeader;  // 121
 inline constexpr size_t kFileNameMax = 79;
+// The anchor's unused bytes while the index is being changed.
+inline constexpr uint8_t kChangingMark[4] = {'C', 'H', 'G', '!'};
 
 struct Anchor {
   uint16_t Version = kIndexVersion;
@@ -88,8 +92,9 @@ Anchor DecodeAnchor(const uint8_t* in);
 // bytes or cut to L.
 void EncodeNode(const Node& n, uint8_t key_len, uint8_t* out);
 // Reads R = L + 21 bytes; the node's key is the L characters. Returns the
-// stored length byte, for the caller to check against L.
-uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out);
+// stored length byte, for the caller to check against L. Inline: a walk
+// decodes a node at every step.
+inline uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out);
 
 // Unsigned byte-string comparison: < 0, 0, > 0.
 inline int CompareKeys(std::string_view a, std::string_view b) {
@@ -151,10 +156,26 @@ inline void CopyFixed(uint8_t* to, const uint8_t* from, size_t n) {
   }
 }
 
+inline uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out) {
+  out->RecNum = GetLong(in);
+  out->NodeNum = GetLong(in + 4);
+  out->Right = GetLong(in + 8);
+  out->Left = GetLong(in + 12);
+  out->Parent = GetLong(in + 16);
+  out->KeyLength = key_len;
+  CopyFixed(reinterpret_cast<uint8_t*>(out->Key), in + 21, key_len);
+  return in[20];
+}
+
 // The file a name stands for: a name whose last path component has no "."
 // loses its trailing blanks and gets ".IND"; any other name is used as
 // given.
 std::string IndexPathFor(std::string_view file_name);
+
+// The directory part of a path ("." for a bare name, "/" for one at the
+// root) and its last component.
+std::string DirectoryOf(std::string_view path);
+std::string LastComponent(std::string_view path);
 
 }  // namespace korvelt::index
 

@@ -27,6 +27,10 @@
 
 #include "base/base.h"
 
+namespace korvelt::platform {
+class NewFile;
+}
+
 namespace korvelt::index {
 
 inline constexpr int kOrders = 7;
@@ -60,21 +64,23 @@ struct IndexState {
   // Index_On writes progress lines to the console.
   bool ShowBuildProgress = false;
   // Memory the key sort sizes its pages from (bytes). A build whose keys do
-  // not fit spills pages to the temporary file "843~~567.$$$".
+  // not fit spills pages to an unnamed scratch file beside the index.
   int32_t SortMemory = 720000;
   // Orders keep every node in memory while open (write-through); off, each
   // node is read from the file every time, as when memory is short.
   bool CacheNodes = true;
 
   Ind* Orders[kWorkAreas][kOrders] = {};
-  // The file an Index_On is writing (beside the index's name) and its
-  // handle; the exit procedure deletes it. Empty when no build runs.
-  std::string BuildFile;
-  int BuildFd = -1;
+  // The new file an Index_On is writing; the exit procedure abandons it
+  // (an unnamed one goes with its handle anyway). nullptr when no build runs.
+  platform::NewFile* Building = nullptr;
   SortReport LastSort;
 };
 
-IndexState& IndexUnit();
+// The one instance, alive for the whole run. Inline: a walk asks for it at
+// every step.
+extern IndexState index_state;
+inline IndexState& IndexUnit() { return index_state; }
 
 // Start-up: every order of an earlier run released (files closed without
 // writing), the variables at their start values, the exit procedure on the
@@ -89,7 +95,9 @@ void StartIndex();
 // blank name only closes the order. Order 1 moves the database to the
 // lowest key's record. Errors: order out of range, a null key maker or a
 // name over 79 characters 220; no database 215; the file missing (its error
-// number, "Unable to open index: "); damaged 222; wrong version 223; a key
+// number, "Unable to open index: "); damaged 222 (an anchor whose first or
+// last record is not the tree's lowest or highest key included); wrong
+// version 223; a key
 // maker of the wrong length 216 (the order stays closed). A record count
 // that differs from the database's is 222, and the order stays open.
 void SetIndex(base::KeyMaker maker, std::string_view file_name, uint8_t order);
@@ -104,14 +112,20 @@ std::string IndexFileName(uint8_t& order);
 base::KeyMaker IndexKeyMaker(uint8_t& order);
 // Order 1 of the current workarea is open.
 bool IndexActive();
+// The index file's anchor carries the mark of a change that never ended
+// (its program was killed, or a write failed, part-way): opening it is
+// refused with 222 until it is built again. False for a file that cannot
+// be read or is no index.
+bool ChangeInterrupted(std::string_view file_name);
 
 // --- Search and ordered walks ---------------------------------------------
 
 // Searches key in order CurrentOrder and sets Found: on the first live key
-// in key order that matches. On success with order 1 (and NoReposition
-// off) the database moves to that record; a record hidden there (deleted
-// and HideDeleted, or filtered) counts as a miss. A miss without
-// NoReposition puts the database past its end and IndexEOF on.
+// in key order that matches. With order 1 (and NoReposition off) hidden
+// records (deleted and HideDeleted, or filtered) are passed over as the
+// walks pass them: the search ends on the first visible record that
+// matches, and the database moves there; none visible is a miss. A miss
+// without NoReposition puts the database past its end and IndexEOF on.
 void FIND(std::string_view key);
 bool Found();
 // The cursor to the lowest (highest) live key of CurrentOrder; its record
@@ -129,13 +143,31 @@ int32_t FindPriorRec();
 // gives the wrong length, 212 when the key or the record is not in the
 // index.
 void SyncIndex();
-// The EOF and BOF flags of order 1; SetIndexBOF sets BOF.
+// The EOF and BOF flags of order 1, both true while the database is empty;
+// SetIndexBOF sets BOF.
 bool IndexEOF();
 bool IndexBOF();
 void SetIndexBOF();
 
 // --- Keeping the orders in step -------------------------------------------
 
+// Changes reach an index file in this order: its anchor marked as being
+// changed, on disk; the node writes; at the data file's commit (or the
+// close) the writes forced to disk and the mark cleared. A program killed
+// part-way leaves the mark, and the next open refuses the index (222). A
+// build writes no mark: its file takes its name only when complete.
+
+// Before APPEND (appending) or REPLACE writes the record: true when every
+// open order of the current workarea whose key the change adds or moves can
+// be written. A REPLACE asks the key maker for the new key (from the
+// caller's buffer) and compares it with the stored one. Refusals: an order
+// opened read only (the error of its open for update, "Index file NAME
+// cannot be written. (APPEND)"), one out of step after a change that did
+// not finish (222, "... must be built again. (REPLACE)").
+bool CanChangeKeys(bool appending);
+// The changed orders of the current workarea to disk and their marks
+// cleared; called after the data file's commit.
+void CommitIndexes();
 // Adds the current record's key to every open order (after APPEND).
 void AppendKeys();
 // Stores the current record's key of every open order (after every move).
@@ -156,6 +188,7 @@ void DeleteNode();
 // it as order 1 (every other order is closed) and puts the database on the
 // first visible record in key order. The file is written beside its name
 // and renamed into place when complete. More than 32,767 records: 212.
+// The first error of a build is the one reported.
 void Index_On(base::KeyMaker maker, std::string_view file_name);
 
 }  // namespace korvelt::index

@@ -7,6 +7,7 @@
 #include "index/ind.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "platform/new_file.h"
 
 namespace korvelt::index {
 
@@ -108,6 +109,7 @@ int KeySort::SetUp(int rec_size, int64_t memory, const std::string& index_name) 
     return Fail(base::kErrMemory, "Insufficient memory to sort: " + index_name);
   }
   count_ = fill_pos_ = fill_page_ = 0;
+  directory_ = DirectoryOf(index_name);
   return 0;
 }
 
@@ -140,14 +142,11 @@ uint8_t* KeySort::NextSlot() {
   }
   if (fill_pos_ == 0 && fill_page_ >= slots_) {
     if (fill_page_ == slots_) {
-      // Created exclusively and not through a symlink; unlinked at once, so
-      // nothing is left behind however the build ends.
       int fd = -1;
-      if (int err = platform::OpenFile(kSortFileName, platform::OpenMode::kCreateNew, &fd)) {
+      if (int err = platform::OpenScratchFile(directory_, &fd)) {
         Fail(err, "Failure sorting keys (Index_On)");
         return nullptr;
       }
-      platform::RemoveFile(kSortFileName);
       fd_ = fd;
       temp_used_ = true;
     }

@@ -14,10 +14,10 @@
 // last one streams full pages to the file; sorting faults pages in and out,
 // never evicting the records being compared or swapped.
 //
-// The temporary file "843~~567.$$$" is created in the current directory
-// only when pages must spill. It is created exclusively, never through a
-// symlink nor over an existing file, and unlinked at once: its space goes
-// back on every way out of the build, a kill included.
+// The pages spill to a scratch file only when they must: an unnamed file
+// (platform::OpenScratchFile) in the index's directory, which no other file
+// can be in the way of and which goes with its handle on every way out of
+// the build, a kill included.
 //
 // Errors are reported (base::Fail) where they happen and are sticky: once
 // one is set every step returns it at once.
@@ -34,7 +34,6 @@ namespace korvelt::index {
 
 inline constexpr int32_t kMaxSortRecords = 32767;
 inline constexpr int kMaxSortSlots = 11;
-inline constexpr char kSortFileName[] = "843~~567.$$$";
 
 class KeySort {
  public:
@@ -44,7 +43,8 @@ class KeySort {
   ~KeySort() { Release(); }
 
   // Pages for records of rec_size bytes from `memory` bytes. index_name goes
-  // into the memory error's text. 0 or the error number.
+  // into the memory error's text, and the scratch file into its directory.
+  // 0 or the error number.
   int SetUp(int rec_size, int64_t memory, const std::string& index_name);
   // Adds record (recno, key); key is L + 2 characters, suffix included.
   // 212 at the 32,768th record.
@@ -119,6 +119,7 @@ class KeySort {
   int32_t count_ = 0;
   int32_t fill_pos_ = 0;
   int32_t fill_page_ = 0;
+  std::string directory_;  // of the scratch file
   int fd_ = -1;
   bool temp_used_ = false;
   uint8_t* pivot_ = nullptr;

@@ -45,6 +45,7 @@ void CacheStore(Ind& x, int64_t n, const uint8_t* raw) {
   } else if (n == x.Cached) {
     if (!GrowCache(x, n + 1)) {
       x.CacheOn = false;  // nodes from here on come from the file
+      DropSequence(x);
       return;
     }
     std::memcpy(x.Cache + n * x.NodeSize, raw, static_cast<size_t>(x.NodeSize));
@@ -59,8 +60,6 @@ std::string Padded(int64_t value, int width) {
   if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
   return s;
 }
-
-Ind* OrderOf(uint8_t order) { return OrderIn(IndexUnit(), Shared().CurrentArea, order); }
 
 bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
   if (n == -1 && via == Via::kAny) {  // never through a link read from the file
@@ -94,27 +93,15 @@ bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
     }
     raw = buffer;
   }
-  Node node;
-  const uint8_t stored_len = DecodeNode(raw, x.KeyLen, &node);
-  // A node names itself, its length byte agrees, and its two children are
-  // two nodes: with the link checks below, what a walk can reach is a tree.
-  if (node.NodeNum != n || stored_len != x.KeyLen || (node.Left != 0 && node.Left == node.Right)) {
-    Corrupt(x, "Invalid node " + std::to_string(n), tag);
-    return false;
-  }
-  bool linked = true;
-  switch (via) {
-    case Via::kAny: break;
-    case Via::kRoot: linked = node.Parent == 0; break;
-    case Via::kChild: linked = node.Parent == from; break;
-    case Via::kParent: linked = node.Left == from || node.Right == from; break;
-  }
-  if (!linked) {
-    Corrupt(x, "Invalid link to node " + std::to_string(n), tag);
+  // With the link checks, what a walk can reach is a tree. Checked on the
+  // bytes, so that only a good node reaches the cursor.
+  if (!NodeBytesOk(x, raw, n, via, from)) {
+    const bool node_ok = NodeBytesOk(x, raw, n, Via::kAny, 0);
+    Corrupt(x, (node_ok ? "Invalid link to node " : "Invalid node ") + std::to_string(n), tag);
     return false;
   }
   if (raw == buffer) CacheStore(x, n, buffer);
-  x.Cur = node;
+  DecodeNode(raw, x.KeyLen, &x.Cur);
   return true;
 }
 
@@ -126,8 +113,11 @@ bool WriteNode(Ind& x, const Node& node) {
     Corrupt(x, "Invalid node number " + std::to_string(n), "write");
     return false;
   }
+  if (!BeginChange(x)) return false;
+  DropSequence(x);
   if (int err = platform::WriteAt(x.Fd, static_cast<uint64_t>(n) * static_cast<uint64_t>(x.NodeSize), raw,
                                   static_cast<size_t>(x.NodeSize))) {
+    x.OutOfStep = true;
     base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
     return false;
   }
@@ -141,10 +131,41 @@ bool WriteAnchor(Ind& x) {
   EncodeAnchor(x.anchor, raw);
   if (std::memcmp(raw, x.Written, kAnchorSize) == 0) return true;
   if (int err = platform::WriteAt(x.Fd, 0, raw, kAnchorSize)) {
+    x.OutOfStep = true;
     base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
     return false;
   }
   std::memcpy(x.Written, raw, kAnchorSize);
+  return true;
+}
+
+bool BeginChange(Ind& x) {
+  if (x.Changing) return true;
+  if (!x.Writable) {
+    base::Fail(x.WriteError, "Index file " + x.FileName + " cannot be written.");
+    return false;
+  }
+  std::memcpy(x.anchor.Unused, kChangingMark, sizeof kChangingMark);
+  // From the first byte written on, the file may hold the mark.
+  x.Changing = true;
+  if (!WriteAnchor(x)) return false;
+  if (int err = platform::SyncFile(x.Fd)) {
+    x.OutOfStep = true;
+    base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
+    return false;
+  }
+  return true;
+}
+
+bool EndChange(Ind& x) {
+  if (!x.Changing || x.OutOfStep) return true;
+  if (int err = platform::SyncFile(x.Fd)) {
+    base::Fail(static_cast<int16_t>(err), "Error writing index file: " + x.FileName);
+    return false;
+  }
+  std::memcpy(x.anchor.Unused, x.UnusedAsFound, sizeof x.UnusedAsFound);
+  if (!WriteAnchor(x)) return false;
+  x.Changing = false;
   return true;
 }
 
@@ -199,6 +220,7 @@ void LoadCache(Ind& x) {
 }
 
 void FreeCache(Ind& x) {
+  DropSequence(x);
   platform::Release(x.Cache);
   x.Cache = nullptr;
   x.Cached = x.CacheCap = 0;

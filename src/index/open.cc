@@ -9,6 +9,7 @@
 #include "platform/exit.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "platform/new_file.h"
 
 namespace korvelt::index {
 
@@ -16,15 +17,13 @@ namespace {
 
 using base::Shared;
 
-// A half-built index is removed at any end of the program; open orders are
-// left to the database engine's closing of its workareas.
+// A half-built index is given up at any end of the program; open orders
+// are left to the database engine's closing of its workareas.
 void ExitIndex() {
   IndexState& s = IndexUnit();
-  if (s.BuildFile.empty()) return;
-  if (s.BuildFd >= 0) platform::CloseFile(s.BuildFd);
-  platform::RemoveFile(s.BuildFile);
-  s.BuildFd = -1;
-  s.BuildFile.clear();
+  if (!s.Building) return;
+  s.Building->Abandon();
+  s.Building = nullptr;
 }
 
 void Unregister(Ind* x) { IndexUnit().Orders[x->Area - 1][x->Order - 1] = nullptr; }
@@ -38,6 +37,7 @@ bool OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order)
     base::Fail(static_cast<int16_t>(err), "Unable to open index: " + path);
     return false;
   }
+  RemoveBuildLeftovers(path);
   Ind* x = platform::TryNew<Ind>();
   if (!x) {
     platform::CloseFile(fd);
@@ -50,11 +50,12 @@ bool OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order)
   x->KeyMaker = maker;
   // Updates need the file open for writing; a read-only file is still read.
   int rw = -1;
-  if (platform::OpenFile(path, platform::OpenMode::kReadWrite, &rw) == 0) {
+  if (int err = platform::OpenFile(path, platform::OpenMode::kReadWrite, &rw); err == 0) {
     platform::CloseFile(fd);
     fd = rw;
   } else {
     x->Writable = false;
+    x->WriteError = static_cast<int16_t>(err);
   }
   x->Fd = fd;
   auto fail = [&](int16_t code, const std::string& text) {
@@ -70,6 +71,9 @@ bool OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order)
   x->anchor = DecodeAnchor(raw);
   std::memcpy(x->Written, raw, kAnchorSize);
   if (x->anchor.Version != kIndexVersion) return fail(base::kErrIndexVersion, "Index file version mismatch: " + path);
+  if (std::memcmp(x->anchor.Unused, kChangingMark, sizeof kChangingMark) == 0)
+    return fail(base::kErrIndexCorrupt, "Index " + path + " was cut off in a change and must be built again.");
+  std::memcpy(x->UnusedAsFound, x->anchor.Unused, sizeof x->UnusedAsFound);
   if (x->anchor.KeyLen > kMaxKeyLen) return fail(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid node size).");
   x->anchor.AtBOF = 0;
   x->anchor.AtEOF = 0;
@@ -95,15 +99,25 @@ bool OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order)
     x->LowKey.assign(x->KeyLen, '\xFF');
     if (!ReadNode(*x, 1, "1329", Via::kRoot)) return abandon();
   } else {
+    // The ends the anchor names are the ends of the tree: the walks stop at
+    // them, so a wrong one would cut every walk short.
+    const Anchor& a = x->anchor;
+    auto bad_ends = [&] {
+      base::Fail(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid first or last record).");
+      return abandon();
+    };
     bool found = false;
     if (!EndIn(*x, true, &found)) return abandon();
     if (found) {
+      if (x->Cur.RecNum != a.LastRec) return bad_ends();
       x->HighKey.assign(x->Cur.key());
       if (!EndIn(*x, false, &found)) return abandon();
+      if (x->Cur.RecNum != a.FirstRec) return bad_ends();
       x->LowKey.assign(x->Cur.key());
       if (order == 1) DbGoPhysical(x->Cur.RecNum);
     } else {
       // No live key at all (the record count check reports the rest).
+      if (a.FirstRec != 0 || a.LastRec != 0) return bad_ends();
       x->HighKey.assign(x->KeyLen, '\0');
       x->LowKey.assign(x->KeyLen, '\xFF');
     }
@@ -131,14 +145,13 @@ void FillIndexHooks(base::IndexHookTable& t) {
   t.IndexKeyMaker = IndexKeyMaker;
   t.SetIndexBOF = SetIndexBOF;
   t.CloseIndexes = CloseIndexes;
+  t.CanChangeKeys = CanChangeKeys;
+  t.CommitIndexes = CommitIndexes;
 }
 
 }  // namespace
 
-IndexState& IndexUnit() {
-  static IndexState state;
-  return state;
-}
+IndexState index_state;
 
 void StartIndex() {
   IndexState& s = IndexUnit();
@@ -199,7 +212,9 @@ void CloseIndex(uint8_t workarea, uint8_t order) {
   slot = nullptr;
   int16_t code = 0;
   std::string text;
-  if (x->Writable) {
+  // A change not yet committed goes to disk, and its mark goes (EndChange
+  // reports its own error).
+  if (x->Writable && EndChange(*x)) {
     uint8_t raw[kAnchorSize];
     EncodeAnchor(x->anchor, raw);
     if (std::memcmp(raw, x->Written, kAnchorSize) != 0) {
@@ -234,5 +249,17 @@ base::KeyMaker IndexKeyMaker(uint8_t& order) {
 }
 
 bool IndexActive() { return OrderOf(1) != nullptr; }
+
+bool ChangeInterrupted(std::string_view file_name) {
+  int fd = -1;
+  if (platform::OpenFile(IndexPathFor(file_name), platform::OpenMode::kRead, &fd) != 0) return false;
+  uint8_t raw[kAnchorSize];
+  size_t got = 0;
+  const bool read = platform::ReadAt(fd, 0, raw, kAnchorSize, &got) == 0 && got == kAnchorSize;
+  platform::CloseFile(fd);
+  if (!read) return false;
+  const Anchor a = DecodeAnchor(raw);
+  return a.Version == kIndexVersion && std::memcmp(a.Unused, kChangingMark, sizeof kChangingMark) == 0;
+}
 
 }  // namespace korvelt::index

@@ -11,6 +11,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "index/ind.h"
+#include "platform/memory.h"
 
 namespace korvelt::index {
 
@@ -27,12 +28,145 @@ std::string_view Compared(const Node& n, size_t key_size) {
 
 void NotOpen(const char* text) { base::Fail(base::kErrIndexNotOpen, text); }
 
+// One step of the walk through the order's cache alone, from node `from`
+// (its bytes at raw) to the next (prior) node, deleted ones included: the
+// same links and checks as Successor / Predecessor's reads. 1: *to and
+// *to_raw set; 0: there is no such node; -1: a node it needs is not cached
+// or fails a check, and the step is left to the reads, which report what is
+// wrong.
+template <bool kForward>
+int CachedStep(const Ind& x, int32_t from, const uint8_t* raw, int32_t* to, const uint8_t** to_raw) {
+  const auto down = [](const uint8_t* r) { return GetLong(r + (kForward ? 12 : 8)); };  // Left : Right
+  int32_t n = GetLong(raw + (kForward ? 8 : 12));                                       // Right : Left
+  if (n != 0) {
+    const uint8_t* r = CheckedCachedNode(x, n, Via::kChild, from);
+    for (int64_t steps = 0; r && down(r) != 0; ++steps) {
+      if (steps > WalkLimit(x)) return -1;
+      from = n;
+      n = down(r);
+      r = CheckedCachedNode(x, n, Via::kChild, from);
+    }
+    if (!r) return -1;
+    *to = n;
+    *to_raw = r;
+    return 1;
+  }
+  int32_t parent = GetLong(raw + 16);
+  for (int64_t steps = 0; parent != 0; ++steps) {
+    if (steps > WalkLimit(x)) return -1;
+    const uint8_t* r = CheckedCachedNode(x, parent, Via::kParent, from);
+    if (!r) return -1;
+    if (down(r) == from) {  // came up from its near side: this is the next node
+      *to = parent;
+      *to_raw = r;
+      return 1;
+    }
+    from = parent;
+    parent = GetLong(r + 16);
+  }
+  return 0;
+}
+
+// CachedStep from the cursor, the node it ends on decoded into the cursor.
+template <bool kForward>
+int CachedStep(Ind& x) {
+  const uint8_t* raw = CheckedCachedNode(x, x.Cur.NodeNum, Via::kAny, 0);
+  if (!raw) return -1;
+  int32_t to;
+  const uint8_t* to_raw;
+  const int stepped = CachedStep<kForward>(x, x.Cur.NodeNum, raw, &to, &to_raw);
+  if (stepped == 1) DecodeNode(to_raw, x.KeyLen, &x.Cur);
+  return stepped;
+}
+
+// The live nodes in key order, from the cache; false (nothing made) when a
+// node is not cached or fails a check, or there is no memory for it.
+bool MakeSequence(Ind& x) {
+  const int64_t size = x.Cached;
+  auto* sequence = static_cast<int32_t*>(platform::TryAllocate(sizeof(int32_t) * static_cast<size_t>(size)));
+  auto* place = static_cast<int32_t*>(platform::TryAllocate(sizeof(int32_t) * static_cast<size_t>(size)));
+  const bool made = [&] {
+    if (!sequence || !place) return false;
+    for (int64_t i = 0; i < size; ++i) place[i] = -1;
+    int32_t n = 1;
+    const uint8_t* raw = CheckedCachedNode(x, 1, Via::kRoot, 0);
+    for (int64_t steps = 0; raw && GetLong(raw + 12) != 0; ++steps) {  // to the leftmost node
+      if (steps > WalkLimit(x)) return false;
+      const int32_t left = GetLong(raw + 12);
+      raw = CheckedCachedNode(x, left, Via::kChild, n);
+      n = left;
+    }
+    if (!raw) return false;
+    int32_t count = 0;
+    for (int64_t steps = 0;; ++steps) {
+      if (steps > WalkLimit(x)) return false;
+      if (GetLong(raw) > 0) {
+        place[n] = count;
+        sequence[count++] = n;
+      }
+      const int stepped = CachedStep<true>(x, n, raw, &n, &raw);
+      if (stepped == 0) break;
+      if (stepped < 0) return false;
+    }
+    x.SequenceCount = count;
+    return true;
+  }();
+  if (!made) {
+    platform::Release(sequence);
+    platform::Release(place);
+    return false;
+  }
+  x.Sequence = sequence;
+  x.Place = place;
+  x.PlaceSize = size;
+  return true;
+}
+
 }  // namespace
+
+void DropSequence(Ind& x) {
+  platform::Release(x.Sequence);
+  platform::Release(x.Place);
+  x.Sequence = x.Place = nullptr;
+  x.SequenceCount = 0;
+  x.SequenceAt = -1;
+  x.PlaceSize = 0;
+  x.SlowSteps = 0;
+}
+
+bool SequenceStep(Ind& x, bool forward, int32_t* result) {
+  if (!x.Sequence) return false;
+  const int32_t n = x.Cur.NodeNum;
+  int32_t at = x.SequenceAt;
+  if (at < 0 || at >= x.SequenceCount || x.Sequence[at] != n) {
+    if (n < 1 || n >= x.PlaceSize || x.Place[n] < 0) return false;
+    at = x.Place[n];
+  }
+  at += forward ? 1 : -1;
+  if (at < 0 || at >= x.SequenceCount) {
+    // No live node beyond: the end, whatever the anchor says.
+    (forward ? x.anchor.AtEOF : x.anchor.AtBOF) = 1;
+    return true;
+  }
+  DecodeNode(x.Cache + int64_t{x.Sequence[at]} * x.NodeSize, x.KeyLen, &x.Cur);
+  x.SequenceAt = at;
+  *result = x.Cur.RecNum;
+  return true;
+}
+
+void CountSlowStep(Ind& x) {
+  if (x.Sequence || !x.CacheOn || x.Cached != x.Records) return;
+  const int64_t enough = x.Records / 16 > 64 ? x.Records / 16 : 64;
+  if (++x.SlowSteps >= enough && !MakeSequence(x)) x.SlowSteps = 0;
+}
 
 bool Successor(Ind& x, bool* found) {
   *found = false;
-  const Node start = x.Cur;
-  if (start.NodeNum < 1) return true;  // the virtual end node has nothing after it
+  if (x.Cur.NodeNum < 1) return true;  // the virtual end node has nothing after it
+  if (const int stepped = CachedStep<true>(x); stepped >= 0) {
+    *found = stepped == 1;
+    return true;
+  }
   int64_t steps = 0;
   if (x.Cur.Right != 0) {
     if (!ReadNode(x, x.Cur.Right, "525", Via::kChild, x.Cur.NodeNum)) return false;
@@ -58,22 +192,24 @@ bool Successor(Ind& x, bool* found) {
       return true;
     }
   }
-  x.Cur = start;
   return true;
 }
 
 bool Predecessor(Ind& x, bool* found) {
   *found = false;
-  const Node start = x.Cur;
   int64_t steps = 0;
-  if (start.NodeNum == -1) {
+  if (x.Cur.NodeNum == -1) {
     // One step back from the end is the last key.
-    if (start.Parent < 1) return true;
-    if (!ReadNode(x, start.Parent, "655")) return false;
+    if (x.Cur.Parent < 1) return true;
+    if (!ReadNode(x, x.Cur.Parent, "655")) return false;
     *found = true;
     return true;
   }
-  if (start.NodeNum < 1) return true;
+  if (x.Cur.NodeNum < 1) return true;
+  if (const int stepped = CachedStep<false>(x); stepped >= 0) {
+    *found = stepped == 1;
+    return true;
+  }
   if (x.Cur.Left != 0) {
     if (!ReadNode(x, x.Cur.Left, "627", Via::kChild, x.Cur.NodeNum)) return false;
     while (x.Cur.Right != 0) {
@@ -98,38 +234,41 @@ bool Predecessor(Ind& x, bool* found) {
       return true;
     }
   }
-  x.Cur = start;
   return true;
 }
 
+namespace {
+
+// Puts the cursor back on node `start` (read again: a walk that found
+// nothing is rare, a copy of the node at every step is not).
+bool BackTo(Ind& x, int32_t start, const char* tag) {
+  return x.Cur.NodeNum == start || ReadNode(x, start, tag);
+}
+
+}  // namespace
+
 bool NextLive(Ind& x, bool* found) {
-  const Node start = x.Cur;
+  const int32_t start = x.Cur.NodeNum;
   for (int64_t steps = 0;; ++steps) {
     if (steps > WalkLimit(x)) {
       LinkCycle(x, "581");
       return false;
     }
     if (!Successor(x, found)) return false;
-    if (!*found) {
-      x.Cur = start;
-      return true;
-    }
+    if (!*found) return BackTo(x, start, "581");
     if (x.Cur.live()) return true;
   }
 }
 
 bool PriorLive(Ind& x, bool* found) {
-  const Node start = x.Cur;
+  const int32_t start = x.Cur.NodeNum;
   for (int64_t steps = 0;; ++steps) {
     if (steps > WalkLimit(x)) {
       LinkCycle(x, "694");
       return false;
     }
     if (!Predecessor(x, found)) return false;
-    if (!*found) {
-      x.Cur = start;
-      return true;
-    }
+    if (!*found) return BackTo(x, start, "694");
     if (x.Cur.live()) return true;
   }
 }
@@ -179,7 +318,8 @@ bool NextIn(Ind& x, int32_t* result) {
   if (DbRecCount() == 0) return true;
   x.anchor.AtBOF = 0;
   x.anchor.AtEOF = x.Cur.RecNum == x.anchor.LastRec;
-  if (x.anchor.AtEOF) return true;
+  if (x.anchor.AtEOF || SequenceStep(x, true, result)) return true;
+  CountSlowStep(x);
   bool found = false;
   if (!NextLive(x, &found)) {
     // A damaged file: the walk can go no further, so the order is at its
@@ -201,7 +341,8 @@ bool PriorIn(Ind& x, int32_t* result) {
   if (DbRecCount() == 0) return true;
   x.anchor.AtEOF = 0;
   x.anchor.AtBOF = x.Cur.RecNum == x.anchor.FirstRec;
-  if (x.anchor.AtBOF) return true;
+  if (x.anchor.AtBOF || SequenceStep(x, false, result)) return true;
+  CountSlowStep(x);
   bool found = false;
   if (!PriorLive(x, &found)) {
     x.anchor.AtBOF = 1;
@@ -332,11 +473,21 @@ bool FindIn(Ind& x, std::string_view search) {
   if (x.Cur.NodeNum != match && !NextIn(x, &r)) return false;
   r = x.Cur.RecNum;
   if (x.Order == 1 && !s.NoReposition) {
-    DbGoPhysical(r);
-    if (Shared().ErrorCode != 0) return false;
-    if (!DbRecVisible()) {
-      s.Found = false;
-      if (!Missed(x, saved, false)) return false;
+    // On the first visible record among the matches, as a walk meets them.
+    for (int64_t steps = 0;; ++steps) {
+      DbGoPhysical(r);
+      if (Shared().ErrorCode != 0) return false;
+      if (DbRecVisible()) break;
+      if (steps > WalkLimit(x)) {
+        LinkCycle(x, "862");
+        return false;
+      }
+      if (!NextIn(x, &r)) return false;
+      if (x.anchor.AtEOF || CompareKeys(Compared(x.Cur, key.size()), key) != 0) {
+        s.Found = false;
+        if (!Missed(x, saved, false)) return false;
+        break;
+      }
     }
     SaveKeys();
   }
@@ -428,14 +579,16 @@ void SyncIndex() {
   }
 }
 
+// An empty database is at both ends, as the data file's own flags say:
+// GoTop and SKIP return at once there and never reach the order.
 bool IndexEOF() {
   Ind* x = OrderOf(1);
-  return x && x->anchor.AtEOF;
+  return x && (x->anchor.AtEOF || DbRecCount() == 0);
 }
 
 bool IndexBOF() {
   Ind* x = OrderOf(1);
-  return x && x->anchor.AtBOF;
+  return x && (x->anchor.AtBOF || DbRecCount() == 0);
 }
 
 void SetIndexBOF() {

@@ -133,9 +133,50 @@ void AppendIndex(uint8_t order, std::string_view key) {
   AppendIndexIn(*x, key);
 }
 
-void AppendKeys() {
+bool CanChangeKeys(bool appending) {
+  const char* op = appending ? " (APPEND)" : " (REPLACE)";
   for (uint8_t o = 1; o <= kOrders; ++o) {
     Ind* x = OrderOf(o);
+    if (!x) continue;
+    if (x->OutOfStep) {
+      base::Fail(base::kErrIndexCorrupt,
+                 "Index " + x->FileName + " is out of step with its database and must be built again." + op);
+      return false;
+    }
+    if (x->Writable || (!appending && x->KeyMaker() == x->Keystorage)) continue;
+    base::Fail(x->WriteError, "Index file " + x->FileName + " cannot be written." + op);
+    return false;
+  }
+  return true;
+}
+
+void CommitIndexes() {
+  for (uint8_t o = 1; o <= kOrders; ++o)
+    if (Ind* x = OrderOf(o); x && !EndChange(*x)) return;
+}
+
+namespace {
+
+// Every order a change will update is marked, on disk, before the first of
+// them is touched, and counts as out of step until its own update is done:
+// an error part-way (a key length, a write) leaves the marks of the orders
+// it did not finish.
+bool MarkForChange(Ind* const* orders) {
+  for (int i = 0; i < kOrders; ++i) {
+    if (!orders[i]) continue;
+    if (!BeginChange(*orders[i])) return false;
+    orders[i]->OutOfStep = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+void AppendKeys() {
+  Ind* orders[kOrders] = {};
+  for (uint8_t o = 1; o <= kOrders; ++o) orders[o - 1] = OrderOf(o);
+  if (!MarkForChange(orders)) return;
+  for (Ind* x : orders) {
     if (!x) continue;
     const std::string key = x->KeyMaker();
     if (!CheckKeyLength(*x, key, false)) return;
@@ -143,17 +184,28 @@ void AppendKeys() {
     // A count read from a damaged file may stand at the top of the range.
     x->anchor.IndexedRecs = static_cast<int32_t>(static_cast<uint32_t>(x->anchor.IndexedRecs) + 1u);
     if (!WriteAnchor(*x)) return;
+    x->OutOfStep = false;
   }
 }
 
 // After every move of the database: the states looked up once, not per
 // order.
 void SaveKeys() {
-  const base::SharedState& shared = Shared();
-  IndexState& s = IndexUnit();
+  const uint8_t area = Shared().CurrentArea;
+  if (area < 1 || area > kWorkAreas) return;
+  Ind* const* orders = IndexUnit().Orders[area - 1];
   for (uint8_t o = 1; o <= kOrders; ++o) {
-    Ind* x = OrderIn(s, shared.CurrentArea, o);
+    Ind* x = orders[o - 1];
     if (!x) continue;
+    // Order 1's cursor stands on the current record's node after a move:
+    // the key the index holds for the record is the one a REPLACE must
+    // find it by, and taking it costs no key maker call.
+    if (o == 1 && x->Cur.live() && x->Cur.RecNum == DbRecNo()) {
+      x->Keystorage.resize(x->KeyLen);  // a move of the length alone after the first
+      CopyFixed(reinterpret_cast<uint8_t*>(x->Keystorage.data()), reinterpret_cast<const uint8_t*>(x->Cur.Key),
+                x->KeyLen);
+      continue;
+    }
     std::string key = x->KeyMaker();
     if (!CheckKeyLength(*x, key, false)) return;
     x->Keystorage = std::move(key);
@@ -166,12 +218,22 @@ void DeleteNode() {
 
 void ReplaceKeys() {
   IndexState& s = IndexUnit();
+  // The orders whose key moves, with their new keys.
+  Ind* moving[kOrders] = {};
+  std::string keys[kOrders];
   for (uint8_t o = 1; o <= kOrders; ++o) {
     Ind* x = OrderOf(o);
     if (!x) continue;
-    const std::string key = x->KeyMaker();
+    keys[o - 1] = x->KeyMaker();
+    if (keys[o - 1] != x->Keystorage) moving[o - 1] = x;
+  }
+  if (!MarkForChange(moving)) return EndReplace();
+  for (uint8_t o = 1; o <= kOrders; ++o) {
+    Ind* x = OrderOf(o);
+    if (!x) continue;
+    const std::string& key = keys[o - 1];
     if (!CheckKeyLength(*x, key, false)) return EndReplace();
-    if (key == x->Keystorage) continue;
+    if (!moving[o - 1]) continue;
     const std::string stored = x->Keystorage;
     const int32_t recno = DbRecNo();
     s.NoReposition = true;
@@ -199,6 +261,7 @@ void ReplaceKeys() {
       return EndReplace();
     }
     if (!DeleteNodeIn(*x) || !AppendIndexIn(*x, key)) return EndReplace();
+    x->OutOfStep = false;
     EndReplace();
   }
 }

@@ -34,6 +34,7 @@ e2e_keys F10
 e2e_wait_for 'Select State' 5
 e2e_screen | grep -q 'Alabama' || e2e_fail "the list does not start at Alabama"
 e2e_type 'w'
+e2e_wait_bar Washington 5
 e2e_keys Enter
 e2e_wait_for 'State   : WA' 5
 e2e_screen | grep -q 'Select State' && e2e_fail "the pick list was not taken away"

@@ -48,7 +48,9 @@ e2e_type Hartford; e2e_keys Enter
 e2e_wait_for 'Addressee State'
 e2e_keys F10
 e2e_wait_for 'Select State'
-e2e_type c; e2e_keys Down Down Enter       # California, Colorado, Connecticut
+e2e_type c
+e2e_wait_bar California                    # the search is over: keys now are not dropped
+e2e_keys Down Down Enter                   # Colorado, Connecticut
 e2e_wait_for 'Hartford +CT'
 e2e_keys Enter
 e2e_type 06101

@@ -27,9 +27,12 @@ e2e_keys Down Down Up N d       # 3
 e2e_wait_dbf "5 3271 eof: *1 2 *3 4 *5"
 e2e_keys n n n n p d            # N stops on the last, P goes to 4
 e2e_wait_dbf "5 3271 eof: *1 2 *3 *4 *5"
-e2e_keys PageDown Home F2 End z Escape  # ignored keys
-sleep 0.2                       # (Esc and t at once would be Alt-T)
-e2e_keys t p d                  # P on the first stays
+e2e_keys PageDown Home F2 End z  # ignored keys
+e2e_keys t
+e2e_wait_for 'Record #    1 of'   # idle at the key wait again
+e2e_keys Escape                 # ignored too; alone, or with a key right
+sleep 0.3                       # behind it, it would be that key with Alt
+e2e_keys p d                    # P on the first stays
 e2e_wait_dbf "5 3271 eof: 1 2 *3 *4 *5"
 e2e_keys o d                    # D on a marked record unmarks it
 e2e_wait_dbf "5 3271 eof: 1 2 *3 *4 5"

@@ -10,6 +10,7 @@
 #   e2e_type 'some text'            # literal text
 #   code=$(e2e_wait_exit 10)        # exit code of the command started with e2e_run
 #   e2e_screen                      # the screen as 25 text lines
+#   e2e_wait_bar 'California' 5     # waits until a list's bar stands on that item
 #   e2e_fail "message"              # prints the screen and ends the test with failure
 #   e2e_expect "$got" "$want" what  # fails the test when they differ
 #   e2e_dbf make|show FILE ...      # message databases through tests/e2e/dbf.py
@@ -98,6 +99,19 @@ e2e_wait_for() {
     sleep 0.1
     waited=$((waited + 1))
     [ $waited -ge $((timeout * 10)) ] && e2e_fail "screen never matched /$pattern/"
+  done
+  return 0
+}
+
+# A list's bar is where the colour changes right at the item's text: the
+# screen with its attributes shows a colour sequence just before it. (A
+# list's letter search drops keys typed while it runs: wait for its end.)
+e2e_wait_bar() {
+  local item=$1 timeout=${2:-10} waited=0
+  while ! e2e_tmux capture-pane -e -p -t e2e | grep -q $'\e\\[[0-9;]*m'"$item"; do
+    sleep 0.1
+    waited=$((waited + 1))
+    [ $waited -ge $((timeout * 10)) ] && e2e_fail "the bar never stood on $item"
   done
   return 0
 }

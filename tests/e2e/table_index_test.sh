@@ -50,6 +50,15 @@ print(len(recs), ','.join('%d=%s' % (n, k) for k, n in sorted(recs)))"
 expect_index_true() { e2e_expect "$(index_walk NAMES.IND)" "$(index_wanted)" "NAMES.IND $1"; }
 # The first column of the five data rows.
 rows() { e2e_screen | sed -n '4,8p' | cut -c1-20 | sed 's/ *$//' | paste -sd, -; }
+# Waits until the screen no longer matches (extended regex).
+wait_gone() {
+  local i
+  for i in $(seq 1 50); do
+    e2e_screen | grep -Eq -- "$1" || return 0
+    sleep 0.1
+  done
+  e2e_fail "the screen still matches /$1/"
+}
 wait_rows() {
   local i
   for i in $(seq 1 50); do
@@ -84,8 +93,8 @@ e2e_wait_for 'Rec:1/5 '
 k F6; k C-y; e2e_type 'Zed'; k Enter
 e2e_wait_for '^Zed NOT found\. Press any key\.\.\. *$'
 k x
+wait_gone 'NOT found'
 e2e_wait_for 'Rec:1/5 '
-e2e_screen | grep -q 'NOT found' && e2e_fail "the message stayed"
 
 echo "-- an edit that changes a name moves the row, and the table follows it"
 k Home; k F2; k Home; k C-y; e2e_type 'Zoe Adams'; k Enter
@@ -145,4 +154,32 @@ wait_rows "Adam Ant,Carl Berg,Dora Lind,Eve Long,Zoe Adams"
 k Escape
 e2e_expect "$(e2e_wait_exit)" 0 "exit code, built anew"
 expect_index_true "built anew"
+
+echo "-- an index cut off in a change is refused, and built again on Y"
+# What a program killed between the index writes of a REPLACE leaves: the
+# record changed in the data file, the index's anchor marked as changing.
+py "
+import dbf
+t = dbf.Table('$E2E_DIR/PEOPLE.DBF'); t.open(dbf.READ_WRITE); dbf.write(t[0], name='Yan Ode'); t.close()"
+py "
+d = bytearray(open('$E2E_DIR/NAMES.IND', 'rb').read()); d[17:21] = b'CHG!'
+open('$E2E_DIR/NAMES.IND', 'wb').write(d)"
+cp "$E2E_DIR/NAMES.IND" "$E2E_DIR/names.keep"
+reason="NAMES.IND: Index NAMES.IND was cut off in a change and must be built again. (error 222)"
+set +e
+out=$(cd "$E2E_DIR" && "$bin" -i NAMES -k NAME PEOPLE.DBF 2>&1 </dev/null); code=$?
+set -e
+e2e_expect "$code:$out" "1:$reason
+Build it again? (Y/N) 
+korvelt_table: $reason; without the file, -k NAME builds it anew" "no answer"
+cmp -s "$E2E_DIR/NAMES.IND" "$E2E_DIR/names.keep" || e2e_fail "a refused index was changed"
+e2e_run "$bin -i NAMES -k NAME PEOPLE.DBF"
+e2e_wait_for '^Build it again\? \(Y/N\) *$'
+e2e_screen | grep -q "^NAMES.IND: Index NAMES.IND was cut off in a change" || e2e_fail "the reason is not shown"
+e2e_type y; k Enter
+wait_rows "Adam Ant,Carl Berg,Eve Long,Yan Ode,Zoe Adams"
+k Escape
+e2e_expect "$(e2e_wait_exit)" 0 "exit code, built again"
+expect_index_true "built again"
+ls "$E2E_DIR" | grep -q '~$' && e2e_fail "a build's file was left: $(ls "$E2E_DIR")"
 echo "PASS"

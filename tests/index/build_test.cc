@@ -1,6 +1,10 @@
-// The key sort and Index_On: order, spilling to the temporary file, the
-// record limit, every error of the steps, the file written beside its name,
-// and the progress lines.
+// The key sort and Index_On: order, spilling to the scratch file, the
+// record limit, every error of the steps, the new file put in place whole
+// (builds halted or killed at each step, and their leftovers), and the
+// progress lines.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +16,7 @@
 #include "index_test_util.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/new_file.h"
 
 namespace korvelt::index::testing {
 namespace {
@@ -44,7 +49,7 @@ TEST_F(SortTest, SortsByKeyThenRecordInMemoryAndSpilled) {
     KeySort sort;
     ASSERT_EQ(sort.SetUp(5 + 7, memory, "X.IND"), 0);
     for (int32_t r = n; r >= 1; --r) ASSERT_EQ(sort.Add(r, Suffixed(keys[r - 1], r)), 0);
-    EXPECT_FALSE(fs::exists(kSortFileName));  // never left under its name
+    EXPECT_TRUE(fs::is_empty(".")) << "the pages spill to a file without a name";
     ASSERT_EQ(sort.Sort(), 0);
     uint8_t rec[12];
     for (int32_t p = 1; p <= n; ++p) {
@@ -62,7 +67,7 @@ TEST_F(SortTest, SortsByKeyThenRecordInMemoryAndSpilled) {
       EXPECT_EQ(sort.records_per_page(), 65024 / 12);
     }
     sort.Release();
-    EXPECT_FALSE(fs::exists(kSortFileName));
+    EXPECT_TRUE(fs::is_empty("."));
   }
 }
 
@@ -174,34 +179,44 @@ TEST_F(SortTest, LimitAndErrors) {
 }
 
 TEST_F(SortTest, TemporaryFileFaults) {
-  auto spill = [](KeySort& sort) {
-    int err = sort.SetUp(8, 10000, "X.IND");
+  auto spill = [](KeySort& sort, const char* index_name = "X.IND") {
+    int err = sort.SetUp(8, 10000, index_name);
     for (int32_t r = 1; r <= 2000 && !err; ++r) err = sort.Add(r, Suffixed(std::string(1, static_cast<char>(r % 7)), r));
     if (!err) err = sort.Sort();
     return err;
   };
   {
-    // A name taken by something else is neither followed nor replaced.
+    // Whatever has the name the sort file once had is in nobody's way, and
+    // is neither followed nor touched.
     std::ofstream("victim") << "precious";
-    fs::create_symlink("victim", kSortFileName);
+    std::ofstream("843~~567.$$$") << "left by a killed build";
+    fs::create_symlink("victim", "843~~567.$$$.link");
     KeySort sort;
-    EXPECT_EQ(spill(sort), 5);
-    EXPECT_EQ(Text(), "Failure sorting keys (Index_On)");
-    EXPECT_TRUE(fs::is_symlink(kSortFileName));
+    EXPECT_EQ(spill(sort), 0) << Text();
+    EXPECT_TRUE(sort.temp_file_used());
     EXPECT_EQ(ReadBytes("victim"), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
-    fs::remove(kSortFileName);
+    EXPECT_EQ(ReadBytes("843~~567.$$$").size(), 22u);
+    EXPECT_TRUE(fs::is_symlink("843~~567.$$$.link"));
   }
   const struct {
+    const char* what;
+    const char* index_name;  // the scratch file goes to its directory
+    bool inject;             // the first `op` fails with `code`
     platform::FileOp op;
     int code;
     const char* text;
-  } faults[] = {{platform::FileOp::kWrite, 101, "Write error - disk full. (Index_On)"},
-                {platform::FileOp::kRead, 100, "Read error reading sort page. (Index_On)"}};
+  } faults[] = {
+      {"a page write", "X.IND", true, platform::FileOp::kWrite, 101, "Write error - disk full. (Index_On)"},
+      {"a page read", "X.IND", true, platform::FileOp::kRead, 100, "Read error reading sort page. (Index_On)"},
+      {"no directory for the scratch file", "nodir/X.IND", false, platform::FileOp::kOpen, 2,
+       "Failure sorting keys (Index_On)"},
+  };
   for (const auto& f : faults) {
+    SCOPED_TRACE(f.what);
     ClearError();
-    db::testing::FailNth(f.op, 1, f.code);
+    if (f.inject) db::testing::FailNth(f.op, 1, f.code);
     KeySort sort;
-    EXPECT_EQ(spill(sort), f.code);
+    EXPECT_EQ(spill(sort, f.index_name), f.code);
     EXPECT_EQ(Text(), f.text);
     platform::SetFileFaultHook(nullptr);
   }
@@ -235,23 +250,29 @@ TEST_F(BuildTest, Errors) {
   const std::string long_name(76, 'N');
   const struct {
     const char* what;
-    bool with_db;
+    int32_t records;  // -1: no database open
     base::KeyMaker maker;
     std::string name;
     int16_t code;
     std::string text;
   } cases[] = {
-      {"blank name", true, KeyA, "   ", 220, "Index filename not specified. (Index_On)"},
-      {"long name", true, KeyA, long_name, 220,
+      {"blank name", 2, KeyA, "   ", 220, "Index filename not specified. (Index_On)"},
+      {"long name", 2, KeyA, long_name, 220,
        "Index filename longer than 79 characters: " + long_name + ".IND. (Index_On)"},
-      {"no database", false, KeyA, "X", 215, "Database not open attempting to index to X.IND. (Index_On)"},
-      {"key over 100", true, TooLong, "X", 216,
+      {"no database", -1, KeyA, "X", 215, "Database not open attempting to index to X.IND. (Index_On)"},
+      {"key over 100", 2, TooLong, "X", 216,
        "Key longer than 100 characters returned by user defined key maker. (Index_On)"},
-      {"no directory", true, KeyA, "nodir/X", 2, "Error creating index file: nodir/X.IND"},
+      {"no directory", 2, KeyA, "nodir/X", 2, "Error creating index file: nodir/X.IND"},
+      // The sort's own error is the report, not a second one after it.
+      {"more records than the sort takes", 32768, KeyA, "X", 212, "Too many records to sort. (Index_On)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.with_db) UseDb("B", {2}, {"BB", "AA"});
+    if (c.records >= 0) {
+      std::vector<std::string> recs;
+      for (int32_t r = 0; r < c.records; ++r) recs.push_back(r % 2 ? "BB" : "AA");
+      UseDb("B", {2}, recs);
+    }
     ClearError();
     Index_On(c.maker, c.name);
     EXPECT_EQ(Code(), c.code);
@@ -273,24 +294,66 @@ TEST_F(BuildTest, AFailedBuildLeavesTheOldIndexAsItWas) {
   ClearError();
   Index_On(BentKey, "LOG");
   BendAt() = 0;
-  EXPECT_EQ(Code(), 254);  // after the key length error, the build's own report
-  EXPECT_EQ(Text(), "Failure during key sort for LOG.IND. (Index_On)");
+  EXPECT_EQ(Code(), 216);  // the key length error stands
+  EXPECT_EQ(Text(), "Incorrect keylength returned by user defined key maker.\r\nExpected Length=  2\r\nKey=[X]");
   EXPECT_EQ(ReadBytes("LOG.IND"), old);
   EXPECT_EQ(Names(), (std::vector<std::string>{"B.DBF", "LOG.IND"}));
-  // With the sort file's name taken the build fails the same way.
-  fs::create_symlink("LOG.IND", kSortFileName);
+  // A full disk as the pages spill: the same.
   IndexUnit().SortMemory = 2500;  // three pages of 14 records: the 50 spill
+  db::testing::FailNth(platform::FileOp::kWrite, 1, 101);
   ClearError();
   Index_On(KeyA, "LOG");
-  EXPECT_EQ(Code(), 254);
-  EXPECT_EQ(ReadBytes("LOG.IND"), old);
+  platform::SetFileFaultHook(nullptr);
   IndexUnit().SortMemory = 720000;
-  Index_On(KeyA, "LOG");  // the keys fit in memory: no sort file needed
-  EXPECT_EQ(Code(), 0) << Text();
-  EXPECT_TRUE(fs::is_symlink(kSortFileName));
+  EXPECT_EQ(Code(), 101);
+  EXPECT_EQ(Text(), "Write error - disk full. (Index_On)");
+  EXPECT_EQ(ReadBytes("LOG.IND"), old);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.DBF", "LOG.IND"}));
 }
 
-TEST_F(BuildTest, AHaltDuringTheBuildRemovesTheHalfBuiltFile) {
+// Both ways a build makes its new file: unnamed where the file system
+// allows, and under its temporary name where it does not (the fault hook
+// refuses the unnamed file).
+bool& Named() {
+  static bool named = false;
+  return named;
+}
+// The step a child is killed at, once armed.
+bool& Armed() {
+  static bool armed = false;
+  return armed;
+}
+platform::FileOp& DieAt() {
+  static platform::FileOp op = platform::FileOp::kOpen;
+  return op;
+}
+int KilledAt(platform::FileOp op) {
+  if (op == platform::FileOp::kUnnamed && Named()) return 5;
+  if (Armed() && op == DieAt()) _exit(9);
+  return 0;
+}
+
+class BuildFileTest : public BuildTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    BuildTest::SetUp();
+    Named() = GetParam();
+    Armed() = false;
+    platform::SetFileFaultHook(KilledAt);
+  }
+  // A process id that no longer runs.
+  static long DeadPid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(NewFile, BuildFileTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+
+TEST_P(BuildFileTest, AHaltDuringTheBuildRemovesTheHalfBuiltFile) {
   UseDb("B", {2}, {"BB", "AA", "CC", "DD"});
   Index_On(KeyA, "LOG");
   const Bytes old = ReadBytes("LOG.IND");
@@ -307,6 +370,98 @@ TEST_F(BuildTest, AHaltDuringTheBuildRemovesTheHalfBuiltFile) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"B.DBF", "LOG.IND"}));
 }
 
+// A build killed at any of its file steps leaves the old index whole; what
+// it leaves beside it (only a named new file, or one killed at the rename)
+// goes at the next open.
+TEST_P(BuildFileTest, AKilledBuildLeavesTheOldIndexAndNothingTheNextOpenKeeps) {
+  const struct {
+    const char* what;
+    platform::FileOp unnamed_op, named_op;
+    bool leftover_unnamed, leftover_named;  // a temporary name is left
+  } cases[] = {
+      {"the create", platform::FileOp::kUnnamed, platform::FileOp::kOpen, false, false},
+      {"a page of the sort", platform::FileOp::kWrite, platform::FileOp::kWrite, false, true},
+      {"the sync", platform::FileOp::kSync, platform::FileOp::kSync, false, true},
+      {"the rename", platform::FileOp::kRename, platform::FileOp::kRename, true, true},
+  };
+  std::vector<std::string> recs;
+  for (int i = 0; i < 300; ++i) recs.push_back(std::string(1, static_cast<char>('A' + i * 7 % 26)) + "kz");
+  UseDb("K", {2, 1}, recs);
+  IndexUnit().SortMemory = 2500;  // the keys spill to the sort's scratch file
+  Index_On(KeyA, "K");
+  ASSERT_EQ(Code(), 0) << Text();
+  CloseIndexes();
+  const Bytes old = ReadBytes("K.IND");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const pid_t child = fork();
+    if (child == 0) {
+      DieAt() = GetParam() ? c.named_op : c.unnamed_op;
+      Armed() = true;
+      Index_On(KeyB, "K");  // another key length: a finished build would show
+      _exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 9) << "the child never reached the step";
+    EXPECT_EQ(ReadBytes("K.IND"), old);
+    std::vector<std::string> left = {"K.DBF", "K.IND"};
+    if (GetParam() ? c.leftover_named : c.leftover_unnamed) left.push_back(platform::TemporaryName("K.IND", child));
+    EXPECT_EQ(Names(), left);
+    SetIndex(KeyA, "K", 1);
+    EXPECT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"K.DBF", "K.IND"}));
+    CloseIndexes();
+  }
+  IndexUnit().SortMemory = 720000;
+}
+
+// Leftovers of killed builds, in today's form and in the form builds used
+// before ("K.IND.<pid>-<n>~"), go at the next open or build when their
+// process no longer runs; nothing else does.
+TEST_P(BuildFileTest, TheNextOpenOrBuildRemovesLeftoversOfKilledBuildsOnly) {
+  UseDb("K", {2}, {"BB", "AA"});
+  Index_On(KeyA, "K");
+  CloseIndexes();
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "open" : "build");
+    const std::string dead = platform::TemporaryName("K.IND", DeadPid());
+    const std::string earlier = "K.IND." + std::to_string(DeadPid()) + "-3~";
+    const std::string running = "K.IND." + std::to_string(getppid()) + "-1~";
+    const std::string other = "L.IND." + std::to_string(DeadPid()) + "-1~";
+    const std::string link = "K.IND." + std::to_string(DeadPid()) + "-2~";
+    for (const std::string& name : {dead, earlier, running, other}) std::ofstream(name) << "megabytes";
+    fs::create_symlink("K.DBF", link);
+    if (open) {
+      SetIndex(KeyA, "K", 1);
+    } else {
+      Index_On(KeyA, "K");
+    }
+    EXPECT_EQ(Code(), 0) << Text();
+    std::vector<std::string> kept = {"K.DBF", "K.IND", running, other, link};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(Names(), kept);
+    CloseIndexes();
+    for (const std::string& name : {running, other, link}) fs::remove(name);
+  }
+}
+
+// An index that is a symbolic link stays one: the rebuilt file takes the
+// place of the file it leads to.
+TEST_P(BuildFileTest, ALinkedIndexStaysALink) {
+  UseDb("K", {2, 1}, {"BBx", "AAy"});
+  fs::create_directory("real");
+  Index_On(KeyA, "real/K.IND");
+  fs::create_symlink("real/K.IND", "K.IND");
+  Index_On(KeyB, "K");
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_TRUE(fs::is_symlink("K.IND"));
+  EXPECT_EQ(ReadBytes("K.IND"), ReadBytes("real/K.IND"));
+  EXPECT_EQ(AnchorOf(ReadBytes("real/K.IND")).KeyLen, 1);  // the new one, of field B
+  EXPECT_EQ(Names(), (std::vector<std::string>{"K.DBF", "K.IND", "real"}));
+}
+
 TEST_F(BuildTest, LargestBuildSpillsAndTheNextRecordIsRefused) {
   std::vector<std::string> recs;
   std::mt19937 rng(11);
@@ -320,7 +475,7 @@ TEST_F(BuildTest, LargestBuildSpillsAndTheNextRecordIsRefused) {
   ASSERT_EQ(Code(), 0) << Text();
   EXPECT_TRUE(IndexUnit().LastSort.TempFile);
   EXPECT_GT(IndexUnit().LastSort.PagesRead, 0);
-  EXPECT_FALSE(fs::exists(kSortFileName));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"BIG.DBF", "BIG.IND"}));
   const std::vector<int32_t> order = Forward();
   ASSERT_EQ(order.size(), 32767u);
   for (size_t i = 1; i < order.size(); ++i) {

@@ -33,6 +33,8 @@ TEST_F(DamagedTest, EveryOperationEndsWithAnError) {
       {"truncated node", [] { Bytes b = Good(); b.resize(3 * 22 + 10); return b; }()},
       {"root with a parent", [] { Bytes b = Good(); PutAt(b, 1, 16, 3); return b; }()},
       {"anchor ends that name no node", [] { Bytes b = Good(); PutLong(b.data() + 2, 77); PutLong(b.data() + 6, 99); return b; }()},
+      {"anchor's first record a later key", [] { Bytes b = Good(); PutLong(b.data() + 2, 2); return b; }()},
+      {"anchor's last record an earlier key", [] { Bytes b = Good(); PutLong(b.data() + 6, 2); return b; }()},
       {"key length 100 on a short file", [] { Bytes b = Good(); b[10] = 100; return b; }()},
   };
   for (const auto& c : cases) {
@@ -75,10 +77,7 @@ TEST_F(DamagedTest, EveryOperationEndsWithAnError) {
       Append({"E"});
       note();
     }
-    const bool damaged_anchor = std::string(c.what).find("anchor") != std::string::npos;
-    if (!damaged_anchor) {
-      EXPECT_TRUE(worst == 222 || worst == 254) << "no corruption reported";
-    }
+    EXPECT_TRUE(worst == 222 || worst == 254) << "no corruption reported";
     db::CLOSEALL();
     ClearError();
   }

@@ -226,6 +226,12 @@ TEST_F(FormatTest, OpeningRefusesWhatIsNotAnIndex) {
       {"key length over 100", [&] { Bytes b = good; b[10] = 101; return b; }(), 222,
        "Corrupted index X.IND (Invalid node size)."},
       {"no node", Bytes(good.begin(), good.begin() + 23), 222, "Index file corrupted. (FIND)"},
+      {"first record not the lowest key", [&] { Bytes b = good; PutLong(b.data() + 2, 0); return b; }(), 222,
+       "Corrupted index X.IND (Invalid first or last record)."},
+      {"last record not the highest key", [&] { Bytes b = good; PutLong(b.data() + 6, 7); return b; }(), 222,
+       "Corrupted index X.IND (Invalid first or last record)."},
+      {"ends named but no live key", IndexImage(2, 1, 1, 1, {{0, 0, 0, 0, "AA"}}), 222,
+       "Corrupted index X.IND (Invalid first or last record)."},
   };
   for (const auto& c : cases) {
     WriteBytes("X.IND", c.bytes);

@@ -102,18 +102,22 @@ class ModelTest : public IndexTest {
     std::string probe = key.substr(0, KeyOf(maker_[o], Rec{"   ", "  ", " "}).size());
     const size_t L = KeyOf(maker_[o], Rec{"   ", "  ", " "}).size();
     if (exact) probe.resize(L, ' ');
+    // Order 1 moves the database and passes over hidden records as a walk
+    // does: the first visible match. The others report the first match.
+    base::Shared().HideDeleted = o == 0 && rng_() % 2;
     const Model::value_type* hit = nullptr;
     for (const auto& e : models_[o]) {
-      if ((exact ? e.first : e.first.substr(0, probe.size())) == probe) {
+      if ((exact ? e.first : e.first.substr(0, probe.size())) == probe && Visible(e.second)) {
         hit = &e;
         break;
       }
     }
     FIND(key);
+    base::Shared().HideDeleted = false;
     SCOPED_TRACE("FIND [" + key + "] order " + std::to_string(o + 1) + (exact ? " exact" : ""));
     ASSERT_EQ(Code(), 0) << Text();
     if (o == 0) {
-      const bool found = hit && Visible(hit->second);
+      const bool found = hit != nullptr;
       ASSERT_EQ(Found(), found);
       ASSERT_EQ(db::RecNo(), found ? hit->second : static_cast<int32_t>(recs_.size()) + 1);
       if (!found) {
@@ -128,6 +132,14 @@ class ModelTest : public IndexTest {
     IndexUnit().ExactKeys = false;
     IndexUnit().CurrentOrder = 1;
     db::GoTop();
+  }
+
+  void Reopen() {
+    CloseIndexes();
+    for (int o = 0; o < orders_; ++o) {
+      SetIndex(kMakers[maker_[o]], "O" + std::to_string(o + 1), static_cast<uint8_t>(o + 1));
+      ASSERT_EQ(Code(), 0) << Text();
+    }
   }
 
   void CheckMoves() {
@@ -249,6 +261,9 @@ class ModelTest : public IndexTest {
         base::Shared().HideDeleted = rng_() % 2;
         CheckMoves();
         base::Shared().HideDeleted = false;
+      } else if (op < 98) {
+        Reopen();  // what the files hold opens as it was: ends, counts, keys
+        if (HasFatalFailure()) return;
       }
       CheckOrders("step");
     }
@@ -256,10 +271,8 @@ class ModelTest : public IndexTest {
     // Reopened from the files alone.
     db::CLOSEALL();
     db::USE("M", buffer_->data(), buffer_->size());
-    for (int o = 0; o < orders_; ++o) {
-      SetIndex(kMakers[maker_[o]], "O" + std::to_string(o + 1), static_cast<uint8_t>(o + 1));
-      ASSERT_EQ(Code(), 0) << Text();
-    }
+    Reopen();
+    if (HasFatalFailure()) return;
     CheckOrders("reopened");
     db::CLOSEALL();
     for (int o = 0; o < orders_; ++o) CheckFile(o);
@@ -273,7 +286,7 @@ class ModelTest : public IndexTest {
 };
 
 TEST_F(ModelTest, RandomOperationsAgainstOrderedMultimaps) {
-  for (uint32_t seed = 1; seed <= 21 && !HasFatalFailure(); ++seed) {
+  for (uint32_t seed = 1; seed <= 40 && !HasFatalFailure(); ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Run(seed);
     db::CLOSEALL();

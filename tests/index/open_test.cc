@@ -179,6 +179,8 @@ TEST_F(OpenTest, StartUpFillsTheHooks) {
   EXPECT_EQ(t.IndexKeyMaker, &IndexKeyMaker);
   EXPECT_EQ(t.SetIndexBOF, &SetIndexBOF);
   EXPECT_EQ(t.CloseIndexes, &CloseIndexes);
+  EXPECT_EQ(t.CanChangeKeys, &CanChangeKeys);
+  EXPECT_EQ(t.CommitIndexes, &CommitIndexes);
   const IndexState& s = IndexUnit();
   EXPECT_EQ(s.CurrentOrder, 1);
   EXPECT_FALSE(s.Found || s.ExactKeys || s.SoftSeek || s.NoReposition || s.ShowBuildProgress);

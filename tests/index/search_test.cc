@@ -1,6 +1,8 @@
 // Search and ordered walks: FIND exact and by prefix, the ends, stepping
 // both ways, over built trees and over small trees written byte by byte
 // with deleted routing nodes and equal keys.
+#include <cstring>
+
 #include "index_test_util.h"
 
 namespace korvelt::index::testing {
@@ -63,7 +65,7 @@ TEST_F(SearchTest, WalksAndFindsOverTreesWithDeletedRoutingNodes) {
        1,
        {"M", "F"},
        2,
-       1,
+       2,
        {{0, 0, 2, 0, "M"}, {0, 3, 0, 1, "D"}, {2, 0, 0, 2, "F"}, {1, 0, 0, 0, "M"}},
        {2},  // record 1's node 4 is not linked: not in the index
        {{"D", false, 0}, {"F", false, 2}, {"M", false, 0}}},
@@ -157,6 +159,45 @@ TEST_F(SearchTest, FlagsAtTheEnds) {
   EXPECT_TRUE(IndexEOF());
   EXPECT_EQ(FindPriorRec(), 3);
   EXPECT_FALSE(IndexEOF());
+}
+
+// Hidden records among the matches are passed over as the walks pass them:
+// FIND ends on the first visible match in key order.
+TEST_F(SearchTest, HiddenMatchesArePassedOver) {
+  const struct {
+    const char* what;
+    std::vector<std::string> records;  // a leading '*' marks a record deleted
+    bool hide;
+    const char* key;
+    int32_t rec;  // 0: a miss
+  } cases[] = {
+      {"the first of equal keys hidden", {"*K", "K", "A", "K"}, true, "K", 2},
+      {"the first two of equal keys hidden", {"*K", "*K", "A", "K", "Z"}, true, "K", 4},
+      {"every equal key hidden", {"*K", "*K", "A", "Z"}, true, "K", 0},
+      {"the hidden matches end the index", {"A", "*K", "*K"}, true, "K", 0},
+      {"a hidden prefix match before a visible one", {"*KB", "KC", "KA"}, true, "K", 3},
+      {"a visible record of the next key is no match", {"*KA", "KB"}, true, "KA", 0},
+      {"deleted but shown", {"*K", "K"}, false, "K", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string& one = c.records[0];
+    UseDb("H", {static_cast<uint8_t>(one.size() - (one[0] == '*'))}, c.records);
+    Index_On(KeyA, "H");
+    ASSERT_EQ(Code(), 0) << Text();
+    base::Shared().HideDeleted = c.hide;
+    FIND(c.key);
+    EXPECT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(Found(), c.rec != 0);
+    EXPECT_EQ(db::RecNo(), c.rec != 0 ? c.rec : db::RecCount() + 1);
+    EXPECT_EQ(db::Eof(), c.rec == 0);
+    if (c.rec != 0) {
+      db::SKIP(-1);  // the walk from there agrees: nothing visible before it matches
+      EXPECT_TRUE(db::Bof() || Buf()->get(0).compare(0, std::strlen(c.key), c.key) != 0);
+    }
+    base::Shared().HideDeleted = false;
+    db::CLOSEALL();
+  }
 }
 
 TEST_F(SearchTest, NoRepositionAndSoftSeekKeepTheDatabaseWhereItIs) {

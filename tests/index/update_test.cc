@@ -1,6 +1,11 @@
 // Keys follow appended and replaced records: leaves appended, leaves
 // unlinked, routing nodes left behind, the ends kept, every open order in
 // step, and the errors of the update operations.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "index/ind.h"
 #include "index_test_util.h"
 
@@ -141,6 +146,170 @@ TEST_F(UpdateTest, AnEngineErrorSurvivesTheHooks) {
   EXPECT_EQ(Code(), 101);
 }
 
+// An order that cannot be written (opened read only, or out of step after a
+// change that failed part-way) refuses every change that would have to
+// update it, before the data file is written: file and index agree.
+TEST_F(UpdateTest, ChangesAnOrderCannotTakeAreRefusedBeforeTheRecordIsWritten) {
+  enum class Why { kReadOnly, kOutOfStep };
+  const struct {
+    const char* what;
+    Why why;
+    bool append;        // else a REPLACE of record 1
+    const char* value;  // the new key field (a REPLACE)
+    int16_t code;       // 0: done
+    const char* text;
+  } cases[] = {
+      {"APPEND, read only", Why::kReadOnly, true, "C", 5, "Index file U.IND cannot be written. (APPEND)"},
+      {"REPLACE of the key, read only", Why::kReadOnly, false, "C", 5, "Index file U.IND cannot be written. (REPLACE)"},
+      {"REPLACE keeping the key, read only", Why::kReadOnly, false, "B", 0, ""},
+      {"APPEND, out of step", Why::kOutOfStep, true, "C", 222,
+       "Index U.IND is out of step with its database and must be built again. (APPEND)"},
+      {"REPLACE keeping the key, out of step", Why::kOutOfStep, false, "B", 222,
+       "Index U.IND is out of step with its database and must be built again. (REPLACE)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseDb("U", {1, 1}, {"Bx", "Ay", "Dz"});
+    Index_On(KeyA, "U");
+    if (c.why == Why::kReadOnly) {
+      CloseIndexes();
+      db::testing::FailNth(platform::FileOp::kOpen, 2, 5);  // the open for update
+      SetIndex(KeyA, "U", 1);
+      platform::SetFileFaultHook(nullptr);
+      ASSERT_EQ(Code(), 0) << Text();
+      ASSERT_FALSE(OrderOf(1)->Writable);
+    } else {
+      db::GO(3);
+      db::testing::FailNth(platform::FileOp::kWrite, 3, 101);  // the record, the mark, then the first node
+      Replace({"E"});
+      platform::SetFileFaultHook(nullptr);
+      ASSERT_EQ(Code(), 101);
+      ClearError();
+    }
+    const Bytes dbf = ReadBytes("U.DBF");
+    const Bytes ind = ReadBytes("U.IND");
+    db::GO(1);
+    if (c.append) {
+      Append({c.value, "w"});
+    } else {
+      Replace({c.value, "w"});
+    }
+    EXPECT_EQ(Code(), c.code);
+    EXPECT_EQ(Text(), c.text);
+    if (c.code != 0) {
+      EXPECT_EQ(ReadBytes("U.DBF"), dbf) << "the record is not written";
+      EXPECT_EQ(db::RecCount(), 3);
+    } else {
+      EXPECT_NE(ReadBytes("U.DBF"), dbf);
+    }
+    EXPECT_EQ(ReadBytes("U.IND"), ind);
+    ClearError();
+    db::CLOSEALL();
+  }
+}
+
+Bytes Unused(const Bytes& index) { return Bytes(index.begin() + 17, index.begin() + 21); }
+const Bytes kMark = {'C', 'H', 'G', '!'};
+
+// A change marks the anchor, on disk, before its first node write; the
+// data file's commit (or the close) clears it once the writes are on disk.
+// A build writes none, and what the unused bytes held comes back.
+TEST_F(UpdateTest, AChangeMarksTheIndexUntilTheCommit) {
+  UseDb("U", {1}, {"B", "A"});
+  Index_On(KeyA, "U");
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), Bytes(4, 0)) << "a build writes no mark";
+  Append({"C"});
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), kMark);
+  Append({"D"});
+  db::CommitDbf();
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), Bytes(4, 0));
+  db::GO(1);
+  Replace({"B"});  // the key stays: nothing is written
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), Bytes(4, 0));
+  Replace({"Z"});
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), kMark);
+  db::CLOSEALL();  // the close ends the change too
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), Bytes(4, 0));
+
+  // Bytes another writer left there are kept.
+  Bytes b = ReadBytes("U.IND");
+  const Bytes other = {'x', 'y', 'z', 1};
+  std::copy(other.begin(), other.end(), b.begin() + 17);
+  WriteBytes("U.IND", b);
+  db::USE("U", buffer_->data(), buffer_->size());
+  SetIndex(KeyA, "U", 1);
+  ASSERT_EQ(Code(), 0) << Text();
+  Append({"E"});
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), kMark);
+  db::CommitDbf();
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), other);
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{2, 3, 4, 5, 1}));
+
+  // The mark is on disk before a node is written: a failed sync of it ends
+  // the change with the nodes untouched and the mark in the file.
+  const size_t size = ReadBytes("U.IND").size();
+  db::testing::FailNth(platform::FileOp::kSync, 1, 101);
+  Append({"F"});
+  platform::SetFileFaultHook(nullptr);
+  EXPECT_EQ(Code(), 101);
+  EXPECT_EQ(Text(), "Error writing index file: U.IND");
+  EXPECT_EQ(ReadBytes("U.IND").size(), size);
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), kMark);
+  ClearError();
+  db::CLOSEALL();
+  EXPECT_EQ(Unused(ReadBytes("U.IND")), kMark) << "out of step: the mark stays";
+  db::USE("U", buffer_->data(), buffer_->size());
+  SetIndex(KeyA, "U", 1);
+  EXPECT_EQ(Code(), 222);
+  EXPECT_EQ(Text(), "Index U.IND was cut off in a change and must be built again.");
+  EXPECT_FALSE(IndexActive());
+}
+
+// A program killed between the node writes of a REPLACE leaves the mark:
+// the next open refuses the index instead of opening a tree that misses
+// the record's new key, and a build makes it whole.
+TEST_F(UpdateTest, AKillBetweenTheNodeWritesOfAReplaceIsFoundAtTheNextOpen) {
+  UseDb("K", {1}, {"B", "A", "C"});
+  Index_On(KeyA, "K");
+  CloseIndexes();
+  const pid_t child = fork();
+  if (child == 0) {
+    SetIndex(KeyA, "K", 1);
+    db::GO(3);
+    // The record, the mark, the first node; killed at the next write.
+    platform::SetFileFaultHook([](platform::FileOp op) -> int {
+      static int writes = 0;
+      if (op == platform::FileOp::kWrite && ++writes == 4) _exit(9);
+      return 0;
+    });
+    Replace({"D"});
+    _exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 9);
+  db::USE("K", buffer_->data(), buffer_->size());
+  db::GO(3);
+  EXPECT_EQ(Buf()->get(0), "D") << "the record was written";
+  EXPECT_TRUE(ChangeInterrupted("K"));
+  SetIndex(KeyA, "K", 1);
+  EXPECT_EQ(Code(), 222);
+  EXPECT_EQ(Text(), "Index K.IND was cut off in a change and must be built again.");
+  EXPECT_FALSE(IndexActive());
+  ClearError();
+  Index_On(KeyA, "K");
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_FALSE(ChangeInterrupted("K"));
+  FIND("D");
+  EXPECT_TRUE(Found());
+  EXPECT_EQ(db::RecNo(), 3);
+  db::GO(3);
+  EXPECT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(Forward(), (std::vector<int32_t>{2, 1, 3}));
+}
+
 std::string& Bent() {
   static std::string bent;
   return bent;
@@ -165,6 +334,9 @@ TEST_F(UpdateTest, Errors) {
   EXPECT_EQ(Code(), 216);
   EXPECT_EQ(Text(), "Incorrect keylength returned by user defined key maker.\r\nExpected Length=  2\r\nKey=[ABC]");
   ClearError();
+  SaveKeys();  // order 1's cursor is on the record: its key comes from the index
+  EXPECT_EQ(Code(), 0) << Text();
+  FindLastRec();  // the cursor elsewhere: the key maker is asked
   SaveKeys();
   EXPECT_EQ(Code(), 216);
   Bent().clear();
