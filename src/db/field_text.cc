@@ -136,6 +136,10 @@ FieldFit ReplaceField(int n, std::string_view text) {
                                            (a.RecNo < 1 ? "empty" : "beyond EOF") + ". (ReplaceField)"));
     return FieldFit::kFailed;
   }
+  if (Fault refused = RefuseWrite(a, "ReplaceField")) {
+    Report(refused);
+    return FieldFit::kFailed;
+  }
   std::string bytes;
   if (const FieldFit fit = StoredBytes(*f, text, &bytes); fit != FieldFit::kStored) return fit;
   uint8_t* field = CurrentRecord(a) + f->Offset;

@@ -57,8 +57,8 @@ std::string FieldFitText(FieldFit fit);
 // does one that gives the bytes the field holds. Not committed: CommitDbf
 // follows, as after REPLACE. 212 on an empty file or past the end
 // ("Database \"NAME\" is empty. (ReplaceField)" / "... is beyond EOF.
-// (ReplaceField)"), 215, 220; a failed write leaves the record as the file
-// holds it.
+// (ReplaceField)"), 215, 220, 5 on a workarea opened read-only (Access,
+// workarea.h); a failed write leaves the record as the file holds it.
 FieldFit ReplaceField(int field_num, std::string_view text);
 
 // The code page of the current workarea's text: the one NAME.cpg beside

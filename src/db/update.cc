@@ -25,6 +25,7 @@ void SetDeleteFlag(bool deleted) {
     return;
   }
   if (a.RecNo < 1 || a.RecNo > a.RecCount) return;
+  if (Fault refused = RefuseWrite(a, deleted ? "DELETE" : "RECALL")) return Conclude(refused);
   auto* user = static_cast<uint8_t*>(a.UserBuf);
   const uint8_t user_before = user[0];
   const uint8_t flag_before = CurrentRecord(a)[0];
@@ -45,6 +46,7 @@ void SetDeleteFlag(bool deleted) {
 void APPEND() {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) return Conclude(CodeOnly(platform::kErrNoDatabase));
+  if (Fault refused = RefuseWrite(a, "APPEND")) return Conclude(refused);
   // What the workarea shows, for the case the write fails: then it is as
   // before the call, and no index learns of a record that is not there.
   const int32_t count = a.RecCount;
