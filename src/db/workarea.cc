@@ -63,9 +63,9 @@ Fault OpenNamed(const std::string& requested, Access access, WorkArea& a) {
 
 DbState db_state;
 
-int16_t BufferSizeFor(const FieldDef* fields, int count) {
-  int16_t size = 1;
-  for (int i = 0; i < count; ++i) size = static_cast<int16_t>(size + SlotSize(fields[i]));
+int32_t BufferSizeFor(const FieldDef* fields, int count) {
+  int32_t size = 1;
+  for (int i = 0; i < count; ++i) size += SlotSize(fields[i]);
   return size;
 }
 
@@ -154,9 +154,7 @@ int32_t FileBufferSize(std::string_view file_name, Access access) {
     Report(fault);
     return 0;
   }
-  int32_t size = 1;
-  for (int i = 0; i < probe.FieldCount; ++i) size += SlotSize(probe.Fields[i]);
-  return size;
+  return BufferSizeFor(probe.Fields.get(), probe.FieldCount);
 }
 
 void CLOSEALL() {

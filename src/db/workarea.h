@@ -322,8 +322,8 @@ void USE(std::string_view file_name, void* buffer, uint16_t size, Access access 
 
 // The size of the caller's buffer that USE of file_name asks for (the
 // file found and locked as USE with access finds and locks it, its header
-// read, closed again, nothing written), counted
-// without the 16-bit limit: past 32,767 no buffer fits and USE says 216.
+// read, closed again, nothing written): past 65,535 (only for D fields
+// of absurd widths) no buffer fits and USE says 216.
 // A file that cannot be opened: 0, with USE's error recorded (halt check).
 // For callers that show any file without knowing its fields beforehand.
 int32_t FileBufferSize(std::string_view file_name, Access access = Access::kReadWrite);
@@ -342,9 +342,10 @@ std::string DBF();
 std::string LUpdate();
 
 // The caller's buffer size for a field list: 1, plus per field C: Len + 1,
-// D: Len + 3, L: 1, N with decimals: 6, N without and M: 4. Computed in
-// 16-bit signed arithmetic, as ever (so a size past 32,767 never matches).
-int16_t BufferSizeFor(const FieldDef* fields, int count);
+// D: Len + 3, L: 1, N with decimals: 6, N without and M: 4. The whole sum:
+// a file of 255 wide fields needs up to 65,281 bytes, which a 16-bit
+// signed sum would turn into a size no buffer matches.
+int32_t BufferSizeFor(const FieldDef* fields, int count);
 // Size of one field's slot in the caller's buffer.
 inline int SlotSize(const FieldDef& f) {
   switch (f.Type) {
