@@ -163,7 +163,10 @@ FieldFit ReplaceField(int n, std::string_view text) {
   return fault ? FieldFit::kFailed : FieldFit::kStored;
 }
 
-platform::CodePage FileCodePage() {
+platform::CodePage FileCodePage(CodePageOrigin* origin) {
+  CodePageOrigin unused;
+  if (origin == nullptr) origin = &unused;
+  *origin = CodePageOrigin{};
   const WorkArea& a = CurrentWorkArea();
   if (!a.InUse) return platform::CodePage::k437;
   // NAME.cpg beside NAME.DBF, as GIS programs write it.
@@ -182,10 +185,17 @@ platform::CodePage FileCodePage() {
     [[maybe_unused]] const int closed = platform::CloseFile(fd);
     std::string_view name(text, read ? got : 0);
     if (name.substr(0, 3) == "\xEF\xBB\xBF") name.remove_prefix(3);  // a UTF-8 byte order mark
-    if (const auto page = platform::CodePageNamed(name)) return *page;
+    if (const auto page = platform::CodePageNamed(name)) {
+      origin->cpg = cpg;
+      return *page;
+    }
   }
-  if (!a.Dbase2)
-    if (const auto page = platform::CodePageOfByte(a.Header[29])) return *page;
+  if (!a.Dbase2) {
+    if (const auto page = platform::CodePageOfByte(a.Header[29])) {
+      origin->header = true;
+      return *page;
+    }
+  }
   return platform::CodePage::k437;
 }
 
