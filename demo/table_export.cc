@@ -17,17 +17,6 @@ constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 // Output is written in pieces of about this size.
 constexpr size_t kFlushBytes = 1 << 20;
 
-std::string_view Trim(std::string_view s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::string_view TrimRightBlanksAndNuls(std::string_view s) {
-  const size_t last = s.find_last_not_of(std::string_view(" \0", 2));
-  return last == std::string_view::npos ? std::string_view() : s.substr(0, last + 1);
-}
-
 // The longest start of a UTF-8 character at the front of bytes (which
 // begin none that is whole): what one U+FFFD stands for, at least a byte.
 size_t InvalidRun(std::string_view bytes) {
@@ -97,22 +86,61 @@ void AppendCsvField(std::string_view value, bool alone, std::string* out) {
   out->push_back('"');
 }
 
-void AppendFieldValue(char type, std::string_view stored, const TextDecoder& text, std::string* out) {
-  switch (type) {
-    case 'C': text.Append(TrimRightBlanksAndNuls(stored), out); break;
-    case 'L': {
-      const char c = stored.empty() ? ' ' : stored[0];
-      if (std::string_view("TtYy").find(c) != std::string_view::npos) out->push_back('T');
-      if (std::string_view("FfNn").find(c) != std::string_view::npos) out->push_back('F');
-      break;
-    }
-    default: text.Append(Trim(stored), out); break;  // N, D, M as stored
+namespace {
+
+// Bytes a CSV value may hold as they are: ASCII but the comma, the double
+// quote, CR and LF (kQuote), and nothing of 0x80 on (kHigh, to be decoded).
+constexpr uint8_t kQuote = 1, kHigh = 2;
+struct ByteClasses {
+  uint8_t of[256] = {};
+  constexpr ByteClasses() {
+    for (int b = 0x80; b < 256; ++b) of[b] = kHigh;
+    for (const char c : {',', '"', '\r', '\n'}) of[static_cast<uint8_t>(c)] = kQuote;
   }
+};
+constexpr ByteClasses kClasses;
+
+// AppendCsvValue with a buffer for the values that are decoded. Most
+// values need neither decoding nor quoting: their bytes go straight in.
+void AppendCell(char type, std::string_view stored, const TextDecoder& text, bool alone, std::string* scratch,
+                std::string* out) {
+  const char* from = stored.data();
+  const char* to = from + stored.size();
+  if (type == 'L') {
+    std::string_view value;
+    const char c = stored.empty() ? ' ' : *from;
+    if (std::string_view("TtYy").find(c) != std::string_view::npos) value = "T";
+    if (std::string_view("FfNn").find(c) != std::string_view::npos) value = "F";
+    AppendCsvField(value, alone, out);
+    return;
+  }
+  if (type == 'C') {
+    while (to > from && (to[-1] == ' ' || to[-1] == '\0')) --to;
+  } else {  // N, D, M as stored, without their blanks
+    while (to > from && to[-1] == ' ') --to;
+    while (from < to && *from == ' ') ++from;
+  }
+  uint8_t classes = 0;
+  for (const char* p = from; p < to; ++p) classes |= kClasses.of[static_cast<uint8_t>(*p)];
+  if (classes == 0 && !(alone && from == to)) {
+    out->append(from, static_cast<size_t>(to - from));
+    return;
+  }
+  scratch->clear();
+  text.Append(std::string_view(from, static_cast<size_t>(to - from)), scratch);
+  AppendCsvField(*scratch, alone, out);
+}
+
+}  // namespace
+
+void AppendCsvValue(char type, std::string_view stored, const TextDecoder& text, bool alone, std::string* out) {
+  std::string scratch;
+  AppendCell(type, stored, text, alone, &scratch, out);
 }
 
 std::string WriteCsv(std::FILE* out, platform::CodePage page, bool deleted) {
   const TextDecoder text(page);
-  const db::WorkArea& a = db::CurrentWorkArea();
+  db::WorkArea& a = db::CurrentWorkArea();
   const int fields = a.FieldCount;
   const bool alone = fields + (deleted ? 1 : 0) == 1;
   std::string buffer;
@@ -134,30 +162,29 @@ std::string WriteCsv(std::FILE* out, platform::CodePage page, bool deleted) {
   }
   buffer += "\r\n";
 
-  base::SharedState& s = base::Shared();
-  for (db::GoTop(); s.ErrorCode == 0 && !db::Eof(); db::SKIP(1)) {
+  // Record by record in file order, straight from the file layer: none of
+  // them passes through the caller's buffer (a number read as a real, a
+  // date laid out), which the CSV has no use for.
+  for (int32_t n = 1; n <= a.RecCount; ++n) {
+    if (const db::Fault fault = db::ReadRecord(a, n)) {
+      // The records read before it are written all the same, as the ones
+      // of earlier pieces were.
+      flush();
+      std::fflush(out);
+      return fault.text + " (error " + std::to_string(fault.code) + ") at record " + std::to_string(n);
+    }
     const uint8_t* record = db::RecordImage(a);
     const bool marked = record[0] == db::kDeletedFlag;
     if (marked && !deleted) continue;
     if (deleted) buffer += marked ? "T" : "F";
     for (int i = 0; i < fields; ++i) {
-      const db::FieldDef& f = a.Fields[i];
       if (i > 0 || deleted) buffer.push_back(',');
-      value.clear();
-      AppendFieldValue(f.Type, std::string_view(reinterpret_cast<const char*>(record + f.Offset), f.Len), text,
-                       &value);
-      AppendCsvField(value, alone, &buffer);
+      const db::FieldDef& f = a.Fields[i];
+      AppendCell(f.Type, std::string_view(reinterpret_cast<const char*>(record + f.Offset), f.Len), text, alone,
+                 &value, &buffer);
     }
     buffer += "\r\n";
     if (buffer.size() >= kFlushBytes && !flush()) return write_failed();
-  }
-  if (s.ErrorCode != 0) {
-    // The records read before it are written all the same, as the ones of
-    // earlier pieces were.
-    const std::string error = s.ErrorText + " (error " + std::to_string(s.ErrorCode) + ")";
-    flush();
-    std::fflush(out);
-    return error + " at record " + std::to_string(a.RecNo);
   }
   if (!flush() || std::fflush(out) != 0) return write_failed();
   return "";

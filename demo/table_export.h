@@ -48,8 +48,9 @@ class TextDecoder {
 // field of its row.
 void AppendCsvField(std::string_view value, bool alone, std::string* out);
 
-// The CSV value of a field of type `type` that holds `stored` (rules above).
-void AppendFieldValue(char type, std::string_view stored, const TextDecoder& text, std::string* out);
+// Appends the CSV field of a field of type `type` (as the engine reads it:
+// F is N) that holds `stored` (rules above).
+void AppendCsvValue(char type, std::string_view stored, const TextDecoder& text, bool alone, std::string* out);
 
 // Writes the current workarea (REQUIRES: in use, HaltOnError off) as CSV
 // to out, its text read in `page`. "" when every record was written, else

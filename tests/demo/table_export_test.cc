@@ -86,7 +86,7 @@ TEST(CsvFieldTest, QuotedWhereItMustBe) {
   }
 }
 
-TEST(FieldValueTest, EachTypeAsStored) {
+TEST(CsvValueTest, EachTypeAsStored) {
   const TextDecoder cp437(CodePage::k437);
   const struct {
     char type;
@@ -111,10 +111,13 @@ TEST(FieldValueTest, EachTypeAsStored) {
       {'L', "?", ""}, {'L', " ", ""}, {'L', std::string(1, '\0'), ""}, {'L', "X", ""},
       {'M', "        42", "42"},
       {'M', "          ", ""},
+      {'C', "a,b  ", "\"a,b\""},  // quoted as its CSV field
+      {'C', " \"x\"", "\" \"\"x\"\"\""},
+      {'N', " 1,5", "\"1,5\""},
   };
   for (const auto& c : cases) {
     std::string out;
-    AppendFieldValue(c.type, c.stored, cp437, &out);
+    AppendCsvValue(c.type, c.stored, cp437, false, &out);
     EXPECT_EQ(out, c.value) << c.type << " [" << c.stored << "]";
   }
 }
@@ -258,6 +261,21 @@ TEST_F(ExportTest, InfoTellsWhatTheHeaderSays) {
   Open("Q.DBF");
   const std::string none = InfoText("Q.DBF", std::nullopt);
   EXPECT_NE(none.find("Code page     437 (none stated, header byte 29: 0x00)\n"), std::string::npos) << none;
+  // dBASE II: its own places for the date and the count, no code page byte.
+  WriteBytes("OLD.DBF", db::testing::Dbase2({{"A", 'C', 3}}, {" abc", " def"}));
+  Open("OLD.DBF");
+  EXPECT_EQ(InfoText("OLD.DBF", std::nullopt),
+            "File          OLD.DBF\n"
+            "Version       0x02 (dBASE II)\n"
+            "Code page     437 (none stated)\n"
+            "Last update   1988-07-04\n"
+            "Records       2\n"
+            "Header count  2\n"
+            "Header length 521\n"
+            "Record length 4\n"
+            "Fields        1\n"
+            "    1  A           C    3    0\n");
+  EXPECT_EQ(Csv("OLD.DBF", false), "A\r\nabc\r\ndef\r\n");
 }
 
 }  // namespace
