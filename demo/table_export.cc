@@ -249,6 +249,8 @@ std::string InfoText(std::string_view shown_name, std::optional<platform::CodePa
   } else {
     where = a.Dbase2 ? "none stated" : "none stated, header byte 29: " + Hex(h[db::kCodePageAt]);
   }
+  if (!given && !origin.unknown_cpg.empty())
+    where += "; " + origin.unknown_cpg.substr(origin.unknown_cpg.rfind('/') + 1) + " names none known here";
   std::string page_text(platform::CodePageName(page));
   Line(&out, "Code page", page_text + " (" + Printable(where) + ")");
 

@@ -189,6 +189,7 @@ platform::CodePage FileCodePage(CodePageOrigin* origin) {
       origin->cpg = cpg;
       return *page;
     }
+    if (read) origin->unknown_cpg = cpg;
   }
   if (!a.Dbase2) {
     if (const auto page = platform::CodePageOfByte(a.Header[29])) {

@@ -67,6 +67,9 @@ FieldFit ReplaceField(int field_num, std::string_view text);
 struct CodePageOrigin {
   std::string cpg;      // the .cpg file's path; "" when it did not name it
   bool header = false;  // byte 29 named it
+  // A .cpg beside the file that names no code page known here: its path
+  // (the page then comes from the header, or is 437).
+  std::string unknown_cpg;
 };
 
 // The code page of the current workarea's text: the one NAME.cpg beside

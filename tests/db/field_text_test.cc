@@ -221,10 +221,11 @@ TEST_F(FieldTextTest, TheCodePageIsTheCpgFilesElseTheHeadersElse437) {
     buf_.assign(4, 0);
     USE("T", buf_.data(), 4);
     EXPECT_EQ(FileCodePage(), c.page) << int{c.byte29} << " " << c.cpg;
-    CodePageOrigin origin{"stale", true};
+    CodePageOrigin origin{"stale", true, "stale"};
     FileCodePage(&origin);
     EXPECT_EQ(origin.header ? "header" : origin.cpg, c.origin) << int{c.byte29} << " " << c.cpg;
     EXPECT_FALSE(origin.header && !origin.cpg.empty());
+    EXPECT_EQ(origin.unknown_cpg, c.cpg == "bogus" ? "T.cpg" : "") << int{c.byte29} << " " << c.cpg;
   }
   // A directory of that name is no .cpg; a dBASE II header has no byte 29
   // (here it falls in a field name).

@@ -261,6 +261,11 @@ TEST_F(ExportTest, InfoTellsWhatTheHeaderSays) {
   Open("Q.DBF");
   const std::string none = InfoText("Q.DBF", std::nullopt);
   EXPECT_NE(none.find("Code page     437 (none stated, header byte 29: 0x00)\n"), std::string::npos) << none;
+  WriteBytes("q.cpg", {'G', 'B', 'K'});
+  const std::string unknown = InfoText("Q.DBF", std::nullopt);
+  EXPECT_NE(unknown.find("Code page     437 (none stated, header byte 29: 0x00; q.cpg names none known here)\n"),
+            std::string::npos)
+      << unknown;
   // dBASE II: its own places for the date and the count, no code page byte.
   WriteBytes("OLD.DBF", db::testing::Dbase2({{"A", 'C', 3}}, {" abc", " def"}));
   Open("OLD.DBF");
