@@ -11,7 +11,8 @@
 // In key order the floor reads the same records in the index's order (a
 // pread each, wherever the record lies).
 //
-// The two places must cost alike: no key may pass over the file. The files
+// The two places must cost alike: no key may pass over the file. And the
+// viewer's start: the file opened, the first page, End. The files
 // (58-byte records: a number and two names, 58 MB and 1.9 MB) are made
 // once under $TMPDIR (default /tmp) in korvelt-browse-bench/, the index
 // beside the second for each run.
@@ -212,6 +213,34 @@ void BM_PgDnFloorAtEnd(benchmark::State& state) {
   Floor(state, kRecords - kPages * (kPage - 1) - kPage, kPage);
 }
 BENCHMARK(BM_PgDnFloorAtEnd)->Iterations(kPages)->Unit(benchmark::kMicrosecond);
+
+// The table viewer's start on the 1,000,000-record file: the file opened
+// (its buffer made to its fields) and the first page drawn, then End, which
+// draws the last record; the floor reads the header and the two records.
+void BM_ViewerOpenAndEnd(benchmark::State& state) {
+  platform::SetScriptExhaustedHandler(nullptr);
+  for (auto _ : state) {
+    StartOn(BigFile());
+    browse::SetBrowseWindow(1, 1, 80, 25, 0, " BIG.DBF (code page 437) ");
+    platform::PushScript("{End}{Esc}");
+    browse::BROWSE("COMMAND");
+    if (db::RecNo() != kRecords) state.SkipWithError("End did not reach the last record");
+    db::CLOSEALL();
+  }
+}
+BENCHMARK(BM_ViewerOpenAndEnd)->Unit(benchmark::kMillisecond);
+
+void BM_ViewerOpenAndEndFloor(benchmark::State& state) {
+  std::vector<char> bytes(db::kMaxHeaderRead);
+  for (auto _ : state) {
+    const int fd = open(BigFile().c_str(), O_RDONLY);
+    benchmark::DoNotOptimize(pread(fd, bytes.data(), bytes.size(), 0));
+    benchmark::DoNotOptimize(pread(fd, bytes.data(), kRecLen, 4 * 32 + 1));
+    benchmark::DoNotOptimize(pread(fd, bytes.data(), kRecLen, 4 * 32 + 1 + static_cast<off_t>(kRecords - 1) * kRecLen));
+    close(fd);
+  }
+}
+BENCHMARK(BM_ViewerOpenAndEndFloor)->Unit(benchmark::kMillisecond);
 
 // ---- in key order, through an index ----
 

@@ -1,5 +1,7 @@
-// korvelt_table: any dBASE III data file as a table in the terminal, to look
-// through and to edit, with the toolkit's BROWSE. See Usage() below.
+// korvelt_table: any dBASE data file as a table in the terminal, to look
+// through and to edit, with the toolkit's BROWSE; and, for scripts, its
+// records as CSV or what its header says (table_export.h). See Usage()
+// below.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "screen/screen.h"
+#include "table_export.h"
 
 namespace {
 
@@ -39,9 +42,14 @@ constexpr int kFileError = 1;
 
 void Usage(FILE* out) {
   std::fprintf(out,
-               "usage: %s [-c COMMAND] [-i INDEX -k FIELD] [-e CODEPAGE] FILE\n"
-               "Shows a dBASE III data file as a table to look through and to edit.\n"
+               "usage: %s [-r] [-c COMMAND] [-i INDEX -k FIELD] [-e CODEPAGE] FILE\n"
+               "       %s --csv [--deleted] [-e CODEPAGE] FILE\n"
+               "       %s --info [-e CODEPAGE] FILE\n"
+               "Shows a dBASE data file as a table to look through and to edit; or,\n"
+               "for scripts, writes its records as CSV or tells what its header says.\n"
                "\n"
+               "  -r, --read-only        look only: every change is refused (a file that\n"
+               "                         cannot be written is opened so anyway)\n"
                "  -c, --command COMMAND  the browse command; the default, COMMAND, shows\n"
                "                         every field, allows every change and lets F7\n"
                "                         change the command, e.g.\n"
@@ -55,14 +63,24 @@ void Usage(FILE* out) {
                "                         the code page of the file's text: 437, 850, 852,\n"
                "                         866, 1252, ISO-8859-1 or UTF-8; without it, the\n"
                "                         one NAME.cpg or the file's header names, else 437\n"
+               "      --csv              the records as CSV on standard output: a header\n"
+               "                         row of the field names, text in UTF-8, numbers\n"
+               "                         and dates as stored, logicals T, F or empty;\n"
+               "                         records marked deleted left out\n"
+               "      --deleted          with --csv: those too, and a first column\n"
+               "                         _DELETED of T or F\n"
+               "      --info             the version, code page, last update, record\n"
+               "                         counts and lengths, and the fields\n"
                "  -h, --help             this text\n"
                "\n"
                "Keys: arrows, PgUp, PgDn, Home, End move; F2 or typing edits a cell;\n"
                "F3 appends a record; Ctrl-U marks or unmarks a record for deletion;\n"
                "F4 removes the marked records; F5 goes to a record number; F6 finds\n"
                "a key of the index; F7 changes the command; Enter or Esc ends.\n"
-               "Every change is on disk before the next key is read.\n",
-               kProgram);
+               "Every change is on disk before the next key is read.\n"
+               "--csv and --info only read, holding the file no longer than that;\n"
+               "they end with code 1 and one line on any error.\n",
+               kProgram, kProgram, kProgram);
 }
 
 [[noreturn]] void Fail(int code, const std::string& text) {
@@ -73,9 +91,14 @@ void Usage(FILE* out) {
 struct Options {
   std::string file;
   std::string command = "COMMAND";
+  bool command_given = false;
   std::string index;
   std::string key;
   std::optional<platform::CodePage> code_page;  // none: the file's own
+  bool read_only = false;
+  bool csv = false;
+  bool deleted = false;
+  bool info = false;
 };
 
 Options ParseArguments(int argc, char** argv) {
@@ -91,6 +114,15 @@ Options ParseArguments(int argc, char** argv) {
       std::exit(0);
     } else if (a == "-c" || a == "--command") {
       o.command = value("-c");
+      o.command_given = true;
+    } else if (a == "-r" || a == "--read-only") {
+      o.read_only = true;
+    } else if (a == "--csv") {
+      o.csv = true;
+    } else if (a == "--deleted") {
+      o.deleted = true;
+    } else if (a == "--info") {
+      o.info = true;
     } else if (a == "-i" || a == "--index") {
       o.index = value("-i");
     } else if (a == "-k" || a == "--key") {
@@ -116,6 +148,10 @@ Options ParseArguments(int argc, char** argv) {
   if (o.command.size() > browse::kMaxCommand)
     Fail(kUsageError, "the command is longer than 255 characters");
   if (o.index.empty() != o.key.empty()) Fail(kUsageError, "-i and -k go together (see --help)");
+  if (o.csv && o.info) Fail(kUsageError, "--csv or --info, not both");
+  if (o.deleted && !o.csv) Fail(kUsageError, "--deleted goes with --csv (see --help)");
+  if ((o.csv || o.info) && (o.command_given || !o.index.empty()))
+    Fail(kUsageError, std::string(o.csv ? "--csv" : "--info") + " takes no -c, -i or -k (see --help)");
   return o;
 }
 
@@ -129,9 +165,19 @@ std::string FileToOpen(const std::string& given) {
   struct stat st{};
   if (stat(path.c_str(), &st) != 0) Fail(kFileError, path + ": " + std::strerror(errno));
   if (S_ISDIR(st.st_mode)) Fail(kFileError, path + ": is a directory");
-  if (access(path.c_str(), R_OK | W_OK) != 0)
-    Fail(kFileError, path + ": " + std::strerror(errno) + " (the table is opened for reading and writing)");
+  if (access(path.c_str(), R_OK) != 0) Fail(kFileError, path + ": " + std::strerror(errno));
   return path;
+}
+
+// Whether this program may change the file: write to it, and (for a pack,
+// which puts a new file in its place) to the directory it lies in, at the
+// end of any symbolic links. A file it may not change is shown read-only.
+bool Writable(const std::string& path) {
+  if (access(path.c_str(), W_OK) != 0) return false;
+  const std::string target = platform::ResolveLinks(path);
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  return access(dir.c_str(), W_OK) == 0;
 }
 
 // The index key: the text of one field as the file orders it, as stored
@@ -188,6 +234,59 @@ bool AskRebuild(const std::string& file, const std::string& reason) {
   return *a == 'y' || *a == 'Y';
 }
 
+// Why USE refused a file, on one line: the error's name, and the engine's
+// reason where it gives one beyond the file's name ("... is not a dBASE
+// file: it has more than 255 fields", "Field: AREA (B) in ...").
+std::string RefusalLine(const std::string& file) {
+  const base::SharedState& s = base::Shared();
+  std::string reason = s.ErrorText;
+  if (reason.find(" is not a dBASE ") != std::string::npos) {
+    const size_t colon = reason.find(": ");
+    reason = colon == std::string::npos ? "" : reason.substr(colon + 2);
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+  }
+  return file + ": " + base::ErrorTableText(s.ErrorCode) + (reason.empty() ? "" : ": " + reason) + " (error " +
+         std::to_string(s.ErrorCode) + ")";
+}
+
+// The file's fields, or why there is nothing to show.
+void RequireFields(const std::string& file) {
+  if (db::FieldCount() > 0) return;
+  const int32_t count = db::RecCount();
+  platform::RunExitProcs();
+  Fail(kFileError, file + ": the file has no fields" +
+                       (count == 0 ? " and no records" : " (" + std::to_string(count) + " records)"));
+}
+
+// --csv and --info: the file open read-only (its shared lock taken for the
+// read alone, so that only a program writing it keeps this one out), and
+// the output on standard output.
+int Script(const Options& o, const std::string& path) {
+  base::StartBase();
+  db::StartDb();
+  base::Shared().HaltOnError = false;
+  std::vector<uint8_t> record;
+  db::SELECT(1);
+  if (!browse::UseAnyFile(path, &record, db::Access::kReadOnly)) {
+    const std::string line = RefusalLine(o.file);
+    platform::RunExitProcs();
+    Fail(kFileError, line);
+  }
+  std::string error;
+  if (o.info) {
+    const std::string text = table::InfoText(path, o.code_page);
+    if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0)
+      error = std::string("writing: ") + std::strerror(errno);
+  } else {
+    RequireFields(o.file);
+    error = table::WriteCsv(stdout, o.code_page ? *o.code_page : db::FileCodePage(), o.deleted);
+  }
+  db::CLOSEALL();
+  platform::RunExitProcs();
+  if (!error.empty()) Fail(kFileError, o.file + ": " + error);
+  return 0;
+}
+
 // Opens the index, or builds it from the key field when its file does not
 // exist, before the full screen starts; an index that does not fit the data
 // file (another record count, another key, a damaged or foreign file) is
@@ -237,11 +336,12 @@ void OpenIndex(const Options& o) {
   db::GoTop();
 }
 
-// An empty file: a first record, when the command allows appending.
+// An empty file: a first record, when the command allows appending and
+// the file may be written.
 bool OfferFirstRecord(const std::string& name, const std::string& command) {
   const browse::BrowseSettings s = browse::ParseCommand(command);
   screen::Say(3, 11, name + " holds no records.");
-  if (s.no_append || s.no_modify) {
+  if (s.no_append || s.no_modify || db::ReadOnly()) {
     platform::GotoXY(3, 13);
     screen::WaitKey("Press any key...");
     return false;
@@ -261,6 +361,8 @@ bool OfferFirstRecord(const std::string& name, const std::string& command) {
 int main(int argc, char** argv) {
   const Options o = ParseArguments(argc, argv);
   const std::string path = FileToOpen(o.file);
+  if (o.csv || o.info) return Script(o, path);
+  const db::Access access = o.read_only || !Writable(path) ? db::Access::kReadOnly : db::Access::kReadWrite;
 
   platform::InstallSignalHandlers();
   base::StartBase();
@@ -272,11 +374,12 @@ int main(int argc, char** argv) {
   base::Shared().HaltOnError = false;
   std::vector<uint8_t> record;
   db::SELECT(1);
-  if (!browse::UseAnyFile(path, &record)) {
-    const int code = base::Shared().ErrorCode;
+  if (!browse::UseAnyFile(path, &record, access)) {
+    const std::string line = RefusalLine(o.file);
     platform::RunExitProcs();
-    Fail(kFileError, o.file + ": " + base::ErrorTableText(code) + " (error " + std::to_string(code) + ")");
+    Fail(kFileError, line);
   }
+  RequireFields(o.file);
   if (!o.index.empty()) OpenIndex(o);
   base::Shared().HaltOnError = true;
 
@@ -298,7 +401,8 @@ int main(int argc, char** argv) {
   const platform::CodePage page = browse::BrowseCodePage();
   const std::string page_name(platform::CodePageName(page));
   const std::string shown_page = page == platform::CodePage::kUtf8 ? page_name : "code page " + page_name;
-  browse::SetBrowseWindow(1, 1, 80, 25, 0, " " + ShownName(name) + " (" + shown_page + ") ");
+  const std::string read_only = db::ReadOnly() ? ", read-only" : "";
+  browse::SetBrowseWindow(1, 1, 80, 25, 0, " " + ShownName(name) + " (" + shown_page + read_only + ") ");
 
   if (db::RecCount() > 0 || OfferFirstRecord(name, o.command)) browse::BROWSE(o.command);
 

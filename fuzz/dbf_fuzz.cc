@@ -1,12 +1,14 @@
-// libFuzzer target: arbitrary bytes as a data file. Opens it (header and
-// field list), and when it opens, moves through it, converts every record
-// into a caller's buffer of exactly the size its fields call for (ASan sees
-// any write past it), writes records back, and packs it.
+// libFuzzer target: arbitrary bytes as a data file. Opens it read-only and
+// tries every write (each refused, the file left as it was); then opens it
+// (header and field list), and when it opens, moves through it, converts
+// every record into a caller's buffer of exactly the size its fields call
+// for (ASan sees any write past it), writes records back, and packs it.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,9 +43,9 @@ uint16_t BufferSizeOf(const char* name) {
   db::WorkArea probe;
   probe.Name = probe.Path = name;
   if (db::OpenDbf(probe)) return 0;
-  const int16_t size = db::BufferSizeFor(probe.Fields.get(), probe.FieldCount);
+  const int32_t size = db::BufferSizeFor(probe.Fields.get(), probe.FieldCount);
   probe = db::WorkArea{};  // the file and its lock go
-  return size > 0 ? static_cast<uint16_t>(size) : 0;
+  return size > 0 && size <= 0xFFFF ? static_cast<uint16_t>(size) : 0;
 }
 
 }  // namespace
@@ -62,6 +64,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WriteFile("fuzz.dbf", data, size);
   const uint16_t buffer_size = BufferSizeOf("fuzz.dbf");
   std::vector<uint8_t> buffer(buffer_size ? buffer_size : 1);
+
+  // Read-only: every write is refused, and the file stays as it was.
+  db::USE("FUZZ", buffer.data(), buffer_size ? buffer_size : 7, db::Access::kReadOnly);
+  if (db::CurrentWorkArea().InUse) {
+    db::GoBottom();
+    db::REPLACE();
+    db::DELETE();
+    db::APPEND();
+    db::PACK();
+    if (db::ReplaceField(1, "x") != db::FieldFit::kFailed) std::abort();
+    db::CLOSEALL();
+    FILE* f = std::fopen("fuzz.dbf", "rb");
+    std::vector<uint8_t> after(size + 1);
+    const size_t got = f ? std::fread(after.data(), 1, after.size(), f) : 0;
+    if (f) std::fclose(f);
+    if (got != size || (size && std::memcmp(after.data(), data, size) != 0)) std::abort();
+  }
+
   db::USE("FUZZ", buffer.data(), buffer_size ? buffer_size : 7);
   if (!db::CurrentWorkArea().InUse) {
     db::CLOSEALL();

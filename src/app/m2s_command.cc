@@ -94,21 +94,25 @@ class Run {
 
   // Opens the data file in a workarea of its own, creating it as KORVELT
   // does when there is none and `create` is set. 0 or the error number.
-  int OpenData(const std::string& name, bool create) {
+  int OpenData(const std::string& name, bool create, db::Access access) {
     if (create && DataFileMissing(name)) {
       out_ << "Creating " << Shown(name) << "...\n";
       CreateMessageDatabase(name);
       if (const int code = EngineFailure(name)) return code;
     }
     db::SELECT(0);
-    db::USE(name, &record_, kMessageBufferSize);
+    db::USE(name, &record_, kMessageBufferSize, access);
     if (const int code = EngineFailure(name)) return code;
     RequireMessageFields();
     return EngineFailure(name);
   }
 
   int Export(const std::string& data, const std::vector<std::string>& numbers) {
-    if (const int code = OpenData(data, false)) return code;
+    // Only read: other readers may read beside it, and a file it may not
+    // write is exported all the same. A program writing the file (KORVELT)
+    // still keeps it out: a record read while it is written could be half
+    // old and half new.
+    if (const int code = OpenData(data, false, db::Access::kReadOnly)) return code;
     std::tm now{};
     localtime_r(&options_.now, &now);
     const std::string stamp = FlmsgStamp(now);
@@ -175,7 +179,7 @@ class Run {
       std::vector<std::string> notes;
       const MessageRecord message = RadiogramFromFlmsg(file, &notes);
       if (!open) {
-        if (const int code = OpenData(data, true)) return code;
+        if (const int code = OpenData(data, true, db::Access::kReadWrite)) return code;
         open = true;
       }
       record_ = message;

@@ -13,9 +13,12 @@
 // EXT is the data file's extension as KORVELT takes it (1 to 3 printable
 // characters; "DBF" when not given). For export a first argument of digits
 // only is a message number, not EXT. The data file is opened through the
-// engine, which locks it: while KORVELT (or any program) holds it, both
-// are refused with 214. Import creates a missing data file as KORVELT does;
-// export writes each file in one step, as W does.
+// engine, which locks it: import for writing, refused with 214 while
+// KORVELT (or any program) holds the file; export read-only, beside other
+// readers, on a file it may not write too, and refused with 214 while a
+// program holds the file for writing (KORVELT does while it runs). Import
+// creates a missing data file as KORVELT does; export writes each file in
+// one step, as W does.
 //
 // Reports, one line each: on out, each file written and each message added
 // (with its record number); on err, each failure and each note of what a

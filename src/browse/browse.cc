@@ -36,6 +36,10 @@ const std::string& StatusText() {
   return text;
 }
 
+// Over the status line's first part (the mode and the drive) when the file
+// is open read-only.
+constexpr char kReadOnlyMark[] = "READ-ONLY   ";
+
 std::string Cut(std::string_view s, int n) {
   if (n <= 0) return std::string();
   return std::string(s.substr(0, static_cast<size_t>(n)));
@@ -94,6 +98,7 @@ bool Session::SetUp() {
   settings_ = ParseCommand(command_);
   page_ = BrowseCodePage();
   chars_ = platform::CharTable(page_);
+  read_only_ = db::ReadOnly();
   index_open_ = IndexOpen();
   const IndexEngine& engine = CurrentIndexEngine();
   can_find_ = index_open_ && engine.FIND != nullptr && engine.Found != nullptr;
@@ -218,7 +223,7 @@ void Session::DrawFrameContents() {
 }
 
 void Session::DrawLegend() const {
-  const bool modify = !settings_.no_modify;
+  const bool modify = !settings_.no_modify && !read_only_;
   std::string legend;
   if (modify && !settings_.no_delete) legend += "^U=Delete  ";
   legend += "Enter/Esc=Quit  ";
@@ -254,6 +259,7 @@ void Session::DrawStatus() const {
   BlankRow(row);
   Put(left, row, Cut(StatusText(), InnerWidth()), attr);
   // Offset 9, the drive letter, stays blank: files are named by path here.
+  if (read_only_) Put(left, row, Cut(kReadOnlyMark, InnerWidth()), attr);
   if (left + 13 < right - 12) Put(left + 13, row, Cut(BaseName(db::DBF()), 12), attr);
   if (index_open_ && left + 26 < right - 12)
     Put(left + 26, row, Cut(BaseName(IndexFileName(1)), 12), attr);

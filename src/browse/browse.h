@@ -12,7 +12,9 @@
 // cell, F3 appends a record, F4 packs, Ctrl-U marks or unmarks, F5 goes to
 // a record number, F6 finds a key in the open index, F7 changes the command;
 // Enter or Esc ends the browse. The settings refuse what they forbid with a
-// line on the prompt row.
+// line on the prompt row. A file opened read-only (db::Access) is shown as
+// with NOMODIFY, its status line starting "READ-ONLY"; each change is
+// refused with "... not permitted: the file is read-only. Press any key...".
 //
 // Every change made inside a browse (edit, append, mark, unmark, pack) is
 // committed, header included, before the next key is read. The record

@@ -34,7 +34,8 @@
 
 namespace korvelt::browse {
 
-inline constexpr int kMaxColumns = 128;
+// Every field of a file the engine reads (at most 255) can be a column.
+inline constexpr int kMaxColumns = 255;
 inline constexpr size_t kMaxCommand = 255;
 
 struct BrowseColumn {

@@ -58,6 +58,12 @@ void Session::Refuse(std::string_view action) const {
   ShowRefusal(std::string(action) + kNotPermitted);
 }
 
+bool Session::RefusedReadOnly(std::string_view action) const {
+  if (!read_only_) return false;
+  ShowRefusal(std::string(action) + " not permitted: the file is read-only. Press any key...");
+  return true;
+}
+
 void Session::ShowRefusal(const std::string& text) const {
   platform::FlushKeys();
   if (settings_.no_prompt) return;
@@ -159,6 +165,7 @@ bool Session::EditedText(const Column& c, const std::string& start, const std::s
 void Session::Edit(bool by_f2) {
   const Column& col = Col(cur_);
   if (settings_.no_modify) return Refuse("Editing Records");
+  if (RefusedReadOnly("Editing Records")) return;
   if (!col.editable) return Refuse("Editing this field");
   if (settings_.freeze && col.field != settings_.frozen_field) {
     platform::FlushKeys();
@@ -284,6 +291,7 @@ void Session::Edit(bool by_f2) {
 
 void Session::Append() {
   if (settings_.no_append || settings_.no_modify) return Refuse("Appending Records");
+  if (RefusedReadOnly("Appending Records")) return;
   if (!AskYesNo(Cut("Proceed to append record? ", InnerWidth() - 1))) return;
   db::ClearRecord();
   db::APPEND();
@@ -313,6 +321,7 @@ void Session::Append() {
 
 void Session::Pack() {
   if (settings_.no_pack || settings_.no_modify) return Refuse("Packing");
+  if (RefusedReadOnly("Packing")) return;
   const IndexEngine& engine = CurrentIndexEngine();
   // An open index that cannot be built again would point at moved records.
   if (index_open_ && (engine.Index_On == nullptr || engine.SetIndex == nullptr))
@@ -367,6 +376,7 @@ void Session::ToggleDeletion() {
   const bool deleted = Deleted();
   if (settings_.no_delete || settings_.no_modify)
     return Refuse(deleted ? "Recalling Records" : "Deleting Records");
+  if (RefusedReadOnly(deleted ? "Recalling Records" : "Deleting Records")) return;
   if (deleted) {
     db::RECALL();
   } else {

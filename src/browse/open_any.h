@@ -8,14 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "db/workarea.h"
+
 namespace korvelt::browse {
 
 // USE file_name in the current workarea with *buffer, first resized to the
-// buffer size of the file's fields. The buffer must not be resized or freed
-// while the file is open. Failures are those of USE (error state, halt
-// check); a file whose buffer would pass 32,767 bytes fails with 216.
-// Returns true when the file is open.
-bool UseAnyFile(std::string_view file_name, std::vector<uint8_t>* buffer);
+// buffer size of the file's fields, opened as access says. The buffer must
+// not be resized or freed while the file is open. Failures are those of
+// USE (error state, halt check); a file whose buffer would pass 65,535
+// bytes fails with 216. Returns true when the file is open.
+bool UseAnyFile(std::string_view file_name, std::vector<uint8_t>* buffer,
+                db::Access access = db::Access::kReadWrite);
 
 }  // namespace korvelt::browse
 

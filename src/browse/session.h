@@ -105,6 +105,8 @@ class Session {
 
   // Commands (commands.cc).
   void Refuse(std::string_view action) const;
+  // A change refused because the file is open read-only: true when it was.
+  bool RefusedReadOnly(std::string_view action) const;
   void ShowRefusal(const std::string& text) const;
   bool AskYesNo(std::string_view question) const;
   void BlankPrompt() const;
@@ -134,6 +136,7 @@ class Session {
   platform::CodePage page_ = platform::CodePage::k437;  // of the file's text
   platform::CharTable chars_{platform::CodePage::k437};  // page_'s, for drawing
   std::u32string decoded_;  // a UTF-8 cell's characters, kept to draw the next
+  bool read_only_ = false;  // the file is open read-only: every change is refused
   bool index_open_ = false;
   bool can_find_ = false;  // an index is open and FIND is wired
   InnerArea inner_{};

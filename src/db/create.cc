@@ -62,7 +62,7 @@ void Create(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldD
   if (count > kMaxFields) return Report(Failed(platform::kErrParameter, "Too many fields. (CREATEDBF)"));
 
   // The whole file: header image, then the end byte.
-  uint8_t image[kMaxHeaderRead + 1] = {};
+  uint8_t image[kMaxHeaderCreated + 1] = {};
   const size_t header_len = kDescriptorSize * (size_t{count} + 1) + 1;
   bool has_memo = false;
   size_t rec_len = 1;

@@ -12,13 +12,13 @@ std::string LastUpdateText(uint8_t month, uint8_t day, uint8_t year_byte) {
   return text;
 }
 
-HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out) {
+HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, uint64_t file_size, HeaderSummary* out) {
   HeaderSummary h;
   if (got < 1) return HeaderCheck::kNotDbase;
   const uint8_t version = bytes[0];
   if (version == kVersionDbase2) {
     h.dbase2 = true;
-    if (got < kDbase2HeaderLen) return HeaderCheck::kNotDbase2;
+    if (got < kDbase2HeaderLen || file_size < kDbase2HeaderLen) return HeaderCheck::kNotDbase2;
     h.last_update = LastUpdateText(bytes[3], bytes[4], bytes[5]);
     h.claimed_count = GetU16(bytes + 1);
     h.header_len = static_cast<uint16_t>(kDbase2HeaderLen);
@@ -29,13 +29,14 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out
     h.type_at = 11;
     h.len_at = 12;
     h.dec_at = 15;
-  } else if (version == kVersionDbase3 || version == kVersionDbase3Memo) {
-    h.has_memo = version == kVersionDbase3Memo;
+  } else if (version == kVersionDbase3 || version == kVersionDbase3Memo || version == kVersionDbase4Memo ||
+             version == kVersionFoxProMemo) {
+    h.has_memo = version != kVersionDbase3;
     if (got < kHeaderPrefix) return HeaderCheck::kNotDbase;
     h.last_update = LastUpdateText(bytes[2], bytes[3], bytes[1]);
     h.claimed_count = GetU32(bytes + 4);
     h.header_len = GetU16(bytes + 8);
-    if (got < h.header_len) return HeaderCheck::kNotDbase;
+    if (file_size < h.header_len) return HeaderCheck::kNotDbase;
     h.rec_len = GetU16(bytes + 10);
     h.first_descriptor = 32;
     h.descriptor_size = kDescriptorSize;
@@ -62,10 +63,11 @@ std::string CheckFields(const uint8_t* bytes, size_t got, const HeaderSummary& h
   for (;;) {
     if (pos >= limit) return "its field list has no end";
     if (bytes[pos] == kTerminator) break;
+    if (*count == kMaxFieldsRead) return "it has more than " + std::to_string(kMaxFieldsRead) + " fields";
     if (pos + h.descriptor_size > limit) return "its field list has no end";
     const uint8_t* d = bytes + pos;
     const char type = static_cast<char>(d[h.type_at]);
-    if (!ValidFieldType(type)) {
+    if (!ReadableFieldType(type)) {
       *bad_type = static_cast<long>(*count);
       return "";
     }

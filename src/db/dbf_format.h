@@ -1,9 +1,13 @@
 // The bytes of a dBASE data file, written down once.
 //
-// dBASE III header (version 0x03, or 0x83 with memo fields), 32 bytes:
+// dBASE III header, 32 bytes:
 //
 //   off size  meaning
-//    0   1    version: 0x03 or 0x83 (0x02 selects the dBASE II layout below)
+//    0   1    version: 0x03; 0x83 (dBASE III), 0x8B (dBASE IV) or 0xF5
+//             (FoxPro 2) with memo fields; 0x02 selects the dBASE II
+//             layout below. Other versions lay their fields out otherwise
+//             (dBASE 7's 48-byte descriptors, Visual FoxPro's binary
+//             fields) and are refused.
 //    1   1    year of last update - 1900 (kept to 8 bits)
 //    2   1    month of last update
 //    3   1    day of last update
@@ -18,14 +22,16 @@
 // Field descriptors from offset 32, 32 bytes each:
 //
 //    0  11    name, upper-case ASCII, ended by the first 0x00
-//   11   1    type letter C D L M N
+//   11   1    type letter C D L M N, or F (a number, read as N)
 //   12   4    data address: ignored, written as zeros
 //   16   1    length (width in the record)
 //   17   1    decimals (N only; 0 for the other types)
 //   18  14    zeros
 //
 // then 0x0D where the next descriptor would begin. A created header is
-// 32 * (n + 1) + 1 bytes long, so the 0x0D is its last byte.
+// 32 * (n + 1) + 1 bytes long, so the 0x0D is its last byte. Files are
+// read with up to 255 descriptors (dBASE IV's limit; the field count is a
+// byte); CREATEDBF makes at most 128.
 //
 // dBASE II header (version 0x02), read and updated, never created; the
 // records start at offset 521 whatever the field count:
@@ -52,7 +58,7 @@
 //   C  characters, left-aligned, blank-padded
 //   D  YYYYMMDD, eight blanks when empty
 //   L  T t Y y are true; written as T or F
-//   N  number right-aligned with the field's decimals
+//   N  number right-aligned with the field's decimals (F the same)
 //   M  memo block number, right-aligned (the memo file is never touched)
 #ifndef KORVELT_DB_DBF_FORMAT_H_
 #define KORVELT_DB_DBF_FORMAT_H_
@@ -70,10 +76,14 @@ namespace korvelt::db {
 inline constexpr uint8_t kVersionDbase2 = 0x02;
 inline constexpr uint8_t kVersionDbase3 = 0x03;
 inline constexpr uint8_t kVersionDbase3Memo = 0x83;
+inline constexpr uint8_t kVersionDbase4Memo = 0x8B;
+inline constexpr uint8_t kVersionFoxProMemo = 0xF5;
 
 inline constexpr size_t kHeaderPrefix = 32;     // bytes kept and rewritten
-inline constexpr size_t kMaxFields = 128;
-inline constexpr size_t kMaxHeaderRead = 32 + kMaxFields * 32 + 1;  // 4,129
+inline constexpr size_t kMaxFields = 128;      // CREATEDBF
+inline constexpr size_t kMaxFieldsRead = 255;  // USE
+inline constexpr size_t kMaxHeaderCreated = 32 + kMaxFields * 32 + 1;   // 4,129
+inline constexpr size_t kMaxHeaderRead = 32 + kMaxFieldsRead * 32 + 1;  // 8,193
 inline constexpr size_t kDescriptorSize = 32;
 inline constexpr size_t kDbase2HeaderLen = 521;
 inline constexpr size_t kDbase2DescriptorSize = 16;
@@ -137,31 +147,38 @@ enum class HeaderCheck {
   kNotDbase2,      // 210, " is not a dBASE database." (dBASE II branch)
 };
 
-// Reads the fixed part of a header from the first `got` bytes of a file.
-// Refuses (kNotDbase / kNotDbase2) a version other than 2, 3, 0x83 and
-// fewer bytes than the header length. The count is taken as it stands
-// (unsigned); CountRecords says what it is worth.
-HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, HeaderSummary* out);
+// Reads the fixed part of a header from the first `got` bytes of a file of
+// file_size bytes (got is at most kMaxHeaderRead: a longer header is not
+// read whole). Refuses (kNotDbase / kNotDbase2) a version other than 2,
+// 3, 0x83, 0x8B and 0xF5, and a file shorter than its header length. The
+// count is taken as it stands (unsigned); CountRecords says what it is
+// worth.
+HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, uint64_t file_size, HeaderSummary* out);
 
 // Walks the descriptors. REQUIRES: SummarizeHeader returned kOk for the same
 // bytes. Counts the descriptors before the 0x0D and returns "" when they fit
 // the file; otherwise why they do not, for the 210 report: no 0x0D among
-// the first min(got, header room) bytes, a descriptor of length 0 or a D
-// field shorter than 8, a header length that ends before the 0x0D, or a
+// the first min(got, header room) bytes, more than kMaxFieldsRead
+// descriptors, a descriptor of length 0 or a D field shorter than 8, a
+// header length that ends before the 0x0D, or a
 // record length other than 1 + the sum of the field lengths. A record
 // length that does not fit its fields is never trusted: it would place
 // every write of the file at the wrong offset. On a type letter outside
-// C D L M N: *bad_type gets the field's index and the function returns ""
-// with *count the fields before it (the caller reports 211).
+// C D L M N F: *bad_type gets the field's index and the function returns
+// "" with *count the fields before it (the caller reports 211).
 std::string CheckFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count,
                         long* bad_type);
 
 // The i-th descriptor (0-based). REQUIRES: i < the count from CheckFields.
 RawField DescriptorAt(const uint8_t* bytes, const HeaderSummary& h, size_t i);
 
+// The types a file is created with.
 inline bool ValidFieldType(char t) {
   return t == 'C' || t == 'D' || t == 'L' || t == 'M' || t == 'N';
 }
+// The types a file is read with: those, and F, a number written as N is
+// (dBASE IV, FoxPro and GIS programs write it), which the engine takes for N.
+inline bool ReadableFieldType(char t) { return ValidFieldType(t) || t == 'F'; }
 
 // Records lying wholly in a file of file_size bytes.
 inline uint64_t WholeRecords(uint64_t file_size, uint16_t header_len, uint16_t rec_len) {

@@ -136,6 +136,10 @@ FieldFit ReplaceField(int n, std::string_view text) {
                                            (a.RecNo < 1 ? "empty" : "beyond EOF") + ". (ReplaceField)"));
     return FieldFit::kFailed;
   }
+  if (Fault refused = RefuseWrite(a, "ReplaceField")) {
+    Report(refused);
+    return FieldFit::kFailed;
+  }
   std::string bytes;
   if (const FieldFit fit = StoredBytes(*f, text, &bytes); fit != FieldFit::kStored) return fit;
   uint8_t* field = CurrentRecord(a) + f->Offset;
@@ -146,6 +150,16 @@ FieldFit ReplaceField(int n, std::string_view text) {
   const std::string before(reinterpret_cast<const char*>(field), f->Len);
   std::memcpy(field, bytes.data(), f->Len);
   base::Shared().ErrorCode = 0;
+  if (IndexInUse()) {
+    // As REPLACE: an index that cannot take the moved key refuses before
+    // the record is written. Its key makers read the caller's buffer.
+    RecordToBuffer(a);
+    if (!IndexCanChangeKeys(false)) {
+      std::memcpy(field, before.data(), f->Len);
+      RecordToBuffer(a);
+      return FieldFit::kFailed;
+    }
+  }
   const Fault fault = WriteRecord(a, a.RecNo);
   // The bytes are not in the file (219 is a failed flush after a good
   // write): the record goes on showing what the file holds.
@@ -159,7 +173,10 @@ FieldFit ReplaceField(int n, std::string_view text) {
   return fault ? FieldFit::kFailed : FieldFit::kStored;
 }
 
-platform::CodePage FileCodePage() {
+platform::CodePage FileCodePage(CodePageOrigin* origin) {
+  CodePageOrigin unused;
+  if (origin == nullptr) origin = &unused;
+  *origin = CodePageOrigin{};
   const WorkArea& a = CurrentWorkArea();
   if (!a.InUse) return platform::CodePage::k437;
   // NAME.cpg beside NAME.DBF, as GIS programs write it.
@@ -178,10 +195,18 @@ platform::CodePage FileCodePage() {
     [[maybe_unused]] const int closed = platform::CloseFile(fd);
     std::string_view name(text, read ? got : 0);
     if (name.substr(0, 3) == "\xEF\xBB\xBF") name.remove_prefix(3);  // a UTF-8 byte order mark
-    if (const auto page = platform::CodePageNamed(name)) return *page;
+    if (const auto page = platform::CodePageNamed(name)) {
+      origin->cpg = cpg;
+      return *page;
+    }
+    if (read) origin->unknown_cpg = cpg;
   }
-  if (!a.Dbase2)
-    if (const auto page = platform::CodePageOfByte(a.Header[29])) return *page;
+  if (!a.Dbase2) {
+    if (const auto page = platform::CodePageOfByte(a.Header[29])) {
+      origin->header = true;
+      return *page;
+    }
+  }
   return platform::CodePage::k437;
 }
 

@@ -57,15 +57,26 @@ std::string FieldFitText(FieldFit fit);
 // does one that gives the bytes the field holds. Not committed: CommitDbf
 // follows, as after REPLACE. 212 on an empty file or past the end
 // ("Database \"NAME\" is empty. (ReplaceField)" / "... is beyond EOF.
-// (ReplaceField)"), 215, 220; a failed write leaves the record as the file
-// holds it.
+// (ReplaceField)"), 215, 220, 5 on a workarea opened read-only (Access,
+// workarea.h); a failed write leaves the record as the file holds it.
 FieldFit ReplaceField(int field_num, std::string_view text);
+
+// Where FileCodePage found the code page: the NAME.cpg that named it, or
+// the header's byte 29; neither when the file states none (or one this
+// system does not know) and it is read as 437.
+struct CodePageOrigin {
+  std::string cpg;      // the .cpg file's path; "" when it did not name it
+  bool header = false;  // byte 29 named it
+  // A .cpg beside the file that names no code page known here: its path
+  // (the page then comes from the header, or is 437).
+  std::string unknown_cpg;
+};
 
 // The code page of the current workarea's text: the one NAME.cpg beside
 // the data file names (found in any case of its letters), else the one the
 // header's byte 29 names (dBASE III), else code page 437. 437 when no
-// database is in use (no error).
-platform::CodePage FileCodePage();
+// database is in use (no error). *origin, when given, says which it was.
+platform::CodePage FileCodePage(CodePageOrigin* origin = nullptr);
 
 }  // namespace korvelt::db
 

@@ -176,7 +176,9 @@ long Percent(int32_t examined, int32_t total) {
 
 void PACK() {
   WorkArea* area = InUse("PACK");
-  if (!area || area->RecCount == 0) return;
+  if (!area) return;
+  if (Fault refused = RefuseWrite(*area, "PACK")) return Conclude(refused);
+  if (area->RecCount == 0) return;
   WorkArea& a = *area;
   if (Shared().PackConfirm) {
     platform::WriteLn();

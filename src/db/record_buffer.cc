@@ -416,6 +416,7 @@ void REPLACE() {
   if (a->RecNo < 1) return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is empty. (REPLACE)"));
   if (a->RecNo > a->RecCount)
     return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)"));
+  if (Fault refused = RefuseWrite(*a, "REPLACE")) return Report(refused);
   Shared().ErrorCode = 0;
   // As APPEND: an index that cannot take the moved key refuses first.
   if (IndexInUse() && !IndexCanChangeKeys(false)) return;

@@ -54,7 +54,8 @@ void ClearBuffer(WorkArea& area);
 // Writes the caller's buffer as the current record and reads it back, so
 // the buffer shows the stored values. 212 when the file is empty or the
 // position is past the end ("Database \"NAME\" is empty. (REPLACE)" /
-// "... is beyond EOF. (REPLACE)").
+// "... is beyond EOF. (REPLACE)"); 5 on a workarea opened read-only
+// (Access, workarea.h).
 void REPLACE();
 
 // Field descriptions of the current workarea; field numbers are 1-based.

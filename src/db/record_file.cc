@@ -230,7 +230,9 @@ Fault OpenAndLock(WorkArea& a) {
   // file over the name: the handle then holds the old one. Open again.
   for (int attempt = 0;; ++attempt) {
     int fd = -1;
-    if (int err = platform::OpenFile(a.Path, platform::OpenMode::kReadWrite, &fd))
+    // A read-only handle takes its locks shared: readers exclude writers only.
+    const platform::OpenMode mode = a.ReadOnly ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite;
+    if (int err = platform::OpenFile(a.Path, mode, &fd))
       return Failed(err, "Failure to open " + a.Name);
     FileHandle file(fd);
     if (!platform::IsRegularFile(fd)) return Failed(platform::kErrNotDbase, a.Name + " is not a regular file. (USE)");
@@ -258,6 +260,8 @@ Fault ReadHeader(WorkArea& a) {
   size_t got = 0;
   const std::string& name = a.Name;
   if (int err = platform::ReadAt(a.File.fd(), 0, bytes, sizeof bytes, &got)) return Failed(err, "Error reading " + name);
+  uint64_t size = 0;
+  if (int err = platform::FileSize(a.File.fd(), &size)) return Failed(err, "Error reading " + name);
   // Why, when the header says it: a damaged length must not look like a
   // foreign file.
   auto refuse = [&](bool dbase2, const std::string& why = "") {
@@ -268,7 +272,7 @@ Fault ReadHeader(WorkArea& a) {
   const Fault out_of_memory = Failed(platform::kErrMemory, "Not enough memory to open " + name);
 
   HeaderSummary h;
-  const HeaderCheck check = SummarizeHeader(bytes, got, &h);
+  const HeaderCheck check = SummarizeHeader(bytes, got, size, &h);
   if (check != HeaderCheck::kOk) return refuse(check == HeaderCheck::kNotDbase2);
 
   if (!a.RecBuf.Allocate(h.rec_len + kRecordSlack) || !a.Saved.Allocate(h.rec_len)) return out_of_memory;
@@ -294,12 +298,13 @@ Fault ReadHeader(WorkArea& a) {
     const RawField f = DescriptorAt(bytes, h, i);
     FieldDef& def = a.Fields[i];
     def.Name = f.name;
-    def.Type = f.type;
+    def.Type = f.type == 'F' ? 'N' : f.type;  // a float is a number written as N is
+    def.StoredType = f.type;
     def.Len = f.len;
     def.Dec = f.dec;
     def.Offset = offset;
     // Slot positions past 65,535 only arise for buffers USE refuses.
-    a.Slots[i] = FieldSlot{offset, static_cast<uint16_t>(slot), f.len, f.dec, f.type, 0, false};
+    a.Slots[i] = FieldSlot{offset, static_cast<uint16_t>(slot), f.len, f.dec, def.Type, 0, false};
     offset = static_cast<uint16_t>(offset + f.len);
     slot += SlotSize(def);
   }
@@ -310,8 +315,6 @@ Fault ReadHeader(WorkArea& a) {
   a.LastUpdate = h.last_update;
 
   // The records the file holds, whatever the header claims.
-  uint64_t size = 0;
-  if (int err = platform::FileSize(a.File.fd(), &size)) return Failed(err, "Error reading " + name);
   const uint64_t whole = WholeRecords(size, h.header_len, h.rec_len);
   bool end_mark = false;
   if (h.claimed_count < whole) {
@@ -370,9 +373,15 @@ Fault OpenDbf(WorkArea& a) {
     a.EofFlag = true;
     a.BofFlag = true;
   }
-  // Leftovers of a killed PACK of this file (platform/new_file.h).
-  platform::RemoveLeftovers(platform::ResolveLinks(a.Path));
+  // Leftovers of a killed PACK of this file (platform/new_file.h); a
+  // read-only look removes nothing.
+  if (!a.ReadOnly) platform::RemoveLeftovers(platform::ResolveLinks(a.Path));
   return {};
+}
+
+Fault RefuseWrite(const WorkArea& a, const char* operation) {
+  if (!a.ReadOnly) return {};
+  return Failed(platform::kErrAccessDenied, a.Name + " is open read-only. (" + operation + ")");
 }
 
 Fault ReadRecord(WorkArea& a, int32_t n) {
@@ -393,6 +402,8 @@ namespace {
 // The common part of WriteRecord and WriteDeleteFlag: writes `bytes` bytes
 // of RecBuf at record n.
 Fault WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_record) {
+  // The operations refuse first, with their own names; this is the floor.
+  if (Fault refused = RefuseWrite(a, "WriteRecord")) return refused;
   if (wanted < 1)  // would land in the header
     return Failed(platform::kErrRange, "Invalid record number = " + std::to_string(wanted) + " " + InParens(a));
   const int32_t old_count = a.RecCount;

@@ -17,8 +17,9 @@
 
 namespace korvelt::db {
 
-// Opens area.Path for reading and writing (Name is the name for the texts)
-// and reads its header (dBASE III or II) and field list.
+// Opens area.Path for reading and writing, or for reading only when
+// area.ReadOnly is set (Name is the name for the texts), and reads its
+// header (dBASE III or II) and field list.
 //
 // Refusals, each before anything is written: the open error ("Failure to
 // open " + Name); not a regular file (210, Name + " is not a regular file.
@@ -28,12 +29,19 @@ namespace korvelt::db {
 // (USE)"); 210/211/217 for the header; more records than a record number
 // can reach (212). On a refusal the workarea is reset and the file closed.
 //
-// RecCount is the number of records the file holds (dbf_format.h). Nothing
+// RecCount is the number of records the file holds (dbf_format.h). An F
+// field is read as N (FieldDef::StoredType keeps its letter). Nothing
 // is written: when RecCount differs from the header's count, the commit of
 // the first real change writes the true one. RecNo is 1 (0 and both flags
 // set for an empty file); the record buffer is not filled. Leftovers of a
-// killed PACK of the file are removed (platform/new_file.h).
+// killed PACK of the file are removed (platform/new_file.h), unless it is
+// opened read-only.
 Fault OpenDbf(WorkArea& area);
+
+// Nothing when the workarea may be written; for one opened read-only the
+// refusal of operation: 5, Name + " is open read-only. (" + operation +
+// ")". Every operation that writes asks it before it changes anything.
+Fault RefuseWrite(const WorkArea& area, const char* operation);
 
 // Reads record n into RecBuf: 212 ("Invalid record number = n (Name)")
 // when n is outside 1..RecCount; 213 on a short read. Clears both flags

@@ -25,6 +25,7 @@ void SetDeleteFlag(bool deleted) {
     return;
   }
   if (a.RecNo < 1 || a.RecNo > a.RecCount) return;
+  if (Fault refused = RefuseWrite(a, deleted ? "DELETE" : "RECALL")) return Conclude(refused);
   auto* user = static_cast<uint8_t*>(a.UserBuf);
   const uint8_t user_before = user[0];
   const uint8_t flag_before = CurrentRecord(a)[0];
@@ -45,6 +46,7 @@ void SetDeleteFlag(bool deleted) {
 void APPEND() {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) return Conclude(CodeOnly(platform::kErrNoDatabase));
+  if (Fault refused = RefuseWrite(a, "APPEND")) return Conclude(refused);
   // An index that cannot take the new key refuses the record before it is
   // written (the hook records the error): file and index always agree.
   if (IndexInUse() && !IndexCanChangeKeys(true)) return;

@@ -46,7 +46,8 @@ void ExitDb() {
 // Opens the file a caller's name stands for into `a` (a workarea not in
 // use): ".DBF" added where the name has no extension, found in any case of
 // its letters, refused when another workarea holds it.
-Fault OpenNamed(const std::string& requested, WorkArea& a) {
+Fault OpenNamed(const std::string& requested, Access access, WorkArea& a) {
+  a.ReadOnly = access == Access::kReadOnly;
   const std::string name = WithExtension(requested);
   const std::string upper = base::UpperAscii(name);
   for (const WorkArea& other : Db().WorkAreas) {
@@ -62,9 +63,9 @@ Fault OpenNamed(const std::string& requested, WorkArea& a) {
 
 DbState db_state;
 
-int16_t BufferSizeFor(const FieldDef* fields, int count) {
-  int16_t size = 1;
-  for (int i = 0; i < count; ++i) size = static_cast<int16_t>(size + SlotSize(fields[i]));
+int32_t BufferSizeFor(const FieldDef* fields, int count) {
+  int32_t size = 1;
+  for (int i = 0; i < count; ++i) size += SlotSize(fields[i]);
   return size;
 }
 
@@ -108,7 +109,7 @@ void SELECT(int area) {
 
 uint8_t CurrentArea() { return Shared().CurrentArea; }
 
-void USE(std::string_view file_name, void* buffer, uint16_t size) {
+void USE(std::string_view file_name, void* buffer, uint16_t size, Access access) {
   const std::string requested(file_name);
   Shared().ErrorCode = 0;
   WorkArea& a = CurrentWorkArea();
@@ -120,7 +121,7 @@ void USE(std::string_view file_name, void* buffer, uint16_t size) {
   if (buffer == nullptr || requested.empty() || size == 0) return;
 
   a = WorkArea{};  // nothing of an earlier file survives into this one
-  if (Fault fault = OpenNamed(requested, a)) return Report(fault);
+  if (Fault fault = OpenNamed(requested, access, a)) return Report(fault);
 
   if (BufferSizeFor(a.Fields.get(), a.FieldCount) != static_cast<int32_t>(size)) {
     const std::string opened = a.Name;
@@ -146,16 +147,14 @@ void USE(std::string_view file_name, void* buffer, uint16_t size) {
   }
 }
 
-int32_t FileBufferSize(std::string_view file_name) {
+int32_t FileBufferSize(std::string_view file_name, Access access) {
   Shared().ErrorCode = 0;
   WorkArea probe;  // closed again, without writing, as it goes
-  if (Fault fault = OpenNamed(std::string(file_name), probe)) {
+  if (Fault fault = OpenNamed(std::string(file_name), access, probe)) {
     Report(fault);
     return 0;
   }
-  int32_t size = 1;
-  for (int i = 0; i < probe.FieldCount; ++i) size += SlotSize(probe.Fields[i]);
-  return size;
+  return BufferSizeFor(probe.Fields.get(), probe.FieldCount);
 }
 
 void CLOSEALL() {
@@ -173,6 +172,11 @@ void CLOSEALL() {
   }
   s.CurrentArea = 1;
   Report(first);
+}
+
+bool ReadOnly() {
+  const WorkArea& a = CurrentWorkArea();
+  return a.InUse && a.ReadOnly;
 }
 
 std::string DBF() {

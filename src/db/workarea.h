@@ -31,7 +31,19 @@ struct FieldDef {
   uint8_t Len = 0;    // width in the file
   uint8_t Dec = 0;    // decimals
   uint16_t Offset = 0;  // position in the file record; the flag is 0
+  // The letter of the file's descriptor, as read: Type but for an F field,
+  // which is read as N. Not used by CREATEDBF.
+  char StoredType = 0;
 };
+
+// How USE opens a file. Read-only: the file is opened for reading only
+// and locked shared (other readers may hold it too, no writer can), and
+// every operation that would write to it (REPLACE, ReplaceField, APPEND,
+// DELETE, RECALL, PACK) is refused before anything is written: error 5,
+// "NAME is open read-only. (OPERATION)". Opening, moving and closing
+// write nothing, as always; leftovers of a killed PACK beside the file
+// are left where they are.
+enum class Access : uint8_t { kReadWrite, kReadOnly };
 
 using RecordFilter = bool (*)();
 
@@ -256,6 +268,7 @@ struct WorkArea {
   bool EofFlag = false;
   bool BofFlag = false;
   bool InUse = false;
+  bool ReadOnly = false;  // opened with Access::kReadOnly
   void* UserBuf = nullptr;
   uint16_t UserBufSize = 0;
   RecordFilter Filter = nullptr;
@@ -323,17 +336,24 @@ uint8_t CurrentArea();
 // The data file is locked (advisory, platform::LockFile) for as long as it
 // is open: a file that another program holds, or that another workarea of
 // this one holds under any name, is refused with 214 before anything is
-// written. A FIFO, a device or anything but a regular file is refused with
+// written (read-only: only a program that holds it for writing refuses
+// it). A FIFO, a device or anything but a regular file is refused with
 // 210. The record count is the number of records the file wholly holds
-// (see OpenDbf). A leftover of a killed PACK beside the file is removed.
-void USE(std::string_view file_name, void* buffer, uint16_t size);
+// (see OpenDbf). A leftover of a killed PACK beside the file is removed
+// (not when read-only). Access: see above.
+void USE(std::string_view file_name, void* buffer, uint16_t size, Access access = Access::kReadWrite);
 
 // The size of the caller's buffer that USE of file_name asks for (the
-// file found as USE finds it, its header read, nothing written), counted
-// without the 16-bit limit: past 32,767 no buffer fits and USE says 216.
+// file found and locked as USE with access finds and locks it, its header
+// read, closed again, nothing written): past 65,535 (only for D fields
+// of absurd widths) no buffer fits and USE says 216.
 // A file that cannot be opened: 0, with USE's error recorded (halt check).
 // For callers that show any file without knowing its fields beforehand.
-int32_t FileBufferSize(std::string_view file_name);
+int32_t FileBufferSize(std::string_view file_name, Access access = Access::kReadWrite);
+
+// Whether the current workarea's file was opened read-only (false when it
+// is not in use; no error).
+bool ReadOnly();
 
 // Closes every workarea (header count, date and end byte written where
 // needed) and selects workarea 1.
@@ -345,9 +365,10 @@ std::string DBF();
 std::string LUpdate();
 
 // The caller's buffer size for a field list: 1, plus per field C: Len + 1,
-// D: Len + 3, L: 1, N with decimals: 6, N without and M: 4. Computed in
-// 16-bit signed arithmetic, as ever (so a size past 32,767 never matches).
-int16_t BufferSizeFor(const FieldDef* fields, int count);
+// D: Len + 3, L: 1, N with decimals: 6, N without and M: 4. The whole sum:
+// a file of 255 wide fields needs up to 65,281 bytes, which a 16-bit
+// signed sum would turn into a size no buffer matches.
+int32_t BufferSizeFor(const FieldDef* fields, int count);
 // Size of one field's slot in the caller's buffer.
 inline int SlotSize(const FieldDef& f) {
   switch (f.Type) {

@@ -11,8 +11,10 @@
 #include "app/m2s_command.h"
 #include "app/message_screen.h"
 #include "app_fixture.h"
+#include "db/db_test_util.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
+#include "platform/new_file.h"
 
 namespace korvelt::app {
 namespace {
@@ -507,6 +509,27 @@ TEST_F(M2sProgramTest, ImportIsRefusedWhileTheDataFileIsHeld) {
   EXPECT_EQ(FileBytes("KORVELT.DBF"), before);
   EXPECT_EQ(M2s({"import", "A.m2s"}), 0);
   EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{"1", "57"}));
+}
+
+// Export only reads: beside another program that reads the file it runs
+// (where import, which writes, is refused), and it leaves nothing beside
+// the file, not even a leftover a killed pack left there.
+TEST_F(M2sProgramTest, ExportReadsBesideOtherReaders) {
+  MakeMessages("KORVELT.DBF", {kFull});
+  Write("A.m2s", Exported(kFull));
+  const std::string leftover = platform::TemporaryName("KORVELT.DBF", db::testing::DeadPid());
+  Write(leftover, "left");
+  const std::vector<uint8_t> before = FileBytes("KORVELT.DBF");
+  int fd = -1;
+  ASSERT_EQ(platform::OpenFile("KORVELT.DBF", platform::OpenMode::kRead, &fd), 0);
+  ASSERT_EQ(platform::LockFile(fd), 0);  // shared: a reader
+  EXPECT_EQ(M2s({"export"}), 0) << err;
+  EXPECT_EQ(out, "MSG57.m2s (record 1)\n");
+  EXPECT_TRUE(Exists("MSG57.m2s"));
+  EXPECT_TRUE(Exists(leftover));
+  EXPECT_EQ(M2s({"import", "A.m2s"}), 214);
+  platform::CloseFile(fd);
+  EXPECT_EQ(FileBytes("KORVELT.DBF"), before);
 }
 
 // A message that cannot be written stops the import there: the file keeps

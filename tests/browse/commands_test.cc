@@ -275,6 +275,51 @@ TEST_F(CommandsTest, CtrlUTwice) {
   BROWSE("");
 }
 
+// A file opened read-only: the legend offers no change, the status line
+// says so, and each change is refused with its reason; moving, F5 and F7
+// work, and the file stays byte for byte as it was.
+TEST_F(CommandsTest, AFileOpenReadOnlyRefusesEveryChange) {
+  OpenTypes();
+  db::CLOSEALL();
+  const Bytes before = FileBytes("TYPES.DBF");
+  ASSERT_TRUE(UseAnyFile("TYPES.DBF", &buffer_, db::Access::kReadOnly));
+  const std::string tail = " not permitted: the file is read-only. Press any key...";
+  auto refused = [&](const std::string& action) {
+    return [&, action] {
+      EXPECT_EQ(At(1, 25, 80), action + tail + std::string(80 - action.size() - tail.size(), ' '));
+      EXPECT_EQ(FileBytes("TYPES.DBF"), before);
+    };
+  };
+  Then([&] {
+    EXPECT_EQ(At(1, 1, 37), "Enter/Esc=Quit  F5=GoTo  F7=Command  ");
+    EXPECT_EQ(At(1, 24, 26), "READ-ONLY   ║TYPES.DBF   ║");
+  }, "{F2}");
+  Then(refused("Editing Records"), "x");
+  Then(nullptr, "Zed");  // typed over the cell: refused, the rest of what was typed dropped
+  Then(refused("Editing Records"), "x");
+  Then([&] { EXPECT_EQ(At(1, 3, 8), "Alice   "); }, "{F3}");
+  Then(refused("Appending Records"), "x{Down}{F4}");
+  Then(refused("Packing"), "x{Ctrl-U}");
+  Then(refused("Deleting Records"), "x{F5}");
+  Then(nullptr, "3{Enter}");
+  Then([&] { EXPECT_EQ(db::RecNo(), 3); EXPECT_EQ(At(1, 25, 80), std::string(80, ' ')); }, "{F7}");
+  Then(nullptr, "{Ctrl-Y}FIELDS [QTY]{Enter}");
+  Then([&] {
+    EXPECT_EQ(At(1, 2, 6), "QTY---");
+    EXPECT_EQ(At(1, 24, 12), "READ-ONLY   ");
+  });
+  BROWSE("COMMAND");
+  db::CLOSEALL();
+  EXPECT_EQ(FileBytes("TYPES.DBF"), before);
+  // A marked record is recalled no more than it is marked.
+  db::testing::WriteBytes("M.DBF", db::testing::Dbase3({{"N", 'C', 4}}, {"*R1  "}));
+  ASSERT_TRUE(UseAnyFile("M.DBF", &buffer_, db::Access::kReadOnly));
+  Then(nullptr, "{Ctrl-U}");
+  Then(refused("Recalling Records"), "x");
+  Then([&] { EXPECT_EQ(RecordText(FileBytes("M.DBF"), 1), "*R1  "); });
+  BROWSE("");
+}
+
 TEST_F(CommandsTest, GoToRefusesNumbersOutsideTheFile) {
   Open("T.DBF", {{"N", 'C', 4}}, Numbered(15));
   Then(nullptr, "{F5}");

@@ -285,29 +285,35 @@ TEST_F(LayoutTest, LongHeadingsAndAFieldWiderThanTheWindow) {
   EXPECT_EQ(RecordText(FileBytes("T.DBF"), 1), " TXY" + text.substr(2));
 }
 
-TEST_F(LayoutTest, AHundredAndTwentyEightFields) {
-  std::vector<FieldSpec> fields;
-  std::string record = " ";
-  for (int i = 1; i <= 128; ++i) {
-    fields.push_back({"F" + std::to_string(i), 'C', 3});
-    record += std::to_string(i % 1000).substr(0, 3);
-    record.resize(1 + 3 * static_cast<size_t>(i), ' ');
-  }
-  Open("MANY.DBF", fields, {record, record});
-  AppWindow();
-  FillPattern();
-  const Screen before = Cells();
-  std::string keys;
-  for (int i = 0; i < 130; ++i) keys += "{Right}";
-  Then(nullptr, keys);
-  Then([&] {
-    EXPECT_NE(Row(7).find("F128"), std::string::npos);
-    EXPECT_EQ(At(CursorCol(), 8, 3), "128");
+// Every field is a column, up to the 255 a file can have.
+TEST_F(LayoutTest, EveryFieldUpTo255) {
+  for (int count : {128, 255}) {
+    SCOPED_TRACE(count);
+    std::vector<FieldSpec> fields;
+    std::string record = " ";
+    for (int i = 1; i <= count; ++i) {
+      fields.push_back({"F" + std::to_string(i), 'C', 3});
+      record += std::to_string(i % 1000).substr(0, 3);
+      record.resize(1 + 3 * static_cast<size_t>(i), ' ');
+    }
+    Open("MANY.DBF", fields, {record, record});
+    AppWindow();
+    FillPattern();
+    const Screen before = Cells();
+    std::string keys;
+    for (int i = 0; i < count + 2; ++i) keys += "{Right}";
+    const std::string last = std::to_string(count);
+    Then(nullptr, keys);
+    Then([&] {
+      EXPECT_NE(Row(7).find("F" + last), std::string::npos);
+      EXPECT_EQ(At(CursorCol(), 8, 3), last);
+      EXPECT_EQ(ChangedOutside(before, 15, 5, 75, 19), 0);
+    }, "{End}{PgDn}{Home}" + keys.substr(0, 7 * 40));
+    Then([&] { EXPECT_EQ(ChangedOutside(before, 15, 5, 75, 19), 0); });
+    BROWSE("LOCK 2 COMMAND");
     EXPECT_EQ(ChangedOutside(before, 15, 5, 75, 19), 0);
-  }, "{End}{PgDn}{Home}" + keys.substr(0, 7 * 40));
-  Then([&] { EXPECT_EQ(ChangedOutside(before, 15, 5, 75, 19), 0); });
-  BROWSE("LOCK 2 COMMAND");
-  EXPECT_EQ(ChangedOutside(before, 15, 5, 75, 19), 0);
+    db::CLOSEALL();
+  }
 }
 
 TEST_F(LayoutTest, ATinyWindowKeepsEverythingInside) {

@@ -94,6 +94,94 @@ TEST_F(FormatTest, HeaderWithPadAfterTheTerminatorOpens) {
   EXPECT_EQ(buf.get(0), "xyz");
 }
 
+// The versions written by dBASE III, dBASE IV and FoxPro 2 share the
+// dBASE III layout: each opens, and a change keeps its version byte.
+TEST_F(FormatTest, VersionsOfTheDbase3LayoutOpenAndKeepTheirByte) {
+  const struct {
+    uint8_t version;
+    bool memo;
+  } versions[] = {{0x03, false}, {0x83, true}, {0x8B, true}, {0xF5, true}};
+  for (const auto& v : versions) {
+    SCOPED_TRACE(static_cast<int>(v.version));
+    Bytes file = Dbase3({{"A", 'C', 3}, {"B", 'F', 6, 2}}, {" abc  1.50"}, -1, v.version);
+    WriteBytes("V.DBF", file);
+    std::vector<uint8_t> buf(1 + 4 + 6);
+    ClearError();
+    USE("V", buf.data(), static_cast<uint16_t>(buf.size()));
+    ASSERT_EQ(Code(), 0) << Text();
+    EXPECT_EQ(Area().HasMemo, v.memo);
+    EXPECT_EQ(ReplaceField(1, "xyz"), FieldFit::kStored);
+    CLOSEALL();
+    Bytes after = ReadBytes("V.DBF");
+    EXPECT_EQ(after[0], v.version);
+    EXPECT_EQ(Str(after, 97, 10), " xyz  1.50");
+  }
+}
+
+// F (float) fields, as dBASE IV, FoxPro and GIS programs write them: read,
+// shown and changed as N; the descriptor's letter is kept for who asks.
+TEST_F(FormatTest, FloatFieldsAreNumbers) {
+  const Bytes file = Dbase3({{"AREA", 'F', 19, 11}, {"N", 'F', 5}},
+                            {std::string(" ") + "   1234.56789012345" + "  -42"});
+  WriteBytes("F.DBF", file);
+  std::vector<uint8_t> buf(static_cast<size_t>(FileBufferSize("F")));
+  ASSERT_EQ(buf.size(), 1u + 6 + 4) << "slots as N fields have them";
+  USE("F", buf.data(), static_cast<uint16_t>(buf.size()));
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(FieldType(1), 'N');
+  EXPECT_EQ(Area().Fields[0].StoredType, 'F');
+  EXPECT_EQ(Area().Fields[1].StoredType, 'F');
+  EXPECT_EQ(FieldDec(1), 11);
+  EXPECT_NEAR(RealToDouble(buf.data() + 1), 1234.56789012345, 1e-7);
+  int32_t n = 0;
+  std::memcpy(&n, buf.data() + 7, 4);
+  EXPECT_EQ(n, -42);
+  EXPECT_EQ(FieldText(1), "   1234.56789012345");
+  EXPECT_EQ(ReplaceField(2, "7"), FieldFit::kStored);
+  EXPECT_EQ(ReplaceField(1, "1.5"), FieldFit::kStored);
+  EXPECT_EQ(ReplaceField(1, "1.123456789012"), FieldFit::kNumberTooWide);
+  CLOSEALL();
+  Bytes expect = file;
+  expect[1] = 124;
+  expect[2] = 3;
+  expect[3] = 15;
+  const std::string record = std::string("      1.50000000000") + "    7";
+  std::copy(record.begin(), record.end(), expect.begin() + 97 + 1);
+  EXPECT_EQ(ReadBytes("F.DBF"), expect) << "written as N writes, the descriptors as they were";
+}
+
+// A file of 255 fields (dBASE IV's most) opens; so does a FoxPro header
+// that runs past the descriptors (its 263 bytes after the 0x0D).
+TEST_F(FormatTest, UpTo255FieldsOpen) {
+  std::vector<FieldSpec> fields;
+  std::string record = " ";
+  for (int i = 1; i <= 255; ++i) {
+    fields.push_back({"F" + std::to_string(i), 'C', 2});
+    record += {static_cast<char>('A' + i % 26), static_cast<char>('a' + i / 26)};
+  }
+  Bytes file = Dbase3(fields, {record}, -1, 0xF5);
+  const size_t terminator = 32 * 256;
+  ASSERT_EQ(file[terminator], 0x0D);
+  file.insert(file.begin() + static_cast<long>(terminator) + 1, 263, 0);
+  PutU16(&file[8], static_cast<uint16_t>(terminator + 1 + 263));
+  ASSERT_GT(terminator + 1 + 263, kMaxHeaderRead);
+  WriteBytes("WIDE.DBF", file);
+  std::vector<uint8_t> buf(static_cast<size_t>(FileBufferSize("WIDE")));
+  ASSERT_EQ(Code(), 0) << Text();
+  USE("WIDE", buf.data(), static_cast<uint16_t>(buf.size()));
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(FieldCount(), 255);
+  EXPECT_EQ(Field(255), "F255");
+  EXPECT_EQ(FieldNo("f200"), 200);
+  EXPECT_EQ(FieldText(255), "Vj");  // 255 = 9 * 26 + 21
+  EXPECT_EQ(ReplaceField(255, "zz"), FieldFit::kStored);
+  CLOSEALL();
+  const Bytes after = ReadBytes("WIDE.DBF");
+  ASSERT_EQ(after.size(), file.size());
+  EXPECT_EQ(Str(after, after.size() - 3, 2), "zz");
+  EXPECT_EQ(Bytes(after.begin() + 8, after.end() - 3), Bytes(file.begin() + 8, file.end() - 3));
+}
+
 struct Damage {
   const char* what;
   Bytes file;
@@ -110,7 +198,10 @@ std::vector<Damage> Damages() {
   const Bytes good = Dbase3({{"A", 'C', 3}, {"B", 'N', 4}}, {" abc   1"});
   std::vector<Damage> d;
   const std::string not3 = "T.DBF is not a dBASE file";
-  d.push_back({"version byte 0x30", Edited(good, 0, {0x30}), 210, not3});
+  // Versions whose fields are laid out otherwise: Visual FoxPro (binary
+  // fields, 0x30..0x32), dBASE 7 (48-byte descriptors, 0x04), dBASE IV SQL.
+  for (uint8_t v : {0x00, 0x04, 0x30, 0x31, 0x32, 0x43, 0x8C, 0xCB, 0xFB})
+    d.push_back({"version byte", Edited(good, 0, {v}), 210, not3});
   d.push_back({"empty file", Bytes{}, 210, not3});
   d.push_back({"shorter than its header", Bytes(good.begin(), good.begin() + 90), 210, not3});
   d.push_back({"header length past the end", Edited(good, 8, {0x00, 0x20}), 210, not3});
@@ -140,7 +231,11 @@ std::vector<Damage> Damages() {
     wide[32 * i + 11] = 'C';
     wide[32 * i + 16] = 1;
   }
-  d.push_back({"more than 128 descriptors", wide, 210, not3 + ": its field list has no end"});
+  d.push_back({"129 descriptors and no terminator", wide, 210, not3 + ": its field list has no end"});
+  d.push_back({"256 fields", Dbase3(std::vector<FieldSpec>(256, {"F", 'C', 1}), {}), 210,
+               not3 + ": it has more than 255 fields"});
+  d.push_back({"282 fields, a header past 8,193 bytes", Dbase3(std::vector<FieldSpec>(282, {"F", 'C', 1}), {}), 210,
+               not3 + ": it has more than 255 fields"});
   const Bytes old = Dbase2({{"A", 'C', 3}}, {" abc"});
   const std::string not2 = "T.DBF is not a dBASE database.";
   d.push_back({"dBASE II shorter than 521", Bytes(old.begin(), old.begin() + 520), 210, not2});

@@ -195,18 +195,20 @@ TEST_F(FieldTextTest, TheCodePageIsTheCpgFilesElseTheHeadersElse437) {
     const char* cpg_name;  // beside T.DBF, or none
     std::string cpg;
     platform::CodePage page;
+    const char* origin;  // what FileCodePage says named it: a .cpg, "header" or ""
   } cases[] = {
-      {0x00, nullptr, "", platform::CodePage::k437},
-      {0x57, nullptr, "", platform::CodePage::k1252},
-      {0x03, nullptr, "", platform::CodePage::k1252},
-      {0x65, nullptr, "", platform::CodePage::k866},
-      {0x02, nullptr, "", platform::CodePage::k850},
-      {0xC9, nullptr, "", platform::CodePage::k437},  // a code page not known here
-      {0x00, "T.cpg", "UTF-8", platform::CodePage::kUtf8},
-      {0x57, "t.CPG", "UTF-8\r\n", platform::CodePage::kUtf8},  // any case; the file wins
-      {0x57, "T.cpg", "bogus", platform::CodePage::k1252},      // a name not known: the header
-      {0x00, "T.cpg", "\xEF\xBB\xBF" "1252", platform::CodePage::k1252},
-      {0x00, "T.cpg", "ISO-8859-1", platform::CodePage::kLatin1},
+      {0x00, nullptr, "", platform::CodePage::k437, ""},
+      {0x57, nullptr, "", platform::CodePage::k1252, "header"},
+      {0x03, nullptr, "", platform::CodePage::k1252, "header"},
+      {0x65, nullptr, "", platform::CodePage::k866, "header"},
+      {0x02, nullptr, "", platform::CodePage::k850, "header"},
+      {0xC9, nullptr, "", platform::CodePage::k437, ""},  // a code page not known here
+      {0x00, "T.cpg", "UTF-8", platform::CodePage::kUtf8, "T.cpg"},
+      {0x57, "t.CPG", "UTF-8\r\n", platform::CodePage::kUtf8, "t.CPG"},  // any case; the file wins
+      {0x57, "T.cpg", "bogus", platform::CodePage::k1252, "header"},    // a name not known: the header
+      {0x00, "T.cpg", "bogus", platform::CodePage::k437, ""},
+      {0x00, "T.cpg", "\xEF\xBB\xBF" "1252", platform::CodePage::k1252, "T.cpg"},
+      {0x00, "T.cpg", "ISO-8859-1", platform::CodePage::kLatin1, "T.cpg"},
   };
   for (const auto& c : cases) {
     CLOSEALL();
@@ -219,6 +221,11 @@ TEST_F(FieldTextTest, TheCodePageIsTheCpgFilesElseTheHeadersElse437) {
     buf_.assign(4, 0);
     USE("T", buf_.data(), 4);
     EXPECT_EQ(FileCodePage(), c.page) << int{c.byte29} << " " << c.cpg;
+    CodePageOrigin origin{"stale", true, "stale"};
+    FileCodePage(&origin);
+    EXPECT_EQ(origin.header ? "header" : origin.cpg, c.origin) << int{c.byte29} << " " << c.cpg;
+    EXPECT_FALSE(origin.header && !origin.cpg.empty());
+    EXPECT_EQ(origin.unknown_cpg, c.cpg == "bogus" ? "T.cpg" : "") << int{c.byte29} << " " << c.cpg;
   }
   // A directory of that name is no .cpg; a dBASE II header has no byte 29
   // (here it falls in a field name).

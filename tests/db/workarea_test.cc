@@ -188,10 +188,26 @@ TEST_F(WorkAreaTest, BufferSizeRuleForEveryType) {
   const std::vector<FieldDef> fields = {
       {"C", 'C', 20}, {"D", 'D', 8}, {"L", 'L', 1}, {"R", 'N', 9, 2}, {"I", 'N', 6, 0}, {"M", 'M', 10}};
   EXPECT_EQ(BufferSizeFor(fields.data(), 6), 1 + 21 + 11 + 1 + 6 + 4 + 4);
-  // 128 fields of 255 characters need 32,769 bytes: past the 16-bit signed
-  // sum, so no buffer size matches.
-  std::vector<FieldDef> wide(128, FieldDef{"W", 'C', 255});
-  EXPECT_LT(BufferSizeFor(wide.data(), 128), 0);
+  // 255 fields of 255 characters need 65,281 bytes: the whole sum, which
+  // a buffer of that size matches.
+  std::vector<FieldDef> wide(255, FieldDef{"W", 'C', 255});
+  EXPECT_EQ(BufferSizeFor(wide.data(), 255), 65281);
+}
+
+TEST_F(WorkAreaTest, ABufferPast32767BytesFitsAWideFile) {
+  // 130 fields of 254 characters, as GIS programs write text fields.
+  std::vector<FieldSpec> fields(130, FieldSpec{"T", 'C', 254});
+  std::string record = " ";
+  for (int i = 0; i < 130; ++i) record += std::string(254, static_cast<char>('a' + i % 26));
+  WriteBytes("WIDE.DBF", Dbase3(fields, {record}));
+  ASSERT_EQ(FileBufferSize("WIDE"), 1 + 130 * 255);
+  std::vector<uint8_t> buf(1 + 130 * 255);
+  USE("WIDE", buf.data(), static_cast<uint16_t>(buf.size()));
+  ASSERT_EQ(Code(), 0) << Text();
+  EXPECT_EQ(buf[1 + 129 * 255], 254) << "the last slot's length byte";
+  EXPECT_EQ(buf[1 + 129 * 255 + 1], 'z');
+  USE("WIDE", buf.data(), static_cast<uint16_t>(buf.size() - 1));
+  EXPECT_EQ(Code(), 216);
 }
 
 TEST_F(WorkAreaTest, FileBufferSizeTellsWhatUseAsksForWithoutWriting) {

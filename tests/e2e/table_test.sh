@@ -135,13 +135,7 @@ printf 'Dear Sir,\n' > "$E2E_DIR/LETTER.DBF"
 out=$(cd "$E2E_DIR" && "$bin" LETTER.DBF 2>&1); code=$?
 e2e_expect "$code" 1 "exit code for a file that is not a dBASE file"
 e2e_expect "$out" "korvelt_table: LETTER.DBF: Not a dBASE data file (error 210)" "not a dBASE file"
-chmod 444 "$E2E_DIR/PEOPLE.DBF"
-out=$(cd "$E2E_DIR" && "$bin" PEOPLE.DBF 2>&1); code=$?
-chmod 644 "$E2E_DIR/PEOPLE.DBF"
-if [ "$(id -u)" -ne 0 ]; then
-  e2e_expect "$code" 1 "exit code for a read-only file"
-  grep -q 'Permission denied' <<<"$out" || e2e_fail "read-only: $out"
-fi
+# A file that cannot be written is shown read-only: table_readonly_test.sh.
 out=$(cd "$E2E_DIR" && "$bin" 2>&1); code=$?
 e2e_expect "$code" 2 "exit code without a file"
 grep -q '^usage: korvelt_table ' <<<"$out" || e2e_fail "no usage: $out"

@@ -151,20 +151,26 @@ TEST_F(UpdateTest, AnEngineErrorSurvivesTheHooks) {
 // update it, before the data file is written: file and index agree.
 TEST_F(UpdateTest, ChangesAnOrderCannotTakeAreRefusedBeforeTheRecordIsWritten) {
   enum class Why { kReadOnly, kOutOfStep };
+  enum class Op { kAppend, kReplace, kReplaceKeyField, kReplaceOtherField };
   const struct {
     const char* what;
     Why why;
-    bool append;        // else a REPLACE of record 1
-    const char* value;  // the new key field (a REPLACE)
+    Op op;              // APPEND, or a change of record 1
+    const char* value;  // the new key field (a REPLACE, a change of the key field)
     int16_t code;       // 0: done
     const char* text;
   } cases[] = {
-      {"APPEND, read only", Why::kReadOnly, true, "C", 5, "Index file U.IND cannot be written. (APPEND)"},
-      {"REPLACE of the key, read only", Why::kReadOnly, false, "C", 5, "Index file U.IND cannot be written. (REPLACE)"},
-      {"REPLACE keeping the key, read only", Why::kReadOnly, false, "B", 0, ""},
-      {"APPEND, out of step", Why::kOutOfStep, true, "C", 222,
+      {"APPEND, read only", Why::kReadOnly, Op::kAppend, "C", 5, "Index file U.IND cannot be written. (APPEND)"},
+      {"REPLACE of the key, read only", Why::kReadOnly, Op::kReplace, "C", 5,
+       "Index file U.IND cannot be written. (REPLACE)"},
+      {"REPLACE keeping the key, read only", Why::kReadOnly, Op::kReplace, "B", 0, ""},
+      {"one field: the key, read only", Why::kReadOnly, Op::kReplaceKeyField, "C", 5,
+       "Index file U.IND cannot be written. (REPLACE)"},
+      {"one field: the key kept, read only", Why::kReadOnly, Op::kReplaceKeyField, "B", 0, ""},
+      {"one field: not the key, read only", Why::kReadOnly, Op::kReplaceOtherField, "", 0, ""},
+      {"APPEND, out of step", Why::kOutOfStep, Op::kAppend, "C", 222,
        "Index U.IND is out of step with its database and must be built again. (APPEND)"},
-      {"REPLACE keeping the key, out of step", Why::kOutOfStep, false, "B", 222,
+      {"REPLACE keeping the key, out of step", Why::kOutOfStep, Op::kReplace, "B", 222,
        "Index U.IND is out of step with its database and must be built again. (REPLACE)"},
   };
   for (const auto& c : cases) {
@@ -189,16 +195,19 @@ TEST_F(UpdateTest, ChangesAnOrderCannotTakeAreRefusedBeforeTheRecordIsWritten) {
     const Bytes dbf = ReadBytes("U.DBF");
     const Bytes ind = ReadBytes("U.IND");
     db::GO(1);
-    if (c.append) {
-      Append({c.value, "w"});
-    } else {
-      Replace({c.value, "w"});
+    switch (c.op) {
+      case Op::kAppend: Append({c.value, "w"}); break;
+      case Op::kReplace: Replace({c.value, "w"}); break;
+      case Op::kReplaceKeyField: db::ReplaceField(1, c.value); break;
+      case Op::kReplaceOtherField: db::ReplaceField(2, "w"); break;
     }
     EXPECT_EQ(Code(), c.code);
     EXPECT_EQ(Text(), c.text);
     if (c.code != 0) {
       EXPECT_EQ(ReadBytes("U.DBF"), dbf) << "the record is not written";
       EXPECT_EQ(db::RecCount(), 3);
+    } else if (c.op == Op::kReplaceKeyField && c.value == std::string("B")) {
+      EXPECT_EQ(ReadBytes("U.DBF"), dbf) << "the field holds it already: nothing written";
     } else {
       EXPECT_NE(ReadBytes("U.DBF"), dbf);
     }
