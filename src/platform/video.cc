@@ -1,5 +1,8 @@
 #include "platform/video.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/cp437.h"
 #include "platform/machine.h"
 
@@ -12,9 +15,18 @@ Machine& M() {
   return machine;
 }
 
+void RequestScreenSize(int cols, int rows) {
+  Machine& m = M();
+  m.wanted_cols = std::clamp(cols, kScreenCols, kMaxScreenCols);
+  m.wanted_rows = std::clamp(rows, kScreenRows, kMaxScreenRows);
+}
+
 void ResetMachine(Backend* backend, uint8_t video_mode) {
   Machine& m = M();
-  for (Cell& c : m.video) c = Cell{' ', 7};
+  m.video.assign(kScreenCells, Cell{' ', 7});
+  m.cols = m.wanted_cols = kScreenCols;
+  m.rows = m.wanted_rows = kScreenRows;
+  m.wake_on_resize = false;
   m.cursor_col = 0;
   m.cursor_row = 0;
   m.video_mode = video_mode;
@@ -37,7 +49,47 @@ void ResetMachine(Backend* backend, uint8_t video_mode) {
 
 using internal::M;
 
-Cell* VideoMemory() { return M().video; }
+int ScreenCols() { return M().cols; }
+int ScreenRows() { return M().rows; }
+int ScreenCells() { return M().cols * M().rows; }
+
+Cell* VideoMemory() { return M().video.data(); }
+
+void SetScreenSize(int cols, int rows) {
+  internal::Machine& m = M();
+  cols = std::clamp(cols, kScreenCols, kMaxScreenCols);
+  rows = std::clamp(rows, kScreenRows, kMaxScreenRows);
+  m.wanted_cols = cols;
+  m.wanted_rows = rows;
+  if (cols == m.cols && rows == m.rows) return;
+  std::vector<Cell> video(static_cast<size_t>(cols) * static_cast<size_t>(rows), Cell{' ', 7});
+  const int keep_cols = std::min(cols, m.cols);
+  for (int y = 0; y < std::min(rows, m.rows); ++y)
+    std::copy_n(m.video.begin() + y * m.cols, keep_cols, video.begin() + y * cols);
+  const WindowRect w = m.window;
+  const bool whole = w.x1 == 1 && w.y1 == 1 && w.x2 == m.cols && w.y2 == m.rows;
+  m.video.swap(video);
+  m.cols = cols;
+  m.rows = rows;
+  if (whole || w.x1 > cols || w.y1 > rows) {
+    m.window = WindowRect{1, 1, cols, rows};
+  } else {
+    m.window.x2 = std::min(w.x2, cols);
+    m.window.y2 = std::min(w.y2, rows);
+  }
+  SetCursorPos(m.cursor_col, m.cursor_row);
+}
+
+bool ScreenResizePending() {
+  const internal::Machine& m = M();
+  return m.wanted_cols != m.cols || m.wanted_rows != m.rows;
+}
+
+bool AdoptScreenSize() {
+  if (!ScreenResizePending()) return false;
+  SetScreenSize(M().wanted_cols, M().wanted_rows);
+  return true;
+}
 
 Cell CellOf(char32_t c, uint8_t attr) {
   if (c < 0x80) return Cell{static_cast<uint8_t>(c), attr};
@@ -50,9 +102,9 @@ uint8_t VideoMode() { return M().video_mode; }
 
 void SetCursorPos(int col0, int row0) {
   if (col0 < 0) col0 = 0;
-  if (col0 >= kScreenCols) col0 = kScreenCols - 1;
+  if (col0 >= M().cols) col0 = M().cols - 1;
   if (row0 < 0) row0 = 0;
-  if (row0 >= kScreenRows) row0 = kScreenRows - 1;
+  if (row0 >= M().rows) row0 = M().rows - 1;
   M().cursor_col = col0;
   M().cursor_row = row0;
 }

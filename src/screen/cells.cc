@@ -5,12 +5,13 @@
 
 namespace korvelt::screen {
 
-using platform::kScreenCells;
+using platform::ScreenCells;
 
 void WriteCellsAt(int at, std::string_view text, uint8_t attr) {
   platform::Cell* v = platform::VideoMemory();
+  const int cells = ScreenCells();
   for (char c : text) {
-    if (at >= 0 && at < kScreenCells) v[at] = platform::Cell{static_cast<uint8_t>(c), attr};
+    if (at >= 0 && at < cells) v[at] = platform::Cell{static_cast<uint8_t>(c), attr};
     ++at;
   }
 }
@@ -18,9 +19,10 @@ void WriteCellsAt(int at, std::string_view text, uint8_t attr) {
 void WriteCellsAt(int at, std::string_view text, uint8_t attr, const platform::CharTable* chars) {
   if (!chars) return WriteCellsAt(at, text, attr);
   platform::Cell* v = platform::VideoMemory();
+  const int cells = ScreenCells();
   for (char c : text) {
     const auto b = static_cast<uint8_t>(c);
-    if (at >= 0 && at < kScreenCells)
+    if (at >= 0 && at < cells)
       v[at] = b < 0x80 ? platform::Cell{b, attr} : platform::CellOf(chars->Char(b), attr);
     ++at;
   }
@@ -28,8 +30,9 @@ void WriteCellsAt(int at, std::string_view text, uint8_t attr, const platform::C
 
 void WriteCharsAt(int at, std::u32string_view chars, uint8_t attr) {
   platform::Cell* v = platform::VideoMemory();
+  const int cells = ScreenCells();
   for (char32_t c : chars) {
-    if (at >= 0 && at < kScreenCells) v[at] = platform::CellOf(c, attr);
+    if (at >= 0 && at < cells) v[at] = platform::CellOf(c, attr);
     ++at;
   }
 }
@@ -40,8 +43,9 @@ void WriteText(std::string_view text, int row, int col, uint8_t attr) {
 
 void SetAttrsAt(int at, int count, uint8_t attr) {
   platform::Cell* v = platform::VideoMemory();
+  const int cells = ScreenCells();
   for (int i = 0; i < count; ++i, ++at)
-    if (at >= 0 && at < kScreenCells) v[at].attr = attr;
+    if (at >= 0 && at < cells) v[at].attr = attr;
 }
 
 void SetAttrs(int count, int row, int col, uint8_t attr) {
@@ -55,8 +59,8 @@ int WindowCellIndex(int x, int y) {
 
 void PlaceCursorAt(int at) {
   if (at < 0) at = 0;
-  if (at >= kScreenCells) at = kScreenCells - 1;
-  platform::SetCursorPos(at % platform::kScreenCols, at / platform::kScreenCols);
+  if (at >= ScreenCells()) at = ScreenCells() - 1;
+  platform::SetCursorPos(at % platform::ScreenCols(), at / platform::ScreenCols());
 }
 
 }  // namespace korvelt::screen
