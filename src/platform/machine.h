@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <string_view>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/video.h"
@@ -41,7 +40,9 @@ struct QueuedKey {
 };
 
 struct Machine {
-  std::vector<Cell> video = std::vector<Cell>(kScreenCells, Cell{' ', 7});
+  // Room for the largest screen, so that a new size never allocates; the
+  // first cols x rows cells are the screen. Aligned for block copies.
+  alignas(64) Cell video[kMaxScreenCols * kMaxScreenRows];
   int cols = kScreenCols;  // the screen's size
   int rows = kScreenRows;
   int wanted_cols = kScreenCols;  // the size a back end asks for

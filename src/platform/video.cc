@@ -1,7 +1,7 @@
 #include "platform/video.h"
 
 #include <algorithm>
-#include <vector>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/machine.h"
@@ -23,7 +23,7 @@ void RequestScreenSize(int cols, int rows) {
 
 void ResetMachine(Backend* backend, uint8_t video_mode) {
   Machine& m = M();
-  m.video.assign(kScreenCells, Cell{' ', 7});
+  std::fill_n(m.video, kScreenCells, Cell{' ', 7});
   m.cols = m.wanted_cols = kScreenCols;
   m.rows = m.wanted_rows = kScreenRows;
   m.wake_on_resize = false;
@@ -53,7 +53,7 @@ int ScreenCols() { return M().cols; }
 int ScreenRows() { return M().rows; }
 int ScreenCells() { return M().cols * M().rows; }
 
-Cell* VideoMemory() { return M().video.data(); }
+Cell* VideoMemory() { return M().video; }
 
 void SetScreenSize(int cols, int rows) {
   internal::Machine& m = M();
@@ -62,13 +62,24 @@ void SetScreenSize(int cols, int rows) {
   m.wanted_cols = cols;
   m.wanted_rows = rows;
   if (cols == m.cols && rows == m.rows) return;
-  std::vector<Cell> video(static_cast<size_t>(cols) * static_cast<size_t>(rows), Cell{' ', 7});
-  const int keep_cols = std::min(cols, m.cols);
-  for (int y = 0; y < std::min(rows, m.rows); ++y)
-    std::copy_n(m.video.begin() + y * m.cols, keep_cols, video.begin() + y * cols);
+  // The rows both sizes share move to their new places in the one block:
+  // from the bottom up when rows grow longer, else from the top down, so
+  // that no row is overwritten before it has moved.
+  Cell* v = m.video;
+  const Cell blank{' ', 7};
+  const int keep_cols = std::min(cols, m.cols), keep_rows = std::min(rows, m.rows);
+  auto move_row = [&](int y) {
+    std::memmove(v + y * cols, v + y * m.cols, static_cast<size_t>(keep_cols) * sizeof(Cell));
+    std::fill_n(v + y * cols + keep_cols, cols - keep_cols, blank);
+  };
+  if (cols > m.cols) {
+    for (int y = keep_rows - 1; y >= 0; --y) move_row(y);
+  } else {
+    for (int y = 0; y < keep_rows; ++y) move_row(y);
+  }
+  std::fill_n(v + keep_rows * cols, (rows - keep_rows) * cols, blank);
   const WindowRect w = m.window;
   const bool whole = w.x1 == 1 && w.y1 == 1 && w.x2 == m.cols && w.y2 == m.rows;
-  m.video.swap(video);
   m.cols = cols;
   m.rows = rows;
   if (whole || w.x1 > cols || w.y1 > rows) {
