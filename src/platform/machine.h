@@ -66,7 +66,12 @@ struct Machine {
   Backend* backend = nullptr;
 };
 
-Machine& M();
+// Inline: the screen's size and cells are looked at for every cell
+// address, and a call each time would cost more than the look.
+inline Machine& M() {
+  static Machine machine;
+  return machine;
+}
 
 // Puts decoded keys (key_decoder.h: plain bytes, 0 and a scan code, pasted
 // text between its markers) into the type-ahead. With keep false the keys

@@ -10,11 +10,6 @@ namespace korvelt::platform {
 
 namespace internal {
 
-Machine& M() {
-  static Machine machine;
-  return machine;
-}
-
 void RequestScreenSize(int cols, int rows) {
   Machine& m = M();
   m.wanted_cols = std::clamp(cols, kScreenCols, kMaxScreenCols);
@@ -51,9 +46,17 @@ using internal::M;
 
 int ScreenCols() { return M().cols; }
 int ScreenRows() { return M().rows; }
-int ScreenCells() { return M().cols * M().rows; }
+int ScreenCells() {
+  const internal::Machine& m = M();
+  return m.cols * m.rows;
+}
 
 Cell* VideoMemory() { return M().video; }
+
+ScreenCellsView Screen() {
+  internal::Machine& m = M();
+  return ScreenCellsView{m.video, m.cols, m.rows};
+}
 
 void SetScreenSize(int cols, int rows) {
   internal::Machine& m = M();
@@ -112,12 +115,9 @@ Cell CellOf(char32_t c, uint8_t attr) {
 uint8_t VideoMode() { return M().video_mode; }
 
 void SetCursorPos(int col0, int row0) {
-  if (col0 < 0) col0 = 0;
-  if (col0 >= M().cols) col0 = M().cols - 1;
-  if (row0 < 0) row0 = 0;
-  if (row0 >= M().rows) row0 = M().rows - 1;
-  M().cursor_col = col0;
-  M().cursor_row = row0;
+  internal::Machine& m = M();
+  m.cursor_col = std::clamp(col0, 0, m.cols - 1);
+  m.cursor_row = std::clamp(row0, 0, m.rows - 1);
 }
 
 int CursorCol() { return M().cursor_col; }

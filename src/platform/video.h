@@ -50,6 +50,13 @@ int ScreenCells();
 // top. Valid until the size changes.
 Cell* VideoMemory();
 
+// The cells and the size in one look, for code that addresses many cells.
+struct ScreenCellsView {
+  Cell* cells;
+  int cols, rows;
+};
+ScreenCellsView Screen();
+
 // Cell at column col0 (0..ScreenCols() - 1) and row row0 (0..ScreenRows() -
 // 1). REQUIRES: in range.
 inline Cell& VideoCell(int col0, int row0) {

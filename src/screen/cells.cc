@@ -1,40 +1,52 @@
 #include "screen/cells.h"
 
+#include <algorithm>
+
 #include "platform/console.h"
 #include "platform/video.h"
 
 namespace korvelt::screen {
 
-using platform::ScreenCells;
+namespace {
+
+// The cells of a run of n from cell index `at` that lie on the screen:
+// first the screen's cell of the run's start, then the offsets [from, to)
+// of the run; empty when none does. Clipped once, the copy loops have no
+// test in them.
+struct Run {
+  platform::Cell* cells;
+  size_t from, to;
+};
+
+Run OnScreen(int at, size_t n) {
+  const platform::ScreenCellsView screen = platform::Screen();
+  const long cells = static_cast<long>(screen.cols) * screen.rows;
+  const long first = std::max(0L, -static_cast<long>(at));
+  const long last = std::min(static_cast<long>(n), cells - at);
+  if (last <= first) return Run{screen.cells, 0, 0};
+  return Run{screen.cells + at, static_cast<size_t>(first), static_cast<size_t>(last)};
+}
+
+}  // namespace
 
 void WriteCellsAt(int at, std::string_view text, uint8_t attr) {
-  platform::Cell* v = platform::VideoMemory();
-  const int cells = ScreenCells();
-  for (char c : text) {
-    if (at >= 0 && at < cells) v[at] = platform::Cell{static_cast<uint8_t>(c), attr};
-    ++at;
-  }
+  const Run run = OnScreen(at, text.size());
+  for (size_t i = run.from; i < run.to; ++i)
+    run.cells[i] = platform::Cell{static_cast<uint8_t>(text[i]), attr};
 }
 
 void WriteCellsAt(int at, std::string_view text, uint8_t attr, const platform::CharTable* chars) {
   if (!chars) return WriteCellsAt(at, text, attr);
-  platform::Cell* v = platform::VideoMemory();
-  const int cells = ScreenCells();
-  for (char c : text) {
-    const auto b = static_cast<uint8_t>(c);
-    if (at >= 0 && at < cells)
-      v[at] = b < 0x80 ? platform::Cell{b, attr} : platform::CellOf(chars->Char(b), attr);
-    ++at;
+  const Run run = OnScreen(at, text.size());
+  for (size_t i = run.from; i < run.to; ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    run.cells[i] = b < 0x80 ? platform::Cell{b, attr} : platform::CellOf(chars->Char(b), attr);
   }
 }
 
 void WriteCharsAt(int at, std::u32string_view chars, uint8_t attr) {
-  platform::Cell* v = platform::VideoMemory();
-  const int cells = ScreenCells();
-  for (char32_t c : chars) {
-    if (at >= 0 && at < cells) v[at] = platform::CellOf(c, attr);
-    ++at;
-  }
+  const Run run = OnScreen(at, chars.size());
+  for (size_t i = run.from; i < run.to; ++i) run.cells[i] = platform::CellOf(chars[i], attr);
 }
 
 void WriteText(std::string_view text, int row, int col, uint8_t attr) {
@@ -42,10 +54,8 @@ void WriteText(std::string_view text, int row, int col, uint8_t attr) {
 }
 
 void SetAttrsAt(int at, int count, uint8_t attr) {
-  platform::Cell* v = platform::VideoMemory();
-  const int cells = ScreenCells();
-  for (int i = 0; i < count; ++i, ++at)
-    if (at >= 0 && at < cells) v[at].attr = attr;
+  const Run run = OnScreen(at, static_cast<size_t>(std::max(count, 0)));
+  for (size_t i = run.from; i < run.to; ++i) run.cells[i].attr = attr;
 }
 
 void SetAttrs(int count, int row, int col, uint8_t attr) {
@@ -58,9 +68,9 @@ int WindowCellIndex(int x, int y) {
 }
 
 void PlaceCursorAt(int at) {
-  if (at < 0) at = 0;
-  if (at >= ScreenCells()) at = ScreenCells() - 1;
-  platform::SetCursorPos(at % platform::ScreenCols(), at / platform::ScreenCols());
+  const platform::ScreenCellsView screen = platform::Screen();
+  at = std::clamp(at, 0, screen.cols * screen.rows - 1);
+  platform::SetCursorPos(at % screen.cols, at / screen.cols);
 }
 
 }  // namespace korvelt::screen

@@ -174,11 +174,12 @@ void DrawBox(int a1, int b1, int a2, int b2, uint8_t frame, std::string_view tit
 
   // Clear through a console window over the box, counted from the current
   // window's origin; the part off the screen is left out.
+  const int cols = ScreenCols(), rows = ScreenRows();
   const platform::WindowRect outer = platform::CurrentWindow();
   const int cx1 = std::max(outer.x1 - 1 + x1, 1);
   const int cy1 = std::max(outer.y1 - 1 + y1, 1);
-  const int cx2 = std::min(outer.x1 - 1 + x2, ScreenCols());
-  const int cy2 = std::min(outer.y1 - 1 + y2, ScreenRows());
+  const int cx2 = std::min(outer.x1 - 1 + x2, cols);
+  const int cy2 = std::min(outer.y1 - 1 + y2, rows);
   platform::SetTextAttr(say);
   if (cx1 <= cx2 && cy1 <= cy2) {
     platform::Window(cx1, cy1, cx2, cy2);
@@ -195,10 +196,10 @@ void DrawBox(int a1, int b1, int a2, int b2, uint8_t frame, std::string_view tit
     const std::string line(static_cast<size_t>(x2 - x1 + 1), f[1]);
     // Each piece stays on its own row: nothing wraps past the last column.
     auto put = [&](std::string_view s, int row, int col) {
-      if (row < 1 || row > ScreenRows()) return;
+      if (row < 1 || row > rows) return;
       for (size_t i = 0; i < s.size(); ++i) {
         const int c = col + static_cast<int>(i);
-        if (c >= 1 && c <= ScreenCols()) WriteText(s.substr(i, 1), row, c, say);
+        if (c >= 1 && c <= cols) WriteText(s.substr(i, 1), row, c, say);
       }
     };
     put(line, y1, x1);
@@ -216,7 +217,7 @@ void DrawBox(int a1, int b1, int a2, int b2, uint8_t frame, std::string_view tit
     const int room = std::max(x2 - x1, 0);
     if (static_cast<int>(title.size()) > room) title = title.substr(0, static_cast<size_t>(room));
     const int col = x1 + 1 + (x2 - x1 - static_cast<int>(title.size())) / 2;
-    if (y1 >= 1 && y1 <= ScreenRows()) WriteText(title, y1, col, say);
+    if (y1 >= 1 && y1 <= rows) WriteText(title, y1, col, say);
   }
   platform::SetCursorPos(cursor_col, cursor_row);
 }
