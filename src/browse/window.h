@@ -34,9 +34,10 @@ struct InnerArea {
   int x1, y1, x2, y2;
 };
 
-// Start-up: the whole screen (whatever its size), no frame, no title; the file's own code
-// page; colours for the video mode (7 monochrome); the index engine's
-// functions for FIND, Found, Index_On and SetIndex (index_seam.h).
+// Start-up: the whole screen (whatever its size), no frame, no title; the
+// file's own code page; colours for the video mode (7 monochrome); the
+// index engine's functions for FIND, Found, Index_On and SetIndex
+// (index_seam.h).
 void StartBrowse();
 
 // Sets the box. X1 and Y1 below 1 become 1, X2 beyond the screen's last

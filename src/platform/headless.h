@@ -11,9 +11,10 @@
 namespace korvelt::platform {
 
 // Selects the headless back end and resets the whole machine: blank video
-// memory of 80 x 25 (attribute 7), console window 1,1..80,25 with attribute 7, cursor
-// at the top left with shape 0x0607, empty key queue, colour display
-// (mode 3), real clock, silent speaker, no file or allocation faults.
+// memory of 80 x 25 (attribute 7), console window 1,1..80,25 with attribute
+// 7, cursor at the top left with shape 0x0607, empty key queue, colour
+// display (mode 3), real clock, silent speaker, no file or allocation
+// faults.
 void StartHeadless();
 
 // Makes VideoMode() answer 7 (monochrome) or 3 (colour).

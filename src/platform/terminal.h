@@ -1,10 +1,10 @@
 // The terminal back end (ncursesw). It owns curses: nothing else in the
 // system sees it.
 //
-// Output: video memory drawn on the terminal (in its top left corner), code page 437 shown as the
-// matching Unicode characters in a UTF-8 locale and as the terminal's
-// line-drawing set or ASCII stand-ins in any other, PC colours mapped onto
-// the terminal's (monochrome rules without colours). The terminal is
+// Output: video memory drawn in the terminal's top left corner, code page
+// 437 shown as the matching Unicode characters in a UTF-8 locale and as the
+// terminal's line-drawing set or ASCII stand-ins in any other, PC colours
+// mapped onto the terminal's (monochrome rules without colours). The terminal is
 // brought up to date when the program waits for a key, and, while it is
 // busy and polls the keyboard, a few times a second when something changed.
 //

@@ -2,8 +2,8 @@
 // memory, addressed by absolute 1-based (row, column). A run that passes
 // the screen's last column (80 on the PC's screen) continues on the next
 // row; cells past the end of the screen (or before its start) are skipped,
-// never written. These are the only writers
-// of cells for the window stack, the pick list, Say and the form fields.
+// never written. These are the only writers of cells for the window stack,
+// the pick list, Say and the form fields.
 #ifndef KORVELT_SCREEN_CELLS_H_
 #define KORVELT_SCREEN_CELLS_H_
 
