@@ -29,6 +29,7 @@
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
+#include "platform/video.h"
 #include "screen/screen.h"
 #include "table_export.h"
 
@@ -384,7 +385,8 @@ int main(int argc, char** argv) {
   base::Shared().HaltOnError = true;
 
   std::string error;
-  if (!platform::StartTerminal({}, &error)) {
+  // The table takes the whole terminal, and follows it when it is resized.
+  if (!platform::StartTerminal({.follow_size = true}, &error)) {
     platform::RunExitProcs();
     Fail(kFileError, error);
   }
@@ -402,7 +404,8 @@ int main(int argc, char** argv) {
   const std::string page_name(platform::CodePageName(page));
   const std::string shown_page = page == platform::CodePage::kUtf8 ? page_name : "code page " + page_name;
   const std::string read_only = db::ReadOnly() ? ", read-only" : "";
-  browse::SetBrowseWindow(1, 1, 80, 25, 0, " " + ShownName(name) + " (" + shown_page + read_only + ") ");
+  browse::SetBrowseWindow(1, 1, platform::ScreenCols(), platform::ScreenRows(), 0,
+                          " " + ShownName(name) + " (" + shown_page + read_only + ") ");
 
   if (db::RecCount() > 0 || OfferFirstRecord(name, o.command)) browse::BROWSE(o.command);
 

@@ -102,6 +102,16 @@ bool Session::SetUp() {
   index_open_ = IndexOpen();
   const IndexEngine& engine = CurrentIndexEngine();
   can_find_ = index_open_ && engine.FIND != nullptr && engine.Found != nullptr;
+  PlaceWindow();
+  Layout();
+  if (cols_.empty() || PageSize() < 1) return false;
+  move_right_ = false;
+  DrawFrameContents();
+  DrawPage();
+  return true;
+}
+
+void Session::PlaceWindow() {
   inner_ = BrowseInnerArea();
   plan_.legend = inner_.y1;
   plan_.heading = settings_.no_menu ? inner_.y1 : inner_.y1 + 1;
@@ -109,14 +119,36 @@ bool Session::SetUp() {
   plan_.last_data = inner_.y2 - 2 + (settings_.no_status ? 1 : 0) + (settings_.no_prompt ? 1 : 0);
   plan_.status = settings_.no_prompt ? inner_.y2 : inner_.y2 - 1;
   plan_.prompt = inner_.y2;
-  const BrowseWindow& w = CurrentBrowseWindow();
+  const BrowseWindow w = CurrentBrowseWindow();
   screen::DrawBox(w.y1 - 1, w.x1 - 1, w.y2 - 1, w.x2 - 1, w.frame, w.title);  // (row, column) from 0
+}
+
+void Session::Resize() {
+  const int32_t top = rows_.empty() ? 0 : rows_[0];
+  const int cur = cur_, first = first_scroll_, cursor_row = cursor_row_;
+  platform::AdoptScreenSize();
+  PlaceWindow();
   Layout();
-  if (cols_.empty() || PageSize() < 1) return false;
-  move_right_ = false;
-  DrawFrameContents();
-  DrawPage();
-  return true;
+  if (cols_.empty() || PageSize() < 1) {
+    ended_ = true;
+    return;
+  }
+  const int count = static_cast<int>(cols_.size());
+  cur_ = std::min(cur, count);
+  first_scroll_ = std::clamp(first, lock_ + 1, count);
+  if (cur_ > lock_ && cur_ < first_scroll_) first_scroll_ = cur_;
+  while (cur_ > lock_ && first_scroll_ < cur_ && !Visible(cur_)) ++first_scroll_;
+  // Room at the right of the last column: columns scrolled out come back.
+  while (first_scroll_ > lock_ + 1) {
+    --first_scroll_;
+    if (!Visible(count)) {
+      ++first_scroll_;
+      break;
+    }
+  }
+  cursor_row_ = cursor_row;
+  rows_[0] = top;
+  RedrawInPlace();
 }
 
 void Session::Layout() {
@@ -515,9 +547,11 @@ void Session::Run() {
   screen::CursorOn();
   namespace scan = platform::scan;
   while (!ended_) {
-    const uint8_t next = platform::WaitForKey();
+    const int next = platform::WaitForKeyOrResize();
     Highlight(false);
-    if (StartsEdit(next) || platform::WaitingCharacter() != 0) {
+    if (next == platform::kResizeWaiting) {
+      Resize();
+    } else if (StartsEdit(static_cast<uint8_t>(next)) || platform::WaitingCharacter() != 0) {
       Edit(false);  // the key stays waiting for the field editor
     } else {
       const uint8_t key = platform::ReadKey();
@@ -558,16 +592,26 @@ void BROWSE(std::string_view command) {
   const screen::ColorParts colours = screen::GetColors();
   const bool row_col_mode = shared.RowColMode;
   const forms::DelimiterPair delimiters = forms::GetDelimiters();
+  // A size asked for before the browse began is taken before it draws.
+  platform::AdoptScreenSize();
   const platform::WindowRect window = platform::CurrentWindow();
+  const bool whole_screen = window.x1 == 1 && window.y1 == 1 && window.x2 == platform::ScreenCols() &&
+                            window.y2 == platform::ScreenRows();
   const uint16_t shape = screen::ReadCursorShape();
   const bool cursor_shown = screen::CursorVisibleFlag();
   shared.RowColMode = true;
   forms::SetDelimiters("", "");
-  platform::Window(1, 1, platform::kScreenCols, platform::kScreenRows);
+  platform::Window(1, 1, platform::ScreenCols(), platform::ScreenRows());
 
   internal::Session(command).Run();
 
-  platform::Window(window.x1, window.y1, window.x2, window.y2);
+  // The screen may have changed its size meanwhile: the whole screen is
+  // the whole screen still.
+  if (whole_screen) {
+    platform::Window(1, 1, platform::ScreenCols(), platform::ScreenRows());
+  } else {
+    platform::Window(window.x1, window.y1, window.x2, window.y2);
+  }
   platform::SetCursorPos(0, 0);
   shared.RowColMode = row_col_mode;
   forms::SetDelimiters(delimiters.left, delimiters.right);

@@ -12,6 +12,7 @@
 #include "forms/forms.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/video.h"
 #include "screen/cells.h"
 #include "screen/country.h"
 #include "screen/message.h"
@@ -442,8 +443,10 @@ void Session::Find() {
 void Session::ChangeCommand() {
   if (!settings_.command) return Refuse("Altering BROWSE Command");
   // The box goes away again: what it covered outside the table comes back.
-  screen::PushWindow(1, 9, 80, 14);
-  screen::DrawBox(8, 0, 13, 79, 2, "Browse Command");  // rows 9..14, columns 1..80
+  // It spans the screen, as the command's field runs on from row to row.
+  const int right = platform::ScreenCols();
+  screen::PushWindow(1, 9, static_cast<uint8_t>(right), 14);
+  screen::DrawBox(8, 0, 13, right - 1, 2, "Browse Command");  // rows 9..14, columns 1..right
   std::string text = command_;
   PlaceField(1, 10, "", &text, forms::kString, static_cast<int>(kMaxCommand), 0);
   forms::READ();

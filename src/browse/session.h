@@ -56,7 +56,16 @@ class Session {
   // Set-up (browse.cc): settings, layout, box, frame contents and the page
   // from the current record. False when there is nothing to show.
   bool SetUp();
+  // The box drawn, its inner area and row plan taken from the browse
+  // window as the screen holds it now.
+  void PlaceWindow();
   void Layout();
+  // The screen takes the size asked for (video.h: AdoptScreenSize) and the
+  // table is laid out in it again: the same record on the top row and
+  // under the cursor where the page still holds it, the same column under
+  // the cursor, in view; columns come back from the left into room at the
+  // right.
+  void Resize();
 
   // Drawing (browse.cc).
   void Put(int col, int row, std::string_view text, uint8_t attr) const;

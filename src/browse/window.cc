@@ -12,6 +12,9 @@ namespace {
 
 struct WindowUnit {
   BrowseWindow window;
+  // The box's right (bottom) edge is the screen's, whatever its size.
+  bool right_edge = true;
+  bool bottom_edge = true;
   BrowseColours colours{};
   std::optional<platform::CodePage> code_page;  // none: the file's
 };
@@ -28,6 +31,28 @@ InnerArea InnerOf(const BrowseWindow& w) {
   return InnerArea{w.x1 + 1, w.y1 + 1, w.x2 - 1, w.y2 - 1};
 }
 
+// Legend, headings, one data row, status and prompt; a cell and the blank
+// a column keeps from the right edge.
+bool HoldsATable(const BrowseWindow& w) {
+  if (w.y2 < w.y1 + 4 || w.x1 >= w.x2) return false;
+  const InnerArea a = InnerOf(w);
+  return a.y2 - a.y1 + 1 >= 5 && a.x2 - a.x1 + 1 >= 2;
+}
+
+BrowseWindow OnScreen() {
+  const WindowUnit& u = Unit();
+  BrowseWindow w = u.window;
+  const int cols = platform::ScreenCols(), rows = platform::ScreenRows();
+  if (u.right_edge || w.x2 > cols) w.x2 = cols;
+  if (u.bottom_edge || w.y2 > rows) w.y2 = rows;
+  if (!HoldsATable(w)) {
+    w.x1 = w.y1 = 1;
+    w.x2 = cols;
+    w.y2 = rows;
+  }
+  return w;
+}
+
 }  // namespace
 
 void StartBrowse() {
@@ -41,9 +66,10 @@ void StartBrowse() {
 }
 
 void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_view title) {
+  const int cols = platform::ScreenCols(), rows = platform::ScreenRows();
   if (base::Shared().RowColMode) {
     // (row 1, column 1, row 2, column 2) from 0 -> columns and rows from 1.
-    const int r1 = x1, c1 = y1, r2 = x2, c2 = y2 > 79 ? 79 : y2;
+    const int r1 = x1, c1 = y1, r2 = x2, c2 = y2 > cols - 1 ? cols - 1 : y2;
     x1 = c1 + 1;
     y1 = r1 + 1;
     x2 = c2 + 1;
@@ -52,16 +78,15 @@ void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_
   BrowseWindow w;
   w.x1 = x1 < 1 ? 1 : x1;
   w.y1 = y1 < 1 ? 1 : y1;
-  w.x2 = x2 > 80 ? 80 : x2;
-  w.y2 = y2 > 25 ? 25 : y2;
+  w.x2 = x2 > cols ? cols : x2;
+  w.y2 = y2 > rows ? rows : y2;
   w.frame = frame;
   w.title = std::string(title.substr(0, 80));
-  if (w.y2 < w.y1 + 4 || w.x1 >= w.x2) return;
-  // Legend, headings, one data row, status and prompt; a cell and the
-  // blank a column keeps from the right edge.
-  const InnerArea a = InnerOf(w);
-  if (a.y2 - a.y1 + 1 < 5 || a.x2 - a.x1 + 1 < 2) return;
-  Unit().window = std::move(w);
+  if (!HoldsATable(w)) return;
+  WindowUnit& u = Unit();
+  u.right_edge = w.x2 == cols;
+  u.bottom_edge = w.y2 == rows;
+  u.window = std::move(w);
 }
 
 void SetBrowseCodePage(std::optional<platform::CodePage> page) { Unit().code_page = page; }
@@ -70,9 +95,9 @@ platform::CodePage BrowseCodePage() {
   return Unit().code_page ? *Unit().code_page : db::FileCodePage();
 }
 
-const BrowseWindow& CurrentBrowseWindow() { return Unit().window; }
+BrowseWindow CurrentBrowseWindow() { return OnScreen(); }
 
-InnerArea BrowseInnerArea() { return InnerOf(Unit().window); }
+InnerArea BrowseInnerArea() { return InnerOf(OnScreen()); }
 
 const BrowseColours& Colours() { return Unit().colours; }
 

@@ -34,18 +34,22 @@ struct InnerArea {
   int x1, y1, x2, y2;
 };
 
-// Start-up: the whole screen, no frame, no title; the file's own code
-// page; colours for the video mode (7 monochrome); the index engine's
-// functions for FIND, Found, Index_On and SetIndex (index_seam.h).
+// Start-up: the whole screen (whatever its size), no frame, no title; the
+// file's own code page; colours for the video mode (7 monochrome); the
+// index engine's functions for FIND, Found, Index_On and SetIndex
+// (index_seam.h).
 void StartBrowse();
 
-// Sets the box. X1 and Y1 below 1 become 1, X2 above 80 becomes 80 and Y2
-// above 25 becomes 25; then the box is ignored when Y2 < Y1 + 4, when
+// Sets the box. X1 and Y1 below 1 become 1, X2 beyond the screen's last
+// column becomes it (80 on the PC's screen) and Y2 beyond its last row
+// becomes it (25); then the box is ignored when Y2 < Y1 + 4, when
 // X1 >= X2, when its inner area is less than 2 columns wide, or when the
 // inner area leaves no data row between the legend and heading rows at the
 // top and the status and prompt rows at the bottom (fewer than 5 rows). In
 // RowColMode the numbers are read as row 1, column 1, row 2, column 2,
-// counted from 0 (column 2 at most 79).
+// counted from 0 (column 2 at most the screen's last). A box that reaches
+// the screen's right or bottom edge keeps reaching it when the screen's
+// size changes; one the screen no longer holds is the whole screen.
 void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_view title);
 
 // The code page the table shows and stores the file's text in: the
@@ -55,7 +59,8 @@ void SetBrowseCodePage(std::optional<platform::CodePage> page);
 // The code page a browse of the current workarea uses.
 platform::CodePage BrowseCodePage();
 
-const BrowseWindow& CurrentBrowseWindow();
+// The box as it stands on the screen now, and its inner area.
+BrowseWindow CurrentBrowseWindow();
 InnerArea BrowseInnerArea();
 const BrowseColours& Colours();
 

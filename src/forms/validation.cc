@@ -157,13 +157,14 @@ void ShowFieldMessage(std::u32string_view text) {
   const MessageSettings& settings = RangeMessages();
   if (!settings.show) return;
   const int row = base::Shared().RowColMode ? settings.row + 1 : settings.row;
-  if (row < 1 || row > platform::kScreenRows) return;
-  platform::Cell saved[platform::kScreenCols];
-  platform::Cell* line = platform::VideoMemory() + (row - 1) * platform::kScreenCols;
-  std::copy_n(line, platform::kScreenCols, saved);
+  if (row < 1 || row > platform::ScreenRows()) return;
+  const int cols = platform::ScreenCols();
+  platform::Cell saved[platform::kMaxScreenCols];
+  platform::Cell* line = platform::VideoMemory() + (row - 1) * cols;
+  std::copy_n(line, cols, saved);
 
   const uint8_t say = base::Shared().SayColor;
-  screen::WriteText(std::string(platform::kScreenCols, ' '), row, 1, say);
+  screen::WriteText(std::string(static_cast<size_t>(cols), ' '), row, 1, say);
   // Kept on its row: what does not fit after column 19 is not shown.
   const std::u32string_view shown = text.substr(0, 80 - 18);
   screen::WriteCharsAt(screen::CellIndex(row, 19), shown, say);
@@ -171,7 +172,7 @@ void ShowFieldMessage(std::u32string_view text) {
 
   if (platform::ReadKey() == 0) platform::ReadKey();
   platform::FlushKeys();
-  std::copy_n(saved, platform::kScreenCols, line);
+  std::copy_n(saved, cols, line);
 }
 
 }  // namespace internal

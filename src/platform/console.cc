@@ -15,28 +15,29 @@ namespace {
 // negative); the uncovered rows become blanks in attr.
 void Scroll(int x1, int y1, int x2, int y2, int lines, uint8_t attr) {
   Cell* v = VideoMemory();
+  const int stride = ScreenCols();
   const int width = x2 - x1 + 1;
   const int height = y2 - y1 + 1;
   if (width <= 0 || height <= 0) return;
   const Cell blank{' ', attr};
   if (lines == 0 || lines >= height || -lines >= height) {
     for (int y = y1; y <= y2; ++y)
-      std::fill_n(v + (y - 1) * kScreenCols + (x1 - 1), width, blank);
+      std::fill_n(v + (y - 1) * stride + (x1 - 1), width, blank);
     return;
   }
   if (lines > 0) {
     for (int y = y1; y <= y2 - lines; ++y)
-      std::memmove(v + (y - 1) * kScreenCols + (x1 - 1),
-                   v + (y - 1 + lines) * kScreenCols + (x1 - 1), width * sizeof(Cell));
+      std::memmove(v + (y - 1) * stride + (x1 - 1),
+                   v + (y - 1 + lines) * stride + (x1 - 1), width * sizeof(Cell));
     for (int y = y2 - lines + 1; y <= y2; ++y)
-      std::fill_n(v + (y - 1) * kScreenCols + (x1 - 1), width, blank);
+      std::fill_n(v + (y - 1) * stride + (x1 - 1), width, blank);
   } else {
     const int down = -lines;
     for (int y = y2; y >= y1 + down; --y)
-      std::memmove(v + (y - 1) * kScreenCols + (x1 - 1),
-                   v + (y - 1 - down) * kScreenCols + (x1 - 1), width * sizeof(Cell));
+      std::memmove(v + (y - 1) * stride + (x1 - 1),
+                   v + (y - 1 - down) * stride + (x1 - 1), width * sizeof(Cell));
     for (int y = y1; y < y1 + down; ++y)
-      std::fill_n(v + (y - 1) * kScreenCols + (x1 - 1), width, blank);
+      std::fill_n(v + (y - 1) * stride + (x1 - 1), width, blank);
   }
 }
 
@@ -61,7 +62,7 @@ void ClampCursorToWindow() {
 }  // namespace
 
 void Window(int x1, int y1, int x2, int y2) {
-  if (x1 < 1 || y1 < 1 || x2 > kScreenCols || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
+  if (x1 < 1 || y1 < 1 || x2 > ScreenCols() || y2 > ScreenRows() || x1 > x2 || y1 > y2) return;
   M().window = WindowRect{x1, y1, x2, y2};
   GotoXY(1, 1);
 }
@@ -79,7 +80,7 @@ void ClrScr() {
 
 void ClrEol() {
   internal::Machine& m = M();
-  Cell* row = VideoMemory() + m.cursor_row * kScreenCols;
+  Cell* row = VideoMemory() + m.cursor_row * ScreenCols();
   for (int x = m.cursor_col; x < m.window.x2; ++x) row[x] = Cell{' ', m.text_attr};
 }
 
@@ -139,8 +140,8 @@ void WriteLn(std::string_view text) {
 void ScrollRect(int x1, int y1, int x2, int y2, int lines, uint8_t attr) {
   x1 = std::max(x1, 1);
   y1 = std::max(y1, 1);
-  x2 = std::min(x2, kScreenCols);
-  y2 = std::min(y2, kScreenRows);
+  x2 = std::min(x2, ScreenCols());
+  y2 = std::min(y2, ScreenRows());
   Scroll(x1, y1, x2, y2, lines, attr);
 }
 

@@ -28,7 +28,14 @@ void DefaultExhausted() {
 
 // Keys of the script are typed one whole key (one or two bytes) per key
 // wait, as a person would; only PushKeys' type-ahead is there before the
-// program asks for it.
+// program asks for it. A size in the script is the terminal's window
+// changing between two keys: asked for at that key wait, as a terminal the
+// program follows asks.
+struct ScriptItem {
+  std::string keys;
+  int cols = 0, rows = 0;  // a size, when keys is empty
+};
+
 class HeadlessBackend final : public internal::Backend {
  public:
   void Present() override {}
@@ -41,13 +48,18 @@ class HeadlessBackend final : public internal::Backend {
         DefaultExhausted();
       }
     }
-    PushKeys(script_.front());
+    const ScriptItem item = script_.front();
     script_.pop_front();
+    if (item.keys.empty()) {
+      internal::RequestScreenSize(item.cols, item.rows);
+    } else {
+      PushKeys(item.keys);
+    }
   }
   void Busy() override {}
   void Delay(unsigned) override {}
 
-  std::deque<std::string> script_;
+  std::deque<ScriptItem> script_;
   ScriptExhaustedHandler exhausted_ = DefaultExhausted;
 };
 
@@ -102,6 +114,14 @@ std::string KeyFromName(const std::string& name) {
   return {};
 }
 
+// "Size 132x43": the columns and rows named.
+bool ScreenSizeFromName(const std::string& name, int* cols, int* rows) {
+  char x = 0, end = 0;
+  return name.rfind("Size ", 0) == 0 &&
+         std::sscanf(name.c_str() + 5, "%d%c%d%c", cols, &x, rows, &end) == 3 && x == 'x' &&
+         *cols > 0 && *rows > 0;
+}
+
 }  // namespace
 
 void StartHeadless() {
@@ -141,7 +161,7 @@ void PushScript(std::string_view script) {
   HeadlessBackend& h = Headless();
   for (size_t i = 0; i < script.size(); ++i) {
     if (script[i] != '{') {
-      h.script_.emplace_back(1, script[i]);
+      h.script_.push_back(ScriptItem{std::string(1, script[i])});
       continue;
     }
     // "{{}" is a literal brace; otherwise a name up to the closing brace.
@@ -149,19 +169,23 @@ void PushScript(std::string_view script) {
     const std::string name(script.substr(i + 1, close == std::string_view::npos
                                                     ? std::string_view::npos
                                                     : close - i - 1));
+    i = close;
+    if (int cols = 0, rows = 0; ScreenSizeFromName(name, &cols, &rows)) {
+      h.script_.push_back(ScriptItem{"", cols, rows});
+      continue;
+    }
     const std::string key = close == std::string_view::npos ? "" : KeyFromName(name);
     if (key.empty()) {
       std::fprintf(stderr, "headless: unknown key {%s} in script\n", name.c_str());
       std::abort();
     }
-    h.script_.push_back(key);
-    i = close;
+    h.script_.push_back(ScriptItem{key});
   }
 }
 
 size_t PendingKeyCount() {
   size_t n = internal::M().keys.size();
-  for (const std::string& k : Headless().script_) n += k.size();
+  for (const ScriptItem& k : Headless().script_) n += k.keys.size();
   return n;
 }
 
@@ -172,8 +196,8 @@ void SetScriptExhaustedHandler(ScriptExhaustedHandler handler) {
 unsigned long KeyWaitCount() { return internal::M().key_waits; }
 
 std::string ScreenRow(int row0) {
-  std::string row(kScreenCols, ' ');
-  for (int x = 0; x < kScreenCols; ++x) row[x] = static_cast<char>(VideoCell(x, row0).ch);
+  std::string row(static_cast<size_t>(ScreenCols()), ' ');
+  for (int x = 0; x < ScreenCols(); ++x) row[x] = static_cast<char>(VideoCell(x, row0).ch);
   return row;
 }
 
@@ -183,7 +207,7 @@ namespace {
 // code page 437, or its byte's.
 std::string CellsUtf8(int col0, int row0, int count) {
   std::string out;
-  for (int x = col0; x < col0 + count && x < kScreenCols; ++x) {
+  for (int x = col0; x < col0 + count && x < ScreenCols(); ++x) {
     const Cell& c = VideoCell(x, row0);
     AppendUtf8(out, c.glyph ? c.glyph : Cp437ToUnicode(c.ch));
   }
@@ -192,10 +216,10 @@ std::string CellsUtf8(int col0, int row0, int count) {
 
 }  // namespace
 
-std::string ScreenRowUtf8(int row0) { return CellsUtf8(0, row0, kScreenCols); }
+std::string ScreenRowUtf8(int row0) { return CellsUtf8(0, row0, ScreenCols()); }
 
 std::string ScreenRowText(int row0) {
-  int end = kScreenCols;
+  int end = ScreenCols();
   while (end > 0) {
     const Cell& c = VideoCell(end - 1, row0);
     if (c.glyph || (c.ch != ' ' && c.ch != '\0')) break;
@@ -206,7 +230,7 @@ std::string ScreenRowText(int row0) {
 
 std::string ScreenText() {
   std::string text;
-  for (int y = 0; y < kScreenRows; ++y) text += ScreenRowText(y) + "\n";
+  for (int y = 0; y < ScreenRows(); ++y) text += ScreenRowText(y) + "\n";
   return text;
 }
 

@@ -11,9 +11,10 @@
 namespace korvelt::platform {
 
 // Selects the headless back end and resets the whole machine: blank video
-// memory (attribute 7), console window 1,1..80,25 with attribute 7, cursor
-// at the top left with shape 0x0607, empty key queue, colour display
-// (mode 3), real clock, silent speaker, no file or allocation faults.
+// memory of 80 x 25 (attribute 7), console window 1,1..80,25 with attribute
+// 7, cursor at the top left with shape 0x0607, empty key queue, colour
+// display (mode 3), real clock, silent speaker, no file or allocation
+// faults.
 void StartHeadless();
 
 // Makes VideoMode() answer 7 (monochrome) or 3 (colour).
@@ -38,6 +39,9 @@ void PushPaste(std::string_view text);
 // {Ctrl-Right} {Ctrl-End} {Shift-Tab} {Ctrl-A}..{Ctrl-Z} {{} (a brace),
 // and one character beyond ASCII in UTF-8 ({ü}, {ã}, {Ж}), typed as a
 // terminal sends it (its code page 437 byte, or scan::kCharacter).
+// {Size 132x43} is no key: the terminal's window takes that size there,
+// between two keys, and the back end asks for it as a terminal the program
+// follows does (video.h: AdoptScreenSize takes it).
 // An unknown name aborts: a mistyped script must not pass silently.
 void PushScript(std::string_view script);
 
@@ -56,12 +60,12 @@ void SetScriptExhaustedHandler(ScriptExhaustedHandler handler);
 unsigned long KeyWaitCount();
 
 // Screen read-back. Rows are 0-based.
-std::string ScreenRow(int row0);  // 80 raw code page 437 bytes ('?' where a cell carries a character)
+std::string ScreenRow(int row0);  // ScreenCols() raw code page 437 bytes ('?' where a cell carries a character)
 // The same row as UTF-8 text: each cell's byte as code page 437, or the
 // character beyond code page 437 it carries.
 std::string ScreenRowUtf8(int row0);
 std::string ScreenRowText(int row0);  // UTF-8, trailing blanks removed
-std::string ScreenText();             // 25 ScreenRowText rows, '\n' ended
+std::string ScreenText();             // ScreenRows() ScreenRowText rows, '\n' ended
 uint8_t AttrAt(int col0, int row0);
 uint8_t CharAt(int col0, int row0);
 // The text at (col0, row0) of the given length, as UTF-8.

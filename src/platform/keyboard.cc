@@ -40,6 +40,15 @@ uint8_t WaitForKey() {
   return m.keys.front().byte;
 }
 
+int WaitForKeyOrResize() {
+  internal::Machine& m = M();
+  m.wake_on_resize = true;
+  for (DropLeadingPaste(m); m.keys.empty() && !ScreenResizePending(); DropLeadingPaste(m))
+    WaitOnce(m);
+  m.wake_on_resize = false;
+  return ScreenResizePending() ? kResizeWaiting : m.keys.front().byte;
+}
+
 uint8_t ReadKey() {
   const uint8_t key = WaitForKey();
   internal::Machine& m = M();

@@ -18,6 +18,14 @@ uint8_t ReadKey();
 // next ReadKey gives.
 uint8_t WaitForKey();
 
+// Waits as WaitForKey does, but gives kResizeWaiting instead when another
+// screen size is asked for (video.h: ScreenResizePending), before a key or
+// while it waits: for a reader that lays its screen out again at
+// AdoptScreenSize. Every other reader waits on for a key, and the screen
+// keeps its size meanwhile.
+inline constexpr int kResizeWaiting = -1;
+int WaitForKeyOrResize();
+
 // True when a key is waiting. Never blocks. Long work that polls here is
 // seen by the operator: the terminal back end brings the terminal up to
 // date with video memory a few times a second when something changed. The

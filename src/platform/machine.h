@@ -19,7 +19,8 @@ class Backend {
   // Brings the display up to date with video memory and the cursor.
   virtual void Present() = 0;
   // Moves waiting keys into the queue. With wait, blocks until at least one
-  // key is queued or a signal is pending.
+  // key is queued or a signal is pending, or, while Machine::wake_on_resize
+  // is set, another screen size is asked for (ScreenResizePending).
   virtual void Poll(bool wait) = 0;
   // The program is busy and asks whether a key waits (KeyPressed, PeekKey):
   // look at the input now and then, and bring the display up to date when
@@ -39,7 +40,14 @@ struct QueuedKey {
 };
 
 struct Machine {
-  Cell video[kScreenCells];
+  // Room for the largest screen, so that a new size never allocates; the
+  // first cols x rows cells are the screen. Aligned for block copies.
+  alignas(64) Cell video[kMaxScreenCols * kMaxScreenRows];
+  int cols = kScreenCols;  // the screen's size
+  int rows = kScreenRows;
+  int wanted_cols = kScreenCols;  // the size a back end asks for
+  int wanted_rows = kScreenRows;
+  bool wake_on_resize = false;  // a key wait ends when another size is asked for
   int cursor_col = 0;
   int cursor_row = 0;
   uint16_t cursor_shape = cursor_shape::kOverwrite;
@@ -58,15 +66,24 @@ struct Machine {
   Backend* backend = nullptr;
 };
 
-Machine& M();
+// Inline: the screen's size and cells are looked at for every cell
+// address, and a call each time would cost more than the look.
+inline Machine& M() {
+  static Machine machine;
+  return machine;
+}
 
 // Puts decoded keys (key_decoder.h: plain bytes, 0 and a scan code, pasted
 // text between its markers) into the type-ahead. With keep false the keys
 // are dropped, and so is a paste that begins among them, to its end.
 void QueueKeys(std::string_view keys, bool keep);
 
-// Resets video, console, cursor and keys to their power-on state and makes
-// backend the active one.
+// A back end asks for a screen of cols x rows (held to the limits), taken
+// at the next AdoptScreenSize.
+void RequestScreenSize(int cols, int rows);
+
+// Resets video (80 x 25), console, cursor and keys to their power-on state
+// and makes backend the active one.
 void ResetMachine(Backend* backend, uint8_t video_mode);
 
 }  // namespace korvelt::platform::internal

@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -109,6 +110,11 @@ class TerminalBackend final : public internal::Backend {
   long PasteGraceLeft(long now) const;
   void Resize();
   bool Changed() const;
+  // A key wait that ends for another screen size (keyboard.h:
+  // WaitForKeyOrResize) has one to end for.
+  static bool ResizeWakes() {
+    return internal::M().wake_on_resize && ScreenResizePending();
+  }
   void MakeGlyphs(bool utf8);
   void MakeKeyTable();
   bool LargeEnough() const { return LINES >= kScreenRows && COLS >= kScreenCols; }
@@ -129,9 +135,11 @@ class TerminalBackend final : public internal::Backend {
   std::string banner_;
   int busy_update_ms_ = 250;
 
+  bool follow_size_ = false;
   bool repaint_ = true;        // next Present redraws every cell
   bool notice_shown_ = false;  // the "too small" notice is on the terminal
-  Cell shown_[kScreenCells]{};
+  std::vector<Cell> shown_;    // video memory as the terminal shows it
+  int shown_cols_ = 0, shown_rows_ = 0;
   int shown_col_ = -1, shown_row_ = -1;
   std::map<std::pair<short, short>, short> pairs_;
   short next_pair_ = 1;
@@ -205,6 +213,7 @@ bool TerminalBackend::Start(const TerminalOptions& options, std::string* error) 
   alternate_screen_ = Capability("smcup") != nullptr;
   banner_ = options.banner;
   busy_update_ms_ = options.busy_update_ms;
+  follow_size_ = options.follow_size;
   pairs_.clear();
   next_pair_ = 1;
   MakeGlyphs(utf8);
@@ -214,6 +223,8 @@ bool TerminalBackend::Start(const TerminalOptions& options, std::string* error) 
   decoder_ = DecoderState{};
   repaint_ = true;
   notice_shown_ = false;
+  shown_.clear();
+  shown_cols_ = shown_rows_ = 0;
   shown_shape_ = -1;
   shown_col_ = shown_row_ = -1;
   style_sent_ = false;
@@ -227,6 +238,7 @@ bool TerminalBackend::Start(const TerminalOptions& options, std::string* error) 
   InstallResizeHandler();  // after newterm: the resize is handled here
   InstallStopHandler();    // and so is job control's stop
   internal::ResetMachine(this, colour_ ? 3 : 7);
+  if (follow_size_) SetScreenSize(COLS, LINES);
   AddExitProc(EndTerminal);
   return true;
 }
@@ -321,6 +333,7 @@ void TerminalBackend::Resize() {
   winsize ws{};
   if (ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
     resize_term(ws.ws_row, ws.ws_col);
+  if (follow_size_) internal::RequestScreenSize(COLS, LINES);
   repaint_ = true;
 }
 
@@ -388,7 +401,7 @@ void TerminalBackend::Poll(bool wait) {
   stride_ = countdown_ = 1;  // the next busy poll looks at the input at once
   internal::Machine& m = internal::M();
   Service(NowMs());
-  while (wait && m.keys.empty() && PendingSignal() == 0) {
+  while (wait && m.keys.empty() && PendingSignal() == 0 && !ResizeWakes()) {
     int timeout = -1;
     if (!pending_.empty()) {
       const long grace = pending_wait_ == KeyWait::kSequence ? kSequenceGraceMs : kEscapeGraceMs;
@@ -410,7 +423,8 @@ void TerminalBackend::Poll(bool wait) {
       break;
     }
     Service(NowMs());
-    if (repaint_ && m.keys.empty()) Present();
+    // A screen about to be laid out again is drawn once, at its new size.
+    if (repaint_ && m.keys.empty() && !ResizeWakes()) Present();
   }
 }
 
@@ -434,7 +448,8 @@ bool TerminalBackend::Changed() const {
   if (notice_shown_) return LargeEnough();
   if (CursorCol() != shown_col_ || CursorRow() != shown_row_ || WantedCursor() != shown_shape_)
     return true;
-  return std::memcmp(VideoMemory(), shown_, sizeof shown_) != 0;
+  if (ScreenCols() != shown_cols_ || ScreenRows() != shown_rows_) return true;
+  return std::memcmp(VideoMemory(), shown_.data(), shown_.size() * sizeof(Cell)) != 0;
 }
 
 short TerminalBackend::PairFor(short fg, short bg) {
@@ -526,27 +541,35 @@ void TerminalBackend::Present() {
     repaint_ = false;
     return;
   }
-  if (notice_shown_ || repaint_) {
+  const int cols = ScreenCols(), rows = ScreenRows();
+  const Cell* v = VideoMemory();
+  // The part of the screen the terminal holds: all of it, but while a
+  // terminal that shrank waits for the program to take its new size.
+  const int fit_cols = std::min(cols, COLS), fit_rows = std::min(rows, LINES);
+  if (notice_shown_ || repaint_ || cols != shown_cols_ || rows != shown_rows_) {
     clearok(curscr, TRUE);
     erase();
     notice_shown_ = false;
     repaint_ = false;
-    for (int i = 0; i < kScreenCells; ++i) {
-      shown_[i] = VideoMemory()[i];
-      DrawCell(i % kScreenCols, i / kScreenCols, shown_[i]);
-    }
+    shown_.assign(v, v + cols * rows);
+    shown_cols_ = cols;
+    shown_rows_ = rows;
+    for (int y = 0; y < fit_rows; ++y)
+      for (int x = 0; x < fit_cols; ++x) DrawCell(x, y, v[y * cols + x]);
   } else {
-    const Cell* v = VideoMemory();
-    for (int i = 0; i < kScreenCells; ++i) {
-      if (v[i].ch == shown_[i].ch && v[i].attr == shown_[i].attr && v[i].glyph == shown_[i].glyph)
-        continue;
-      shown_[i] = v[i];
-      DrawCell(i % kScreenCols, i / kScreenCols, v[i]);
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < cols; ++x) {
+        const int i = y * cols + x;
+        if (v[i].ch == shown_[i].ch && v[i].attr == shown_[i].attr && v[i].glyph == shown_[i].glyph)
+          continue;
+        shown_[i] = v[i];
+        if (x < fit_cols && y < fit_rows) DrawCell(x, y, v[i]);
+      }
     }
   }
   shown_col_ = CursorCol();
   shown_row_ = CursorRow();
-  move(shown_row_, shown_col_);
+  move(std::min(shown_row_, LINES - 1), std::min(shown_col_, COLS - 1));
   wnoutrefresh(stdscr);
   doupdate();
   ApplyCursor();

@@ -1,10 +1,10 @@
 // The terminal back end (ncursesw). It owns curses: nothing else in the
 // system sees it.
 //
-// Output: video memory drawn on the terminal, code page 437 shown as the
-// matching Unicode characters in a UTF-8 locale and as the terminal's
-// line-drawing set or ASCII stand-ins in any other, PC colours mapped onto
-// the terminal's (monochrome rules without colours). The terminal is
+// Output: video memory drawn in the terminal's top left corner, code page
+// 437 shown as the matching Unicode characters in a UTF-8 locale and as the
+// terminal's line-drawing set or ASCII stand-ins in any other, PC colours
+// mapped onto the terminal's (monochrome rules without colours). The terminal is
 // brought up to date when the program waits for a key, and, while it is
 // busy and polls the keyboard, a few times a second when something changed.
 //
@@ -30,6 +30,11 @@ struct TerminalOptions {
   std::string banner = {};
   // While busy, the terminal is updated at most this often (milliseconds).
   int busy_update_ms = 250;
+  // The screen follows the terminal's size (at least 80 x 25, at most
+  // 254 x 254): its size at the start, and after a resize the new one,
+  // asked for and taken when the program calls AdoptScreenSize (video.h).
+  // Otherwise the screen stays 80 x 25 in the top left corner.
+  bool follow_size = false;
 };
 
 // Enters full-screen mode and selects the terminal back end: raw input (so

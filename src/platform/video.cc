@@ -1,5 +1,8 @@
 #include "platform/video.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/cp437.h"
 #include "platform/machine.h"
 
@@ -7,14 +10,18 @@ namespace korvelt::platform {
 
 namespace internal {
 
-Machine& M() {
-  static Machine machine;
-  return machine;
+void RequestScreenSize(int cols, int rows) {
+  Machine& m = M();
+  m.wanted_cols = std::clamp(cols, kScreenCols, kMaxScreenCols);
+  m.wanted_rows = std::clamp(rows, kScreenRows, kMaxScreenRows);
 }
 
 void ResetMachine(Backend* backend, uint8_t video_mode) {
   Machine& m = M();
-  for (Cell& c : m.video) c = Cell{' ', 7};
+  std::fill_n(m.video, kScreenCells, Cell{' ', 7});
+  m.cols = m.wanted_cols = kScreenCols;
+  m.rows = m.wanted_rows = kScreenRows;
+  m.wake_on_resize = false;
   m.cursor_col = 0;
   m.cursor_row = 0;
   m.video_mode = video_mode;
@@ -37,7 +44,66 @@ void ResetMachine(Backend* backend, uint8_t video_mode) {
 
 using internal::M;
 
+int ScreenCols() { return M().cols; }
+int ScreenRows() { return M().rows; }
+int ScreenCells() {
+  const internal::Machine& m = M();
+  return m.cols * m.rows;
+}
+
 Cell* VideoMemory() { return M().video; }
+
+ScreenCellsView Screen() {
+  internal::Machine& m = M();
+  return ScreenCellsView{m.video, m.cols, m.rows};
+}
+
+void SetScreenSize(int cols, int rows) {
+  internal::Machine& m = M();
+  cols = std::clamp(cols, kScreenCols, kMaxScreenCols);
+  rows = std::clamp(rows, kScreenRows, kMaxScreenRows);
+  m.wanted_cols = cols;
+  m.wanted_rows = rows;
+  if (cols == m.cols && rows == m.rows) return;
+  // The rows both sizes share move to their new places in the one block:
+  // from the bottom up when rows grow longer, else from the top down, so
+  // that no row is overwritten before it has moved.
+  Cell* v = m.video;
+  const Cell blank{' ', 7};
+  const int keep_cols = std::min(cols, m.cols), keep_rows = std::min(rows, m.rows);
+  auto move_row = [&](int y) {
+    std::memmove(v + y * cols, v + y * m.cols, static_cast<size_t>(keep_cols) * sizeof(Cell));
+    std::fill_n(v + y * cols + keep_cols, cols - keep_cols, blank);
+  };
+  if (cols > m.cols) {
+    for (int y = keep_rows - 1; y >= 0; --y) move_row(y);
+  } else {
+    for (int y = 0; y < keep_rows; ++y) move_row(y);
+  }
+  std::fill_n(v + keep_rows * cols, (rows - keep_rows) * cols, blank);
+  const WindowRect w = m.window;
+  const bool whole = w.x1 == 1 && w.y1 == 1 && w.x2 == m.cols && w.y2 == m.rows;
+  m.cols = cols;
+  m.rows = rows;
+  if (whole || w.x1 > cols || w.y1 > rows) {
+    m.window = WindowRect{1, 1, cols, rows};
+  } else {
+    m.window.x2 = std::min(w.x2, cols);
+    m.window.y2 = std::min(w.y2, rows);
+  }
+  SetCursorPos(m.cursor_col, m.cursor_row);
+}
+
+bool ScreenResizePending() {
+  const internal::Machine& m = M();
+  return m.wanted_cols != m.cols || m.wanted_rows != m.rows;
+}
+
+bool AdoptScreenSize() {
+  if (!ScreenResizePending()) return false;
+  SetScreenSize(M().wanted_cols, M().wanted_rows);
+  return true;
+}
 
 Cell CellOf(char32_t c, uint8_t attr) {
   if (c < 0x80) return Cell{static_cast<uint8_t>(c), attr};
@@ -49,12 +115,9 @@ Cell CellOf(char32_t c, uint8_t attr) {
 uint8_t VideoMode() { return M().video_mode; }
 
 void SetCursorPos(int col0, int row0) {
-  if (col0 < 0) col0 = 0;
-  if (col0 >= kScreenCols) col0 = kScreenCols - 1;
-  if (row0 < 0) row0 = 0;
-  if (row0 >= kScreenRows) row0 = kScreenRows - 1;
-  M().cursor_col = col0;
-  M().cursor_row = row0;
+  internal::Machine& m = M();
+  m.cursor_col = std::clamp(col0, 0, m.cols - 1);
+  m.cursor_row = std::clamp(row0, 0, m.rows - 1);
 }
 
 int CursorCol() { return M().cursor_col; }

@@ -1,8 +1,9 @@
 // Screen primitives: characters and attributes written straight into video
 // memory, addressed by absolute 1-based (row, column). A run that passes
-// column 80 continues on the next row; cells past the end of the screen (or
-// before its start) are skipped, never written. These are the only writers
-// of cells for the window stack, the pick list, Say and the form fields.
+// the screen's last column (80 on the PC's screen) continues on the next
+// row; cells past the end of the screen (or before its start) are skipped,
+// never written. These are the only writers of cells for the window stack,
+// the pick list, Say and the form fields.
 #ifndef KORVELT_SCREEN_CELLS_H_
 #define KORVELT_SCREEN_CELLS_H_
 
@@ -10,12 +11,13 @@
 #include <string_view>
 
 #include "platform/code_page.h"
+#include "platform/video.h"
 
 namespace korvelt::screen {
 
 // Cell index (0-based, row-major) of absolute row and column, both from 1.
-// May lie outside 0..1999; the writers below skip such cells.
-inline int CellIndex(int row, int col) { return (row - 1) * 80 + (col - 1); }
+// May lie outside the screen's cells; the writers below skip such cells.
+inline int CellIndex(int row, int col) { return (row - 1) * platform::ScreenCols() + (col - 1); }
 
 // Writes the characters of text with attr into consecutive cells from
 // cell index `at`.

@@ -246,7 +246,7 @@ int32_t PickList(PickItemProc item, int32_t low, int32_t high, int32_t start) {
   const platform::WindowRect window = platform::CurrentWindow();
   const bool row_col_mode = shared.RowColMode;
   shared.RowColMode = true;
-  platform::Window(1, 1, platform::kScreenCols, platform::kScreenRows);
+  platform::Window(1, 1, platform::ScreenCols(), platform::ScreenRows());
 
   int32_t result = kPickNoMemory;
   SavedRect under;

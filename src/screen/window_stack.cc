@@ -14,8 +14,8 @@
 namespace korvelt::screen {
 
 using platform::Cell;
-using platform::kScreenCols;
-using platform::kScreenRows;
+using platform::ScreenCols;
+using platform::ScreenRows;
 
 namespace {
 
@@ -36,7 +36,7 @@ WindowStackState& State() {
 }
 
 bool OnScreen(int x1, int y1, int x2, int y2) {
-  return x1 >= 1 && y1 >= 1 && x2 <= kScreenCols && y2 <= kScreenRows;
+  return x1 >= 1 && y1 >= 1 && x2 <= ScreenCols() && y2 <= ScreenRows();
 }
 
 // Moves the cells of the rectangle between the screen and buf (row by row,
@@ -44,16 +44,17 @@ bool OnScreen(int x1, int y1, int x2, int y2) {
 // the screen are skipped.
 void CopyRect(int x1, int y1, int x2, int y2, Cell* buf, bool to_screen) {
   const int width = x2 - x1 + 1;
+  const int cols = ScreenCols(), rows = ScreenRows();
   const int from_x = std::max(x1, 1);
-  const int to_x = std::min(x2, kScreenCols);
+  const int to_x = std::min(x2, cols);
   if (from_x > to_x) return;
   Cell* video = platform::VideoMemory();
-  if (x1 == 1 && x2 == kScreenCols) {  // whole rows lie side by side: one copy
-    const int top = std::max(y1, 1), bottom = std::min(y2, kScreenRows);
+  if (x1 == 1 && x2 == cols) {  // whole rows lie side by side: one copy
+    const int top = std::max(y1, 1), bottom = std::min(y2, rows);
     if (top > bottom) return;
     Cell* saved = buf + (top - y1) * width;
-    Cell* cells = video + (top - 1) * kScreenCols;
-    const int count = (bottom - top + 1) * kScreenCols;
+    Cell* cells = video + (top - 1) * cols;
+    const int count = (bottom - top + 1) * cols;
     if (to_screen) {
       std::copy_n(saved, count, cells);
     } else {
@@ -61,9 +62,9 @@ void CopyRect(int x1, int y1, int x2, int y2, Cell* buf, bool to_screen) {
     }
     return;
   }
-  for (int y = std::max(y1, 1); y <= std::min(y2, kScreenRows); ++y) {
+  for (int y = std::max(y1, 1); y <= std::min(y2, rows); ++y) {
     Cell* saved = buf + (y - y1) * width + (from_x - x1);
-    Cell* cells = video + (y - 1) * kScreenCols + (from_x - 1);
+    Cell* cells = video + (y - 1) * cols + (from_x - 1);
     if (to_screen) {
       std::copy_n(saved, to_x - from_x + 1, cells);
     } else {
@@ -147,11 +148,20 @@ size_t WindowDepth() {
 }
 
 void SaveScreen(ScreenImage& buffer) {
-  std::copy_n(platform::VideoMemory(), platform::kScreenCells, buffer.begin());
+  buffer.cols = ScreenCols();
+  buffer.rows = ScreenRows();
+  buffer.cells.assign(platform::VideoMemory(), platform::VideoMemory() + platform::ScreenCells());
 }
 
 void RestoreScreen(const ScreenImage& buffer) {
-  std::copy(buffer.begin(), buffer.end(), platform::VideoMemory());
+  const int cols = ScreenCols();
+  if (buffer.cols == cols && buffer.rows == ScreenRows()) {
+    std::copy(buffer.cells.begin(), buffer.cells.end(), platform::VideoMemory());
+    return;
+  }
+  const int width = std::min(buffer.cols, cols);
+  for (int y = 0; y < std::min(buffer.rows, ScreenRows()); ++y)
+    std::copy_n(buffer.cells.begin() + y * buffer.cols, width, platform::VideoMemory() + y * cols);
 }
 
 void DrawBox(int a1, int b1, int a2, int b2, uint8_t frame, std::string_view title) {
@@ -164,11 +174,12 @@ void DrawBox(int a1, int b1, int a2, int b2, uint8_t frame, std::string_view tit
 
   // Clear through a console window over the box, counted from the current
   // window's origin; the part off the screen is left out.
+  const int cols = ScreenCols(), rows = ScreenRows();
   const platform::WindowRect outer = platform::CurrentWindow();
   const int cx1 = std::max(outer.x1 - 1 + x1, 1);
   const int cy1 = std::max(outer.y1 - 1 + y1, 1);
-  const int cx2 = std::min(outer.x1 - 1 + x2, kScreenCols);
-  const int cy2 = std::min(outer.y1 - 1 + y2, kScreenRows);
+  const int cx2 = std::min(outer.x1 - 1 + x2, cols);
+  const int cy2 = std::min(outer.y1 - 1 + y2, rows);
   platform::SetTextAttr(say);
   if (cx1 <= cx2 && cy1 <= cy2) {
     platform::Window(cx1, cy1, cx2, cy2);
@@ -183,12 +194,12 @@ void DrawBox(int a1, int b1, int a2, int b2, uint8_t frame, std::string_view tit
   if ((frame == 1 || frame == 2) && x2 >= x1) {
     const char* f = kFrames[frame - 1];
     const std::string line(static_cast<size_t>(x2 - x1 + 1), f[1]);
-    // Each piece stays on its own row: nothing wraps past column 80.
+    // Each piece stays on its own row: nothing wraps past the last column.
     auto put = [&](std::string_view s, int row, int col) {
-      if (row < 1 || row > kScreenRows) return;
+      if (row < 1 || row > rows) return;
       for (size_t i = 0; i < s.size(); ++i) {
         const int c = col + static_cast<int>(i);
-        if (c >= 1 && c <= kScreenCols) WriteText(s.substr(i, 1), row, c, say);
+        if (c >= 1 && c <= cols) WriteText(s.substr(i, 1), row, c, say);
       }
     };
     put(line, y1, x1);
@@ -206,7 +217,7 @@ void DrawBox(int a1, int b1, int a2, int b2, uint8_t frame, std::string_view tit
     const int room = std::max(x2 - x1, 0);
     if (static_cast<int>(title.size()) > room) title = title.substr(0, static_cast<size_t>(room));
     const int col = x1 + 1 + (x2 - x1 - static_cast<int>(title.size())) / 2;
-    if (y1 >= 1 && y1 <= kScreenRows) WriteText(title, y1, col, say);
+    if (y1 >= 1 && y1 <= rows) WriteText(title, y1, col, say);
   }
   platform::SetCursorPos(cursor_col, cursor_row);
 }

@@ -4,17 +4,18 @@
 // here draws on push or restores on draw: a framed pop-up is PushWindow,
 // DrawBox, ..., PopWindow.
 //
-// Coordinates are absolute screen columns 1..80 and rows 1..25 (PushWindow
-// never takes RowColMode pairs; DrawBox does). The caller passes a
-// rectangle inside the screen with x1 <= x2 and y1 <= y2; cells outside the
-// screen are neither read nor written.
+// Coordinates are absolute screen columns 1..80 and rows 1..25, or as many
+// as the screen has (PushWindow never takes RowColMode pairs; DrawBox
+// does). The caller passes a rectangle inside the screen with x1 <= x2 and
+// y1 <= y2; cells outside the screen, also after the screen's size changed,
+// are neither read nor written.
 #ifndef KORVELT_SCREEN_WINDOW_STACK_H_
 #define KORVELT_SCREEN_WINDOW_STACK_H_
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/video.h"
 
@@ -38,8 +39,15 @@ void PopWindow();
 // Number of windows on the stack.
 size_t WindowDepth();
 
-// The whole screen, 2,000 cells = 4,000 bytes.
-using ScreenImage = std::array<platform::Cell, platform::kScreenCells>;
+// The whole screen: 2,000 cells on the PC's, row by row, and the size it
+// had. Restored onto a screen of another size, the top left part both
+// share comes back; one never saved restores nothing.
+struct ScreenImage {
+  int cols = 0, rows = 0;
+  std::vector<platform::Cell> cells;
+  platform::Cell& operator[](size_t i) { return cells[i]; }
+  const platform::Cell& operator[](size_t i) const { return cells[i]; }
+};
 void SaveScreen(ScreenImage& buffer);
 void RestoreScreen(const ScreenImage& buffer);
 

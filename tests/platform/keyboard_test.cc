@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/video.h"
 
 namespace korvelt::platform {
 namespace {
@@ -109,6 +110,42 @@ TEST_F(KeyboardTest, WaitForKeyWaitsButLeavesTheKey) {
   EXPECT_EQ(WaitForKey(), 0);
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_EQ(ReadKey(), scan::kUp);
+}
+
+// Only the reader that lays the screen out again hears of a size asked
+// for; it hears of it before any key, and until the size is taken.
+TEST_F(KeyboardTest, WaitForKeyOrResizeEndsForASizeAskedFor) {
+  PushScript("{Size 132x43}x");
+  EXPECT_EQ(WaitForKeyOrResize(), kResizeWaiting);
+  EXPECT_EQ(ScreenCols(), 80);
+  EXPECT_FALSE(KeyPressed()) << "the key after the size is still to come";
+  EXPECT_EQ(WaitForKeyOrResize(), kResizeWaiting) << "asked for until taken";
+  EXPECT_TRUE(AdoptScreenSize());
+  EXPECT_EQ(WaitForKeyOrResize(), 'x');
+  EXPECT_EQ(ReadKey(), 'x') << "the key was left waiting";
+
+  PushKeys("y");  // typed ahead of a size asked for later
+  PushScript("{Size 100x30}");
+  EXPECT_EQ(WaitForKeyOrResize(), 'y');
+  EXPECT_EQ(ReadKey(), 'y');
+  PushScript("z");
+  EXPECT_EQ(WaitForKeyOrResize(), kResizeWaiting);
+  EXPECT_TRUE(AdoptScreenSize());
+  EXPECT_EQ(ScreenCols(), 100);
+  EXPECT_EQ(WaitForKeyOrResize(), 'z');
+  EXPECT_EQ(ReadKey(), 'z');
+
+  // Every other reader waits on through sizes for its key.
+  PushScript("{Size 90x40}{Size 120x50}{F2}");
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 60);
+  EXPECT_EQ(ScreenCols(), 100);
+  PushScript("{Size 200x60}q");
+  const FieldKey k = ReadFieldKey();
+  EXPECT_EQ(k.byte, 'q');
+  EXPECT_TRUE(AdoptScreenSize());
+  EXPECT_EQ(ScreenCols(), 200) << "the last size asked for";
+  EXPECT_EQ(ScreenRows(), 60);
 }
 
 // A paste is text for a field editor: every other reader of keys drops it

@@ -41,6 +41,15 @@ class TerminalTest : public ::testing::Test {
   }
   void TearDown() override { pty_.Close(); }
 
+  // The terminal's window takes another size, as when the operator drags it.
+  void ResizeTerminal(int cols, int rows) {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(cols);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(pty_.master(), TIOCSWINSZ, &ws);
+    std::raise(SIGWINCH);
+  }
+
   // The keys ReadKey gives for bytes typed, up to the "!" typed after them.
   std::vector<int> KeysFor(const std::string& typed) {
     pty_.Type(typed + "!");
@@ -393,6 +402,109 @@ TEST_F(TerminalTest, SmallTerminalShowsANoticeAndHoldsKeysBackUntilItGrows) {
   ASSERT_NE(notice, std::string::npos);
   EXPECT_NE(out.find("This one is 60 x 20."), std::string::npos);
   EXPECT_NE(out.find('Q', notice), std::string::npos) << "the screen is drawn again";
+}
+
+// The message program's screen: 80 x 25 in the top left corner of a larger
+// terminal, whatever the terminal's size does.
+TEST_F(TerminalTest, WithoutFollowingTheScreenStaysEightyByTwentyFiveTopLeft) {
+  Open(120, 40);
+  EXPECT_EQ(ScreenCols(), 80);
+  EXPECT_EQ(ScreenRows(), 25);
+  VideoCell(79, 24) = Cell{'Z', 0x07};
+  VideoCell(0, 0) = Cell{'A', 0x07};
+  pty_.Type("k");
+  ReadKey();
+  TerminalModel model(120, 40);
+  model.Feed(pty_.TakeOutput());
+  EXPECT_EQ(model.Row(0), "A");
+  EXPECT_EQ(model.Row(24), std::string(79, ' ') + "Z");
+  for (int r = 25; r < 40; ++r) EXPECT_EQ(model.Row(r), "") << "row " << r;
+  std::thread operator_side([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ResizeTerminal(150, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty_.Type("q");
+  });
+  EXPECT_EQ(WaitForKeyOrResize(), 'q');
+  operator_side.join();
+  EXPECT_FALSE(ScreenResizePending());
+  EXPECT_EQ(ScreenCols(), 80);
+  EXPECT_EQ(ScreenRows(), 25);
+}
+
+// The viewer's screen: the terminal's size at the start; a new one is asked
+// for at a resize and taken when the program says so, a reader of keys
+// waiting on meanwhile; then drawn whole at its new size.
+TEST_F(TerminalTest, AFollowingScreenTakesTheTerminalsSizeWhenTheProgramSaysSo) {
+  Open(132, 43, "xterm-256color", TerminalOptions{.follow_size = true});
+  EXPECT_EQ(ScreenCols(), 132);
+  EXPECT_EQ(ScreenRows(), 43);
+  EXPECT_EQ(CurrentWindow().x2, 132);
+  VideoCell(131, 42) = Cell{'Z', 0x07};
+  pty_.Type("k");
+  ReadKey();
+  TerminalModel wide(132, 43);
+  wide.Feed(pty_.TakeOutput());
+  EXPECT_EQ(wide.Row(42), std::string(131, ' ') + "Z");
+
+  // A reader of keys (a dialog) waits on through a resize.
+  std::thread operator_side([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ResizeTerminal(100, 30);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pty_.Type("q");
+  });
+  EXPECT_EQ(ReadKey(), 'q');
+  operator_side.join();
+  EXPECT_EQ(ScreenCols(), 132) << "the dialog finished at its size";
+  EXPECT_TRUE(ScreenResizePending());
+  EXPECT_EQ(WaitForKeyOrResize(), kResizeWaiting);
+  EXPECT_TRUE(AdoptScreenSize());
+  EXPECT_EQ(ScreenCols(), 100);
+  EXPECT_EQ(ScreenRows(), 30);
+  VideoCell(99, 29) = Cell{'Y', 0x07};
+  pty_.TakeOutput(0);
+  pty_.Type("k");
+  EXPECT_EQ(WaitForKeyOrResize(), 'k');
+  ReadKey();
+  TerminalModel narrow(100, 30);
+  narrow.Feed(pty_.TakeOutput());
+  EXPECT_EQ(narrow.Row(29), std::string(99, ' ') + "Y");
+  EXPECT_EQ(narrow.Row(0), "") << "drawn whole from a cleared terminal";
+
+  // The table's key wait ends as soon as the terminal changes.
+  std::thread dragged([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ResizeTerminal(200, 60);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForKeyOrResize(), kResizeWaiting);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  dragged.join();
+  EXPECT_TRUE(AdoptScreenSize());
+  EXPECT_EQ(ScreenCols(), 200);
+  EXPECT_EQ(ScreenRows(), 60);
+
+  // Smaller than 80 x 25: the notice, and the screen no smaller than that.
+  std::thread shrunk([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ResizeTerminal(60, 20);
+  });
+  EXPECT_EQ(WaitForKeyOrResize(), kResizeWaiting);
+  shrunk.join();
+  EXPECT_TRUE(AdoptScreenSize());
+  EXPECT_EQ(ScreenCols(), 80);
+  EXPECT_EQ(ScreenRows(), 25);
+  std::thread grown([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ResizeTerminal(90, 26);
+  });
+  EXPECT_EQ(WaitForKeyOrResize(), kResizeWaiting);
+  grown.join();
+  const std::string out = pty_.TakeOutput();
+  EXPECT_NE(out.find("This one is 60 x 20."), std::string::npos) << ::testing::PrintToString(out);
+  EXPECT_TRUE(AdoptScreenSize());
+  EXPECT_EQ(ScreenCols(), 90);
 }
 
 TEST_F(TerminalTest, EndGivesTheNormalScreenBack) {

@@ -29,7 +29,7 @@ class HeadlessTest : public ::testing::Test {
   // Fills the screen with a pattern of characters and attributes that no
   // drawing of the system produces by chance.
   static void FillPattern() {
-    for (int i = 0; i < platform::kScreenCells; ++i)
+    for (int i = 0; i < platform::ScreenCells(); ++i)
       platform::VideoMemory()[i] =
           platform::Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 13)};
   }

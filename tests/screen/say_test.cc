@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "screen/headless_fixture.h"
@@ -34,17 +36,23 @@ TEST_F(SayTest, RowZeroIsRowOneAndPositionsAreWindowRelative) {
   EXPECT_EQ(TextAt(11, 7, 2), "in");
 }
 
-TEST_F(SayTest, TextPastColumn80ContinuesOnTheNextRow) {
-  Say(78, 2, "abcde");
-  EXPECT_EQ(TextAt(77, 1, 3), "abc");
-  EXPECT_EQ(TextAt(0, 2, 2), "de");
+TEST_F(SayTest, TextPastTheLastColumnContinuesOnTheNextRow) {
+  for (auto [cols, rows] : {std::pair{80, 25}, {132, 43}}) {
+    platform::SetScreenSize(cols, rows);
+    Say(cols - 2, 2, "abcde");
+    EXPECT_EQ(TextAt(cols - 3, 1, 3), "abc") << cols;
+    EXPECT_EQ(TextAt(0, 2, 2), "de") << cols;
+  }
 }
 
 TEST_F(SayTest, WritingPastTheLastCellIsDropped) {
-  FillPattern();
-  Say(78, 25, "abcdefgh");
-  EXPECT_EQ(TextAt(77, 24, 3), "abc");
-  EXPECT_EQ(platform::CharAt(0, 0), 'a');  // nothing wrapped round to the top
+  for (auto [cols, rows] : {std::pair{80, 25}, {200, 60}}) {
+    platform::SetScreenSize(cols, rows);
+    FillPattern();
+    Say(cols - 2, rows, "abcdefgh");
+    EXPECT_EQ(TextAt(cols - 3, rows - 1, 3), "abc") << cols;
+    EXPECT_EQ(platform::CharAt(0, 0), 'a') << "nothing wrapped round to the top";
+  }
 }
 
 TEST_F(SayTest, RowColModeTakesRowThenColumnFromZero) {

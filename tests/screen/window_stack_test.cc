@@ -13,6 +13,7 @@ namespace korvelt::screen {
 namespace {
 
 using korvelt::testing::HeadlessTest;
+using korvelt::testing::SameCells;
 using platform::TextAt;
 
 class WindowStackTest : public HeadlessTest {
@@ -23,13 +24,15 @@ class WindowStackTest : public HeadlessTest {
     return image;
   }
   static void ExpectScreen(const ScreenImage& image) {
-    for (int i = 0; i < platform::kScreenCells; ++i) {
+    ASSERT_EQ(image.cols, platform::ScreenCols());
+    ASSERT_EQ(image.rows, platform::ScreenRows());
+    for (int i = 0; i < platform::ScreenCells(); ++i) {
       ASSERT_EQ(platform::VideoMemory()[i].ch, image[i].ch) << "cell " << i;
       ASSERT_EQ(platform::VideoMemory()[i].attr, image[i].attr) << "cell " << i;
     }
   }
   static void Scribble(uint8_t ch) {
-    for (int i = 0; i < platform::kScreenCells; ++i) platform::VideoMemory()[i] = {ch, 0x4F};
+    for (int i = 0; i < platform::ScreenCells(); ++i) platform::VideoMemory()[i] = {ch, 0x4F};
   }
 };
 
@@ -164,6 +167,74 @@ TEST_F(WindowStackTest, DrawBoxInRowColModeAndInsideAConsoleWindow) {
   EXPECT_EQ(platform::TextAt(10, 5, 5), "     ");
   EXPECT_EQ(platform::CharAt(15, 5), 'a' + (5 * 80 + 15) % 26);
   EXPECT_EQ(platform::CurrentWindow().x1, 11);
+}
+
+// On a screen larger than the PC's, rectangles and whole screens are kept
+// as exactly; after the screen shrank, only the cells it still has are
+// written back.
+TEST_F(WindowStackTest, WindowsOfALargerScreenAndOfOneThatShrank) {
+  platform::SetScreenSize(132, 43);
+  FillPattern();
+  const ScreenImage before = Snapshot();
+  EXPECT_EQ(before.cells.size(), 132u * 43u);
+  PushWindow(1, 1, 132, 43);
+  PushWindow(100, 30, 132, 43);
+  Scribble('#');
+  PopWindow();
+  EXPECT_EQ(platform::CharAt(99, 29), before[29 * 132 + 99].ch);
+  EXPECT_EQ(platform::CharAt(98, 29), '#');
+  PopWindow();
+  ExpectScreen(before);
+
+  platform::SetScreenSize(200, 60);
+  FillPattern();
+  PushWindow(60, 20, 200, 60);  // reaches past the screen it will shrink to
+  Scribble('#');
+  platform::SetScreenSize(80, 25);
+  PopWindow();
+  for (int row = 0; row < 25; ++row)
+    for (int col = 0; col < 80; ++col) {
+      const bool saved = col >= 59 && row >= 19;
+      ASSERT_EQ(platform::CharAt(col, row) == '#', !saved) << col << "," << row;
+    }
+  EXPECT_EQ(platform::CharAt(59, 19), 'a' + (19 * 200 + 59) % 26) << "saved at 200 cells a row";
+}
+
+TEST_F(WindowStackTest, AScreenSavedAtOneSizeIsRestoredOnAnother) {
+  platform::SetScreenSize(132, 43);
+  FillPattern();
+  const ScreenImage wide = Snapshot();
+  platform::SetScreenSize(80, 25);
+  Scribble('#');
+  RestoreScreen(wide);  // its top left 80 x 25
+  for (int row = 0; row < 25; ++row)
+    for (int col = 0; col < 80; ++col)
+      ASSERT_TRUE(SameCells(CellAt(col, row), wide[row * 132 + col])) << col << "," << row;
+
+  const ScreenImage narrow = Snapshot();
+  platform::SetScreenSize(132, 43);
+  Scribble('#');
+  RestoreScreen(narrow);
+  for (int row = 0; row < 43; ++row)
+    for (int col = 0; col < 132; ++col) {
+      const platform::Cell want = col < 80 && row < 25 ? narrow[row * 80 + col] : platform::Cell{'#', 0x4F};
+      ASSERT_TRUE(SameCells(CellAt(col, row), want)) << col << "," << row;
+    }
+  const ScreenImage never;
+  RestoreScreen(never);
+  EXPECT_EQ(platform::CharAt(0, 0), narrow[0].ch) << "an image never saved restores nothing";
+}
+
+TEST_F(WindowStackTest, DrawBoxAtTheEdgeOfAWideScreenWrapsNothing) {
+  platform::SetScreenSize(132, 43);
+  FillPattern();
+  DrawBox(120, 40, 132, 43, 1, "Edge");
+  EXPECT_EQ(platform::TextAt(119, 39, 13), "┌────Edge───┐");
+  EXPECT_EQ(platform::TextAt(119, 42, 13), "└───────────┘");
+  DrawBox(125, 10, 140, 12, 2, "");  // past the right edge: what is on the screen
+  EXPECT_EQ(platform::TextAt(124, 10, 8), "║       ");
+  for (int row : {10, 12})
+    EXPECT_EQ(platform::CharAt(0, row), 'a' + (row * 132) % 26) << "nothing wrapped to row " << row + 1;
 }
 
 }  // namespace
