@@ -183,7 +183,7 @@ bool Writable(const std::string& path) {
 
 // The index key: the text of one field as the file orders it, as stored
 // (no number or date passes through the caller's buffer on its way).
-uint8_t key_field = 0;
+uint16_t key_field = 0;
 
 std::string FieldKey() {
   const std::string text = db::FieldText(key_field);
@@ -237,7 +237,7 @@ bool AskRebuild(const std::string& file, const std::string& reason) {
 
 // Why USE refused a file, on one line: the error's name, and the engine's
 // reason where it gives one beyond the file's name ("... is not a dBASE
-// file: it has more than 255 fields", "Field: AREA (B) in ...").
+// file: its field list has no end", "Field: AREA (B) in ...").
 std::string RefusalLine(const std::string& file) {
   const base::SharedState& s = base::Shared();
   std::string reason = s.ErrorText;

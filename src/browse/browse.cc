@@ -58,7 +58,7 @@ std::string BaseName(std::string_view path) {
 }
 
 // Characters the text of a field takes on the screen.
-int DisplayWidth(uint8_t field, char type) {
+int DisplayWidth(uint16_t field, char type) {
   const int len = db::FieldLen(field);
   switch (type) {
     case 'D': return std::max(len, base::Shared().Century ? 10 : 8);
@@ -156,7 +156,7 @@ void Session::Layout() {
   std::vector<BrowseColumn> list = settings_.columns;
   if (list.empty())
     for (int f = 1; f <= db::FieldCount() && f <= kMaxColumns; ++f)
-      list.push_back({static_cast<uint8_t>(f), true});
+      list.push_back({static_cast<uint16_t>(f), true});
   const int cap = InnerWidth() - 1;  // a column keeps one blank from the right edge
   int start = inner_.x1;
   for (const BrowseColumn& b : list) {

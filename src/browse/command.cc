@@ -66,7 +66,7 @@ void ParseFieldList(const std::string& text, BrowseSettings* settings) {
       word.erase(0, 1);
       editable = false;
     }
-    const uint8_t field = word.empty() ? 0 : db::FieldNo(word);
+    const uint16_t field = word.empty() ? 0 : db::FieldNo(word);
     const bool taken = std::any_of(settings->columns.begin(), settings->columns.end(),
                                    [&](const BrowseColumn& c) { return c.field == field; });
     const bool accepted =
@@ -131,7 +131,7 @@ BrowseSettings ParseCommand(std::string_view command) {
   return settings;
 }
 
-std::string HeadingOf(const BrowseSettings& settings, uint8_t field) {
+std::string HeadingOf(const BrowseSettings& settings, uint16_t field) {
   for (const BrowseHeading& h : settings.headings)
     if (h.field == field) return h.text;
   return db::Field(field);

@@ -32,19 +32,21 @@
 #include <string_view>
 #include <vector>
 
+#include "db/dbf_format.h"
+
 namespace korvelt::browse {
 
-// Every field of a file the engine reads (at most 255) can be a column.
-inline constexpr int kMaxColumns = 255;
+// Every field of a file the engine reads can be a column.
+inline constexpr int kMaxColumns = static_cast<int>(db::kMaxFieldsRead);
 inline constexpr size_t kMaxCommand = 255;
 
 struct BrowseColumn {
-  uint8_t field;  // field number, from 1
+  uint16_t field;  // field number, from 1
   bool editable;
 };
 
 struct BrowseHeading {
-  uint8_t field;
+  uint16_t field;
   std::string text;
 };
 
@@ -61,11 +63,11 @@ struct BrowseSettings {
   bool no_follow = false;
   bool command = false;
   bool freeze = false;
-  uint8_t frozen_field = 0;
+  uint16_t frozen_field = 0;
   // 0..FieldCount as given; whether it holds depends on the column layout.
   int lock = 0;
   // FIRSTFIELD=: the field whose column the cursor starts in; 0 none.
-  uint8_t first_field = 0;
+  uint16_t first_field = 0;
 };
 
 // Parses command (at most kMaxCommand characters are read) against the
@@ -73,7 +75,7 @@ struct BrowseSettings {
 BrowseSettings ParseCommand(std::string_view command);
 
 // The heading of a field: its quoted heading, else its field name.
-std::string HeadingOf(const BrowseSettings& settings, uint8_t field);
+std::string HeadingOf(const BrowseSettings& settings, uint16_t field);
 
 }  // namespace korvelt::browse
 

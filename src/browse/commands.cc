@@ -34,7 +34,7 @@ std::string Cut(std::string_view s, int n) {
 int Digits(int32_t n) { return static_cast<int>(std::to_string(n).size()); }
 
 // A field's type and size as an operator reads them: C(20), N(8,2), D.
-std::string TypeText(uint8_t field) {
+std::string TypeText(uint16_t field) {
   const char type = db::FieldType(field);
   const std::string len = std::to_string(db::FieldLen(field));
   const uint8_t dec = db::FieldDec(field);
@@ -172,7 +172,7 @@ void Session::Edit(bool by_f2) {
     platform::FlushKeys();
     return;
   }
-  const uint8_t field = col.field;
+  const uint16_t field = col.field;
   const int len = db::FieldLen(field);
   // Only a text field may be wider than its cell: its part beyond the cell
   // is kept as it is. Others are edited whole or not at all.

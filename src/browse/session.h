@@ -21,7 +21,7 @@
 namespace korvelt::browse::internal {
 
 struct Column {
-  uint8_t field = 0;
+  uint16_t field = 0;
   bool editable = true;
   char type = 'C';
   int width = 0;       // on the screen

@@ -81,9 +81,10 @@ inline constexpr uint8_t kVersionFoxProMemo = 0xF5;
 
 inline constexpr size_t kHeaderPrefix = 32;     // bytes kept and rewritten
 inline constexpr size_t kMaxFields = 128;      // CREATEDBF
-inline constexpr size_t kMaxFieldsRead = 255;  // USE
+// USE: as many as a 16-bit header length can describe, 32 * (n + 1) + 1.
+inline constexpr size_t kMaxFieldsRead = 2046;
 inline constexpr size_t kMaxHeaderCreated = 32 + kMaxFields * 32 + 1;   // 4,129
-inline constexpr size_t kMaxHeaderRead = 32 + kMaxFieldsRead * 32 + 1;  // 8,193
+inline constexpr size_t kMaxHeaderRead = 32 + kMaxFieldsRead * 32 + 1;  // 65,505
 inline constexpr size_t kDescriptorSize = 32;
 inline constexpr size_t kDbase2HeaderLen = 521;
 inline constexpr size_t kDbase2DescriptorSize = 16;

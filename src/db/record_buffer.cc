@@ -431,7 +431,7 @@ void REPLACE() {
   ConcludeWithHooks(fault);
 }
 
-uint8_t FieldCount() {
+uint16_t FieldCount() {
   WorkArea* a = InUse("FieldCount");
   return a ? a->FieldCount : 0;
 }
@@ -441,14 +441,14 @@ std::string Field(int n) {
   return f ? f->Name : std::string();
 }
 
-uint8_t FieldNo(std::string_view name) {
+uint16_t FieldNo(std::string_view name) {
   WorkArea* a = InUse("FieldNo");
   if (!a) return 0;
   // Names are compared ignoring case: other programs write them in lower
   // case too.
   const std::string key = base::UpperAscii(base::TrimRight(name.substr(0, kFieldNameMax)));
   for (int i = 0; i < a->FieldCount; ++i)
-    if (base::UpperAscii(a->Fields[i].Name) == key) return static_cast<uint8_t>(i + 1);
+    if (base::UpperAscii(a->Fields[i].Name) == key) return static_cast<uint16_t>(i + 1);
   return 0;
 }
 

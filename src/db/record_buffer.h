@@ -62,11 +62,11 @@ void REPLACE();
 // Not in use: 215 "No database in use. (<name>)"; a number outside
 // 1..FieldCount: 220 "Invalid field number. (<name>)". On an error they
 // return "", ' ', 0 or nullptr.
-uint8_t FieldCount();
+uint16_t FieldCount();
 std::string Field(int field_num);
 // First 10 characters, trailing blanks cut, compared with the field names
 // ignoring case; 0 when no field has that name (no error).
-uint8_t FieldNo(std::string_view name);
+uint16_t FieldNo(std::string_view name);
 char FieldType(int field_num);
 uint8_t FieldLen(int field_num);
 uint8_t FieldDec(int field_num);

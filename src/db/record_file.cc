@@ -256,10 +256,13 @@ Fault OpenAndLock(WorkArea& a) {
 
 // Reads the header of the open file into the workarea.
 Fault ReadHeader(WorkArea& a) {
-  uint8_t bytes[kMaxHeaderRead];
-  size_t got = 0;
   const std::string& name = a.Name;
-  if (int err = platform::ReadAt(a.File.fd(), 0, bytes, sizeof bytes, &got)) return Failed(err, "Error reading " + name);
+  OwnedArray<uint8_t> header;
+  if (!header.Allocate(kMaxHeaderRead)) return Failed(platform::kErrMemory, "Not enough memory to open " + name);
+  const uint8_t* bytes = header.get();
+  size_t got = 0;
+  if (int err = platform::ReadAt(a.File.fd(), 0, header.get(), kMaxHeaderRead, &got))
+    return Failed(err, "Error reading " + name);
   uint64_t size = 0;
   if (int err = platform::FileSize(a.File.fd(), &size)) return Failed(err, "Error reading " + name);
   // Why, when the header says it: a damaged length must not look like a
@@ -291,7 +294,7 @@ Fault ReadHeader(WorkArea& a) {
   }
 
   if (!a.Fields.Allocate(count) || !a.Slots.Allocate(count)) return out_of_memory;
-  a.FieldCount = static_cast<uint8_t>(count);
+  a.FieldCount = static_cast<uint16_t>(count);
   uint16_t offset = 1;
   int slot = 1;
   for (size_t i = 0; i < count; ++i) {

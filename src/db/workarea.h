@@ -248,7 +248,7 @@ struct WorkArea {
   bool Dbase2 = false;      // version byte 2: updated in that layout
   uint16_t HeaderLen = 0;
   uint16_t RecLen = 0;
-  uint8_t FieldCount = 0;
+  uint16_t FieldCount = 0;
   OwnedArray<FieldDef> Fields;
   OwnedArray<FieldSlot> Slots;  // FieldCount entries, with Fields
   OwnedArray<BlockCopy> Copies;     // the conversion plan (PlanBlockCopies)

@@ -150,36 +150,49 @@ TEST_F(FormatTest, FloatFieldsAreNumbers) {
   EXPECT_EQ(ReadBytes("F.DBF"), expect) << "written as N writes, the descriptors as they were";
 }
 
-// A file of 255 fields (dBASE IV's most) opens; so does a FoxPro header
-// that runs past the descriptors (its 263 bytes after the 0x0D).
-TEST_F(FormatTest, UpTo255FieldsOpen) {
-  std::vector<FieldSpec> fields;
-  std::string record = " ";
-  for (int i = 1; i <= 255; ++i) {
-    fields.push_back({"F" + std::to_string(i), 'C', 2});
-    record += {static_cast<char>('A' + i % 26), static_cast<char>('a' + i / 26)};
+// Files of many fields open: dBASE IV's 255, a GIS table's 282, and as many
+// as a 16-bit header length can describe (2,046); so does a FoxPro header
+// that runs past the descriptors (its 263 bytes after the 0x0D), also past
+// what is read of a header at most.
+TEST_F(FormatTest, ManyFieldsOpen) {
+  const struct {
+    int fields;
+    size_t pad;  // bytes between the 0x0D and record 1
+  } cases[] = {{255, 263}, {282, 0}, {2046, 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fields) + " fields");
+    std::vector<FieldSpec> fields;
+    std::string record = " ";
+    for (int i = 1; i <= c.fields; ++i) {
+      fields.push_back({"F" + std::to_string(i), 'C', 2});
+      record += {static_cast<char>('A' + i % 26), static_cast<char>('a' + i % 23)};
+    }
+    Bytes file = Dbase3(fields, {record}, -1, 0xF5);
+    const size_t terminator = 32 * (static_cast<size_t>(c.fields) + 1);
+    ASSERT_EQ(file[terminator], 0x0D);
+    file.insert(file.begin() + static_cast<long>(terminator) + 1, c.pad, 0);
+    PutU16(&file[8], static_cast<uint16_t>(terminator + 1 + c.pad));
+    if (c.fields == 2046) {
+      ASSERT_GT(terminator + 1 + c.pad, kMaxHeaderRead) << "past what is read";
+    }
+    WriteBytes("WIDE.DBF", file);
+    std::vector<uint8_t> buf(static_cast<size_t>(FileBufferSize("WIDE")));
+    ASSERT_EQ(Code(), 0) << Text();
+    USE("WIDE", buf.data(), static_cast<uint16_t>(buf.size()));
+    ASSERT_EQ(Code(), 0) << Text();
+    const int last = c.fields;
+    EXPECT_EQ(FieldCount(), last);
+    EXPECT_EQ(Field(last), "F" + std::to_string(last));
+    EXPECT_EQ(FieldNo("f200"), 200);
+    const std::string value = {static_cast<char>('A' + last % 26), static_cast<char>('a' + last % 23)};
+    EXPECT_EQ(FieldText(last), value);
+    EXPECT_EQ(ReplaceField(last, "zz"), FieldFit::kStored);
+    CLOSEALL();
+    const Bytes after = ReadBytes("WIDE.DBF");
+    ASSERT_EQ(after.size(), file.size());
+    EXPECT_EQ(Str(after, after.size() - 3, 2), "zz");
+    EXPECT_EQ(Bytes(after.begin() + 8, after.end() - 3), Bytes(file.begin() + 8, file.end() - 3));
   }
-  Bytes file = Dbase3(fields, {record}, -1, 0xF5);
-  const size_t terminator = 32 * 256;
-  ASSERT_EQ(file[terminator], 0x0D);
-  file.insert(file.begin() + static_cast<long>(terminator) + 1, 263, 0);
-  PutU16(&file[8], static_cast<uint16_t>(terminator + 1 + 263));
-  ASSERT_GT(terminator + 1 + 263, kMaxHeaderRead);
-  WriteBytes("WIDE.DBF", file);
-  std::vector<uint8_t> buf(static_cast<size_t>(FileBufferSize("WIDE")));
-  ASSERT_EQ(Code(), 0) << Text();
-  USE("WIDE", buf.data(), static_cast<uint16_t>(buf.size()));
-  ASSERT_EQ(Code(), 0) << Text();
-  EXPECT_EQ(FieldCount(), 255);
-  EXPECT_EQ(Field(255), "F255");
-  EXPECT_EQ(FieldNo("f200"), 200);
-  EXPECT_EQ(FieldText(255), "Vj");  // 255 = 9 * 26 + 21
-  EXPECT_EQ(ReplaceField(255, "zz"), FieldFit::kStored);
-  CLOSEALL();
-  const Bytes after = ReadBytes("WIDE.DBF");
-  ASSERT_EQ(after.size(), file.size());
-  EXPECT_EQ(Str(after, after.size() - 3, 2), "zz");
-  EXPECT_EQ(Bytes(after.begin() + 8, after.end() - 3), Bytes(file.begin() + 8, file.end() - 3));
 }
 
 struct Damage {
@@ -232,10 +245,10 @@ std::vector<Damage> Damages() {
     wide[32 * i + 16] = 1;
   }
   d.push_back({"129 descriptors and no terminator", wide, 210, not3 + ": its field list has no end"});
-  d.push_back({"256 fields", Dbase3(std::vector<FieldSpec>(256, {"F", 'C', 1}), {}), 210,
-               not3 + ": it has more than 255 fields"});
-  d.push_back({"282 fields, a header past 8,193 bytes", Dbase3(std::vector<FieldSpec>(282, {"F", 'C', 1}), {}), 210,
-               not3 + ": it has more than 255 fields"});
+  // 2,047 descriptors: more than a header length can place before record 1.
+  Bytes many = Dbase3(std::vector<FieldSpec>(2047, {"F", 'C', 1}), {});
+  PutU16(&many[8], 65535);
+  d.push_back({"2,047 fields", many, 210, not3 + ": it has more than 2046 fields"});
   const Bytes old = Dbase2({{"A", 'C', 3}}, {" abc"});
   const std::string not2 = "T.DBF is not a dBASE database.";
   d.push_back({"dBASE II shorter than 521", Bytes(old.begin(), old.begin() + 520), 210, not2});

@@ -74,18 +74,29 @@ set +e
 printf 'Dear Sir,\n' > LETTER.DBF
 out=$("$bin" --csv LETTER.DBF 2>&1); code=$?
 expect "$code:$out" "1:korvelt_table: LETTER.DBF: Not a dBASE data file (error 210)" "not a dBASE file"
-py "
+# A GIS table of 282 fields opens; 2,047 fields are more than a header
+# length can place before record 1.
+many() {
+  py "
 import struct
-head = bytearray(32 + 256 * 32 + 1)
+n = $1
+head = bytearray(32 + n * 32 + 1)
 head[0] = 3
-struct.pack_into('<IHH', head, 4, 0, len(head), 257)
-for i in range(256):
-    head[32 * (i + 1)] = ord('F'); head[32 * (i + 1) + 11] = ord('C'); head[32 * (i + 1) + 16] = 1
+struct.pack_into('<IHH', head, 4, 0, min(len(head), 65535), n + 1)
+for i in range(n):
+    name = ('F%d' % (i + 1)).encode()
+    head[32 * (i + 1):32 * (i + 1) + len(name)] = name
+    head[32 * (i + 1) + 11] = ord('C'); head[32 * (i + 1) + 16] = 1
 head[-1] = 13
 open('MANY.DBF', 'wb').write(bytes(head) + b'\x1a')"
+}
+many 282
+expect "$("$bin" --info MANY.DBF | grep -c '^ *[0-9]\+  F[0-9]')" 282 "a line for each of 282 fields"
+expect "$("$bin" --csv MANY.DBF | head -n 1 | tr -d '\r' | tr ',' '\n' | tail -n 1)" "F282" "the CSV's last column (lines end CR LF)"
+many 2047
 out=$("$bin" --csv MANY.DBF 2>&1); code=$?
-expect "$code:$out" "1:korvelt_table: MANY.DBF: Not a dBASE data file: it has more than 255 fields (error 210)" \
-  "more than 255 fields"
+expect "$code:$out" "1:korvelt_table: MANY.DBF: Not a dBASE data file: it has more than 2046 fields (error 210)" \
+  "more than 2046 fields"
 py "
 data = bytearray(open('stale.dbf', 'rb').read())
 data[32 + 11] = ord('B')
