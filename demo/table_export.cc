@@ -166,7 +166,7 @@ std::string WriteCsv(std::FILE* out, platform::CodePage page, bool deleted) {
   // them passes through the caller's buffer (a number read as a real, a
   // date laid out), which the CSV has no use for.
   for (int32_t n = 1; n <= a.RecCount; ++n) {
-    if (const db::Fault fault = db::ReadRecord(a, n)) {
+    if (const base::Fault fault = db::ReadRecord(a, n)) {
       // The records read before it are written all the same, as the ones
       // of earlier pieces were.
       flush();

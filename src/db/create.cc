@@ -6,7 +6,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/record_file.h"
 #include "platform/clock.h"
 #include "platform/error_numbers.h"
@@ -23,13 +23,13 @@ namespace {
 // name is replaced only while this program holds its lock too: a second
 // program that finds the name missing at the same instant, or one that
 // has the file open, never loses its file to this one.
-Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t size, bool replace) {
+base::Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t size, bool replace) {
   const std::string unable = "Unable to write to " + name + ". (CREATEDBF)";
   const std::string target = platform::ResolveLinks(name);
   platform::NewFile file;
   auto failed = [&](int err) {
     const std::string& way = file.InTheWay();
-    return Failed(err, way.empty() ? unable : unable + " " + way + " is in the way.");
+    return base::Failed(err, way.empty() ? unable : unable + " " + way + " is in the way.");
   };
   if (int err = file.Begin(target)) return failed(err);
   if (int err = platform::LockFile(file.fd())) return failed(err);
@@ -45,12 +45,12 @@ Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t size, b
       old = FileHandle(fd);
       err = platform::LockFile(fd);
       if (err == platform::kErrInUse)
-        return Failed(err, "File: " + name + " is in use by another program. (CREATEDBF)");
+        return base::Failed(err, "File: " + name + " is in use by another program. (CREATEDBF)");
     }
     if (err == 0) err = file.Commit(platform::NewFile::Placement::kReplace);
   }
   if (err != 0) return failed(err);
-  if (int close_err = platform::CloseFile(file.Release())) return Failed(close_err, "(" + name + ")");
+  if (int close_err = platform::CloseFile(file.Release())) return base::Failed(close_err, "(" + name + ")");
   return {};
 }
 
@@ -59,7 +59,7 @@ void Create(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldD
   base::Shared().ErrorText.clear();
   scratch = WorkArea{};  // its contents on entry do not matter
   scratch.FieldCount = count;
-  if (count > kMaxFields) return Report(Failed(platform::kErrParameter, "Too many fields. (CREATEDBF)"));
+  if (count > kMaxFields) return base::Report(base::Failed(platform::kErrParameter, "Too many fields. (CREATEDBF)"));
 
   // The whole file: header image, then the end byte.
   uint8_t image[kMaxHeaderCreated + 1] = {};
@@ -71,7 +71,7 @@ void Create(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldD
     if (f.Name.size() > kFieldNameMax) f.Name.resize(kFieldNameMax);
     f.Name = base::UpperAscii(f.Name);
     f.Type = base::UpperAscii(f.Type);
-    if (!ValidFieldType(f.Type)) return Report(CodeOnly(platform::kErrFieldType));
+    if (!ValidFieldType(f.Type)) return base::Report(base::CodeOnly(platform::kErrFieldType));
     if (f.Type == 'L') f.Len = 1;
     if (f.Type == 'D') f.Len = 8;
     if (f.Type == 'M') {
@@ -81,7 +81,7 @@ void Create(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldD
     if (f.Type != 'N') f.Dec = 0;
     // A field of no width makes a file that cannot be opened.
     if (f.Len == 0)
-      return Report(Failed(platform::kErrFieldType,
+      return base::Report(base::Failed(platform::kErrFieldType,
                            "Field: " + f.Name + " (" + std::string(1, f.Type) + ") has length 0. (CREATEDBF)"));
     PutDescriptor(image, static_cast<size_t>(i), RawField{f.Name, f.Type, f.Len, f.Dec});
     rec_len += f.Len;
@@ -93,11 +93,11 @@ void Create(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldD
 
   // The scratch workarea as the file's own would be, freed again below.
   if (!scratch.RecBuf.Allocate(rec_len))
-    return Report(Failed(platform::kErrMemory, "Not enough memory for record buffer. (CREATEDBF)"));
+    return base::Report(base::Failed(platform::kErrMemory, "Not enough memory for record buffer. (CREATEDBF)"));
   std::memset(scratch.RecBuf.get(), ' ', rec_len);
   if (!scratch.Fields.Allocate(count)) {
     scratch.RecBuf.reset();
-    return Report(Failed(platform::kErrMemory, "Not enough memory for field list. (CREATEDBF)"));
+    return base::Report(base::Failed(platform::kErrMemory, "Not enough memory for field list. (CREATEDBF)"));
   }
   uint16_t offset = 1;
   for (int i = 0; i < count; ++i) {
@@ -115,11 +115,11 @@ void Create(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldD
   scratch.LastUpdate = LastUpdateText(static_cast<uint8_t>(today.month), static_cast<uint8_t>(today.day),
                                       static_cast<uint8_t>(today.year - 1900));
 
-  const Fault fault = WriteInPlace(name, image, header_len + 1, replace);
+  const base::Fault fault = WriteInPlace(name, image, header_len + 1, replace);
   scratch.RecBuf.reset();
   scratch.Fields.reset();
   scratch.State = kClosed;
-  Conclude(fault);
+  base::Conclude(fault);
 }
 
 }  // namespace

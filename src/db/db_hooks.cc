@@ -1,7 +1,7 @@
 #include "db/db_hooks.h"
 
 #include "base/error.h"
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/navigate.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
@@ -16,9 +16,9 @@ using base::Shared;
 
 // ReadRecord, then RecordToBuffer when it succeeded; the outcome recorded.
 void ReadAndShow(WorkArea& a, int32_t n) {
-  const Fault fault = ReadRecord(a, n);
+  const base::Fault fault = ReadRecord(a, n);
   if (!fault) RecordToBuffer(a, RecordImage(a));
-  Conclude(fault);
+  base::Conclude(fault);
 }
 
 std::string DbfName() { return DBF(); }
@@ -54,7 +54,7 @@ void TopPhysical() {
 void GoPhysical(int32_t& n) {
   Shared().ErrorCode = 0;
   WorkArea& a = CurrentWorkArea();
-  if (!a.InUse) return Conclude(CodeOnly(platform::kErrNoDatabase));
+  if (!a.InUse) return base::Conclude(base::CodeOnly(platform::kErrNoDatabase));
   if (n > a.RecCount) {
     a.RecNo = a.RecCount + 1;
     a.EofFlag = true;
@@ -62,7 +62,7 @@ void GoPhysical(int32_t& n) {
   } else if (n >= 1) {
     ReadAndShow(a, n);
   } else {
-    Conclude(CodeOnly(platform::kErrRange));
+    base::Conclude(base::CodeOnly(platform::kErrRange));
   }
 }
 

@@ -4,7 +4,7 @@
 
 #include "base/base.h"
 #include "db/dbf_format.h"
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/index_link.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
@@ -132,19 +132,19 @@ FieldFit ReplaceField(int n, std::string_view text) {
   if (!f) return FieldFit::kFailed;
   WorkArea& a = CurrentWorkArea();
   if (a.RecNo < 1 || a.RecNo > a.RecCount) {
-    Report(Failed(platform::kErrRange, "Database \"" + a.Name + "\" is " +
+    base::Report(base::Failed(platform::kErrRange, "Database \"" + a.Name + "\" is " +
                                            (a.RecNo < 1 ? "empty" : "beyond EOF") + ". (ReplaceField)"));
     return FieldFit::kFailed;
   }
-  if (Fault refused = RefuseWrite(a, "ReplaceField")) {
-    Report(refused);
+  if (base::Fault refused = RefuseWrite(a, "ReplaceField")) {
+    base::Report(refused);
     return FieldFit::kFailed;
   }
   std::string bytes;
   if (const FieldFit fit = StoredBytes(*f, text, &bytes); fit != FieldFit::kStored) return fit;
   uint8_t* field = CurrentRecord(a) + f->Offset;
   if (std::memcmp(field, bytes.data(), f->Len) == 0) {
-    ConcludeSuccess();
+    base::ConcludeSuccess();
     return FieldFit::kStored;
   }
   const std::string before(reinterpret_cast<const char*>(field), f->Len);
@@ -160,7 +160,7 @@ FieldFit ReplaceField(int n, std::string_view text) {
       return FieldFit::kFailed;
     }
   }
-  const Fault fault = WriteRecord(a, a.RecNo);
+  const base::Fault fault = WriteRecord(a, a.RecNo);
   // The bytes are not in the file (219 is a failed flush after a good
   // write): the record goes on showing what the file holds.
   if (fault && fault.code != platform::kErrDupHandle) std::memcpy(field, before.data(), f->Len);
@@ -169,7 +169,7 @@ FieldFit ReplaceField(int n, std::string_view text) {
     Index().ReplaceKeys();
     Index().SaveKeys();
   }
-  ConcludeWithHooks(fault);
+  base::ConcludeWithHooks(fault);
   return fault ? FieldFit::kFailed : FieldFit::kStored;
 }
 

@@ -5,7 +5,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/index_link.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
@@ -41,11 +41,11 @@ void PastTheEnd(WorkArea& a, bool with_index) {
 
 // GoTop's steps. Records passed over are read and tested, and only the one
 // the move ends on is converted into the caller's buffer.
-Fault Top(WorkArea& a) {
+base::Fault Top(WorkArea& a) {
   int32_t n = IndexInUse() ? Index().FindFirstRec() : 1;
-  if (Fault f = ReadRecord(a, n)) return f;
+  if (base::Fault f = ReadRecord(a, n)) return f;
   bool on_record = true;
-  Fault fault;
+  base::Fault fault;
   while (!Visible(a) && !a.EofFlag) {
     const bool with_index = IndexInUse();
     int64_t next;
@@ -94,7 +94,7 @@ void GoTop() {
   WorkArea* a = InUse("GoTop");
   if (!a || a->RecCount == 0) return;
   Shared().ErrorCode = 0;
-  ConcludeWithHooks(Top(*a));
+  base::ConcludeWithHooks(Top(*a));
 }
 
 void GoBottom() {
@@ -103,10 +103,10 @@ void GoBottom() {
   Shared().ErrorCode = 0;
   const bool with_index = IndexInUse();
   int32_t n = with_index ? Index().FindLastRec() : a->RecCount;
-  if (Fault f = ReadRecord(*a, n)) return Conclude(f);
+  if (base::Fault f = ReadRecord(*a, n)) return base::Conclude(f);
   // A record that cannot be read is passed over on the way back, and the
   // first such failure is the one reported.
-  Fault first;
+  base::Fault first;
   bool on_record = true;
   bool at_top = false;
   while (!Visible(*a) && !at_top) {
@@ -118,7 +118,7 @@ void GoBottom() {
       --n;
     }
     if (n > 0 && !at_top) {
-      KeepFirst(first, ReadRecord(*a, n));
+      base::KeepFirst(first, ReadRecord(*a, n));
       at_top = with_index ? Index().IndexBOF() : a->BofFlag;
     } else {
       at_top = true;
@@ -128,7 +128,7 @@ void GoBottom() {
   }
   if (on_record) Show(*a);
   if (IndexInUse()) Index().SaveKeys();
-  ConcludeWithHooks(first);
+  base::ConcludeWithHooks(first);
 }
 
 namespace {
@@ -159,7 +159,7 @@ namespace {
       } else {
         cur = a->RecNo + 1;
       }
-      if (Fault f = ReadRecord(*a, cur)) return Conclude(f);
+      if (base::Fault f = ReadRecord(*a, cur)) return base::Conclude(f);
       if (Visible(*a)) ++moved;
     } else {
       if (with_index) {
@@ -172,11 +172,11 @@ namespace {
       } else {
         cur = a->RecNo - 1;
       }
-      if (Fault f = ReadRecord(*a, cur)) return Conclude(f);
+      if (base::Fault f = ReadRecord(*a, cur)) return base::Conclude(f);
       if (Visible(*a)) --moved;
     }
   }
-  Fault fault;
+  base::Fault fault;
   if (hit_end && count > 0) {
     PastTheEnd(*a, with_index);
   } else if (hit_end && count < 0) {
@@ -187,7 +187,7 @@ namespace {
     Show(*a);
   }
   if (with_index) Index().SaveKeys();
-  ConcludeWithHooks(fault);
+  base::ConcludeWithHooks(fault);
 }
 
 }  // namespace
@@ -201,7 +201,7 @@ void SKIP(int32_t count) {
   // error), so that the step is no more than a call.
   if (Db().DiskSpinner) DiskActivityTick();
   TakeFromAhead(*a, a->RecNo + 1, next);
-  ConcludeSuccess();
+  base::ConcludeSuccess();
   Show(*a);
 }
 
@@ -216,7 +216,7 @@ void GO(int32_t n) {
   a->EofFlag = false;
   if (n == 0) n = 1;
   if (n > a->RecCount) n = a->RecCount;
-  Fault fault = ReadRecord(*a, n);
+  base::Fault fault = ReadRecord(*a, n);
   if (!fault) {
     Show(*a);
     if (IndexInUse()) {
@@ -224,7 +224,7 @@ void GO(int32_t n) {
       Index().SaveKeys();
     }
   }
-  ConcludeWithHooks(fault);
+  base::ConcludeWithHooks(fault);
 }
 
 int32_t RecCount() {

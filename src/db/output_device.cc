@@ -2,7 +2,7 @@
 
 #include "base/base.h"
 #include "base/error.h"
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/workarea.h"
 #include "platform/error_numbers.h"
 #include "platform/clock.h"
@@ -42,7 +42,7 @@ bool Print(char ch) {
     if (platform::PrinterWrite(static_cast<uint8_t>(ch)) != platform::kErrDeviceWrite) return true;
     if (tries == kPrinterTries) {
       // Ready, yet every write fails: reported instead of trying for ever.
-      Report(Failed(platform::kErrDeviceWrite, "Output error, printer"));
+      base::Report(base::Failed(platform::kErrDeviceWrite, "Output error, printer"));
       return false;
     }
     platform::Delay(20);

@@ -12,7 +12,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/navigate.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
@@ -76,29 +76,29 @@ class PackedFile {
   // original's header and its records before the first deleted one in.
   // Those records were read already: the kernel copies them, the program
   // does not read them again.
-  Fault Begin(int32_t first_deleted) {
+  base::Fault Begin(int32_t first_deleted) {
     size_t room = kBlockBytes;  // more than any record
     if (!buffer_.Allocate(room)) {
       room = a_.RecLen;
-      if (!buffer_.Allocate(room)) return Failed(platform::kErrMemory, Failing());
+      if (!buffer_.Allocate(room)) return base::Failed(platform::kErrMemory, Failing());
     }
     capacity_ = room;
     target_ = platform::ResolveLinks(a_.Path);
-    if (int err = file_.Begin(target_)) return Failed(err, Failing());
+    if (int err = file_.Begin(target_)) return base::Failed(err, Failing());
     const int fd = file_.fd();
-    if (int err = platform::LockFile(fd)) return Failed(err, Failing());
-    if (int err = platform::CopyFileAccess(a_.File.fd(), fd)) return Failed(err, Failing());
+    if (int err = platform::LockFile(fd)) return base::Failed(err, Failing());
+    if (int err = platform::CopyFileAccess(a_.File.fd(), fd)) return base::Failed(err, Failing());
     const uint64_t prefix = a_.HeaderLen + static_cast<uint64_t>(first_deleted - 1) * a_.RecLen;
     uint64_t copied = 0;
-    if (int err = platform::CopyRange(a_.File.fd(), 0, fd, 0, prefix, &copied)) return Failed(err, Failing());
-    if (copied < prefix) return Failed(platform::kErrUnexpectedEof, Failing());
+    if (int err = platform::CopyRange(a_.File.fd(), 0, fd, 0, prefix, &copied)) return base::Failed(err, Failing());
+    if (copied < prefix) return base::Failed(platform::kErrUnexpectedEof, Failing());
     end_ = prefix;
     return {};
   }
 
-  Fault Add(const uint8_t* record) {
+  base::Fault Add(const uint8_t* record) {
     if (used_ + a_.RecLen > capacity_)
-      if (Fault f = Flush()) return f;
+      if (base::Fault f = Flush()) return f;
     std::memcpy(buffer_.get() + used_, record, a_.RecLen);
     used_ += a_.RecLen;
     return {};
@@ -106,28 +106,28 @@ class PackedFile {
 
   // End byte, header count and date, all of it forced to disk: what is
   // left is the rename.
-  Fault Finish(int32_t kept) {
+  base::Fault Finish(int32_t kept) {
     if (used_ + 1 > capacity_)
-      if (Fault f = Flush()) return f;
+      if (base::Fault f = Flush()) return f;
     buffer_[used_++] = kEndOfFile;
-    if (Fault f = Flush()) return f;
+    if (base::Fault f = Flush()) return f;
     std::memcpy(header_, a_.Header, sizeof header_);
     StampHeader(header_, a_.Dbase2, platform::Today(), kept);
-    if (int err = platform::WriteAt(file_.fd(), 0, header_, 8)) return Failed(err, Failing());
-    if (int err = file_.Sync()) return Failed(err, Failing());
+    if (int err = platform::WriteAt(file_.fd(), 0, header_, 8)) return base::Failed(err, Failing());
+    if (int err = file_.Sync()) return base::Failed(err, Failing());
     return {};
   }
 
   // Renamed over the original; the workarea's handle (and lock) becomes
   // the packed file's. REQUIRES: Finish succeeded.
-  Fault Commit() {
+  base::Fault Commit() {
     // The name must still lead to the file this workarea has open.
     platform::FileId there;
-    if (int err = platform::IdentityOfName(target_, &there)) return Failed(err, Failing());
-    if (!(there == a_.Id)) return Failed(platform::kErrAccessDenied, Failing());
+    if (int err = platform::IdentityOfName(target_, &there)) return base::Failed(err, Failing());
+    if (!(there == a_.Id)) return base::Failed(platform::kErrAccessDenied, Failing());
     platform::FileId id;
-    if (int err = platform::IdentityOf(file_.fd(), &id)) return Failed(err, Failing());
-    if (int err = file_.Commit()) return Failed(err, Failing());
+    if (int err = platform::IdentityOf(file_.fd(), &id)) return base::Failed(err, Failing());
+    if (int err = file_.Commit()) return base::Failed(err, Failing());
     a_.File = FileHandle(file_.Release());  // the original's handle and lock go
     a_.Id = id;
     std::memcpy(a_.Header, header_, sizeof header_);
@@ -149,9 +149,9 @@ class PackedFile {
     return "Error packing " + a_.Name + (way.empty() ? "" : ": " + way + " is in the way");
   }
 
-  Fault Flush() {
+  base::Fault Flush() {
     if (used_ == 0) return {};
-    if (int err = platform::WriteAt(file_.fd(), end_, buffer_.get(), used_)) return Failed(err, Failing());
+    if (int err = platform::WriteAt(file_.fd(), end_, buffer_.get(), used_)) return base::Failed(err, Failing());
     end_ += used_;
     used_ = 0;
     return {};
@@ -177,7 +177,7 @@ long Percent(int32_t examined, int32_t total) {
 void PACK() {
   WorkArea* area = InUse("PACK");
   if (!area) return;
-  if (Fault refused = RefuseWrite(*area, "PACK")) return Conclude(refused);
+  if (base::Fault refused = RefuseWrite(*area, "PACK")) return base::Conclude(refused);
   if (area->RecCount == 0) return;
   WorkArea& a = *area;
   if (Shared().PackConfirm) {
@@ -200,7 +200,7 @@ void PACK() {
   OwnedArray<uint8_t> block;
   if (!block.Allocate(per_block * a.RecLen)) {
     per_block = 1;
-    if (!block.Allocate(a.RecLen)) return Conclude(Failed(platform::kErrMemory, "Error packing " + a.Name));
+    if (!block.Allocate(a.RecLen)) return base::Conclude(base::Failed(platform::kErrMemory, "Error packing " + a.Name));
   }
 
   PackedFile packed(a);
@@ -209,9 +209,9 @@ void PACK() {
   int32_t kept = 0;
   bool packing = false;  // a deleted record was found: the packed file exists
   long shown = 0;
-  auto fail = [&](Fault fault) {
+  auto fail = [&](base::Fault fault) {
     packed.Discard();
-    Conclude(fault);
+    base::Conclude(fault);
   };
   auto abort = [&] {
     packed.Discard();
@@ -227,8 +227,8 @@ void PACK() {
     if (Db().DiskSpinner) DiskActivityTick();
     if (int err = platform::ReadAt(a.File.fd(), a.HeaderLen + static_cast<uint64_t>(examined) * a.RecLen,
                                    block.get(), bytes, &got))
-      return fail(Failed(err, "(" + a.Name + ")"));
-    if (got < bytes) return fail(Failed(platform::kErrUnexpectedEof, "(" + a.Name + ")"));
+      return fail(base::Failed(err, "(" + a.Name + ")"));
+    if (got < bytes) return fail(base::Failed(platform::kErrUnexpectedEof, "(" + a.Name + ")"));
     for (int32_t r = 0; r < n; ++r) {
       const uint8_t* record = block.get() + static_cast<size_t>(r) * a.RecLen;
       ++examined;
@@ -244,10 +244,10 @@ void PACK() {
       if (record[0] != kDeletedFlag) {
         ++kept;
         if (packing)
-          if (Fault f = packed.Add(record)) return fail(f);
+          if (base::Fault f = packed.Add(record)) return fail(f);
       } else if (!packing) {
         packing = true;
-        if (Fault f = packed.Begin(examined)) return fail(f);
+        if (base::Fault f = packed.Begin(examined)) return fail(f);
       }
     }
   }
@@ -267,13 +267,13 @@ void PACK() {
     }
     a.State = kAppended;
     ForgetReadAhead(a);
-    if (err != 0) return Conclude(Failed(err, "Error packing " + a.Name));
+    if (err != 0) return base::Conclude(base::Failed(err, "Error packing " + a.Name));
   } else {
-    if (Fault f = packed.Finish(kept)) return fail(f);
+    if (base::Fault f = packed.Finish(kept)) return fail(f);
     // The last word before the rename, after the sync that may have taken
     // a while: an Esc typed meanwhile still stops it.
     if (AbortAsked()) return abort();
-    if (Fault f = packed.Commit()) return fail(f);
+    if (base::Fault f = packed.Commit()) return fail(f);
     // Count, date and end byte are in the packed file and on disk: a
     // commit now has nothing to do.
     a.State = kOpenClean;
@@ -282,15 +282,15 @@ void PACK() {
   platform::DropWaitingEsc();
   a.RecCount = kept;
   if (kept > 0) {
-    Fault fault = ReadRecord(a, 1);
+    base::Fault fault = ReadRecord(a, 1);
     if (!fault) RecordToBuffer(a, RecordImage(a));
-    Conclude(fault);
+    base::Conclude(fault);
   } else {
     ClearBuffer(a);
     a.RecNo = 0;
     a.EofFlag = true;
     a.BofFlag = true;
-    Conclude({});
+    base::Conclude({});
   }
 }
 

@@ -9,7 +9,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/field_codec.h"
 #include "db/index_link.h"
 #include "db/record_file.h"
@@ -21,7 +21,7 @@ const FieldDef* FieldAt(int n, const char* tag) {
   WorkArea* a = InUse(tag);
   if (!a) return nullptr;
   if (n < 1 || n > a->FieldCount) {
-    Report(Failed(platform::kErrParameter, std::string("Invalid field number. (") + tag + ")"));
+    base::Report(base::Failed(platform::kErrParameter, std::string("Invalid field number. (") + tag + ")"));
     return nullptr;
   }
   return &a->Fields[n - 1];
@@ -413,22 +413,22 @@ void ClearBuffer(WorkArea& a) {
 void REPLACE() {
   WorkArea* a = InUse("REPLACE");
   if (!a) return;
-  if (a->RecNo < 1) return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is empty. (REPLACE)"));
+  if (a->RecNo < 1) return base::Report(base::Failed(platform::kErrRange, "Database \"" + a->Name + "\" is empty. (REPLACE)"));
   if (a->RecNo > a->RecCount)
-    return Report(Failed(platform::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)"));
-  if (Fault refused = RefuseWrite(*a, "REPLACE")) return Report(refused);
+    return base::Report(base::Failed(platform::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)"));
+  if (base::Fault refused = RefuseWrite(*a, "REPLACE")) return base::Report(refused);
   Shared().ErrorCode = 0;
   // As APPEND: an index that cannot take the moved key refuses first.
   if (IndexInUse() && !IndexCanChangeKeys(false)) return;
   BufferToRecord(*a);
-  const Fault fault = WriteRecord(*a, a->RecNo);
+  const base::Fault fault = WriteRecord(*a, a->RecNo);
   RecordToBuffer(*a);
   // The index learns of a change only when the record was written.
   if (!fault && IndexInUse()) {
     Index().ReplaceKeys();
     Index().SaveKeys();
   }
-  ConcludeWithHooks(fault);
+  base::ConcludeWithHooks(fault);
 }
 
 uint16_t FieldCount() {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/base.h"
+#include "base/fault.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
 #include "db/index_link.h"
@@ -225,7 +226,7 @@ constexpr char kFlushCloseText[] = "Unable to close duplicate file handle for bu
 
 // Opens the file, makes sure it is a regular file that no other workarea
 // and no other program has open, and locks it.
-Fault OpenAndLock(WorkArea& a) {
+base::Fault OpenAndLock(WorkArea& a) {
   // Between the open and the lock another program's PACK may rename a new
   // file over the name: the handle then holds the old one. Open again.
   for (int attempt = 0;; ++attempt) {
@@ -233,18 +234,18 @@ Fault OpenAndLock(WorkArea& a) {
     // A read-only handle takes its locks shared: readers exclude writers only.
     const platform::OpenMode mode = a.ReadOnly ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite;
     if (int err = platform::OpenFile(a.Path, mode, &fd))
-      return Failed(err, "Failure to open " + a.Name);
+      return base::Failed(err, "Failure to open " + a.Name);
     FileHandle file(fd);
-    if (!platform::IsRegularFile(fd)) return Failed(platform::kErrNotDbase, a.Name + " is not a regular file. (USE)");
+    if (!platform::IsRegularFile(fd)) return base::Failed(platform::kErrNotDbase, a.Name + " is not a regular file. (USE)");
     platform::FileId id;
-    if (int err = platform::IdentityOf(fd, &id)) return Failed(err, "Failure to open " + a.Name);
+    if (int err = platform::IdentityOf(fd, &id)) return base::Failed(err, "Failure to open " + a.Name);
     for (const WorkArea& other : Db().WorkAreas)
       if (&other != &a && other.File.IsOpen() && other.Id == id)
-        return Failed(platform::kErrInUse, "File: " + a.Name + " is already in use. (USE)");
+        return base::Failed(platform::kErrInUse, "File: " + a.Name + " is already in use. (USE)");
     if (int err = platform::LockFile(fd)) {
       if (err == platform::kErrInUse)
-        return Failed(err, "File: " + a.Name + " is in use by another program. (USE)");
-      return Failed(err, "Failure to open " + a.Name);
+        return base::Failed(err, "File: " + a.Name + " is in use by another program. (USE)");
+      return base::Failed(err, "Failure to open " + a.Name);
     }
     platform::FileId named;
     if (attempt < 3 && platform::IdentityOfName(a.Path, &named) == 0 && !(named == id)) continue;
@@ -255,24 +256,24 @@ Fault OpenAndLock(WorkArea& a) {
 }
 
 // Reads the header of the open file into the workarea.
-Fault ReadHeader(WorkArea& a) {
+base::Fault ReadHeader(WorkArea& a) {
   const std::string& name = a.Name;
   OwnedArray<uint8_t> header;
-  if (!header.Allocate(kMaxHeaderRead)) return Failed(platform::kErrMemory, "Not enough memory to open " + name);
+  if (!header.Allocate(kMaxHeaderRead)) return base::Failed(platform::kErrMemory, "Not enough memory to open " + name);
   const uint8_t* bytes = header.get();
   size_t got = 0;
   if (int err = platform::ReadAt(a.File.fd(), 0, header.get(), kMaxHeaderRead, &got))
-    return Failed(err, "Error reading " + name);
+    return base::Failed(err, "Error reading " + name);
   uint64_t size = 0;
-  if (int err = platform::FileSize(a.File.fd(), &size)) return Failed(err, "Error reading " + name);
+  if (int err = platform::FileSize(a.File.fd(), &size)) return base::Failed(err, "Error reading " + name);
   // Why, when the header says it: a damaged length must not look like a
   // foreign file.
   auto refuse = [&](bool dbase2, const std::string& why = "") {
     const std::string reason = why.empty() ? "" : ": " + why;
-    return Failed(platform::kErrNotDbase, dbase2 ? name + " is not a dBASE database" + reason + "."
+    return base::Failed(platform::kErrNotDbase, dbase2 ? name + " is not a dBASE database" + reason + "."
                                                  : base::TrimRight(name) + " is not a dBASE file" + reason);
   };
-  const Fault out_of_memory = Failed(platform::kErrMemory, "Not enough memory to open " + name);
+  const base::Fault out_of_memory = base::Failed(platform::kErrMemory, "Not enough memory to open " + name);
 
   HeaderSummary h;
   const HeaderCheck check = SummarizeHeader(bytes, got, size, &h);
@@ -289,7 +290,7 @@ Fault ReadHeader(WorkArea& a) {
     return refuse(h.dbase2, why);
   if (bad_type >= 0) {
     const RawField f = DescriptorAt(bytes, h, static_cast<size_t>(bad_type));
-    return Failed(platform::kErrFieldType,
+    return base::Failed(platform::kErrFieldType,
                   "Field: " + f.name + " (" + std::string(1, f.type) + ") in " + name + " is not a valid field type.");
   }
 
@@ -324,12 +325,12 @@ Fault ReadHeader(WorkArea& a) {
     uint8_t byte = 0;
     size_t one = 0;
     if (int err = platform::ReadAt(a.File.fd(), h.header_len + uint64_t{h.claimed_count} * h.rec_len, &byte, 1, &one))
-      return Failed(err, "Error reading " + name);
+      return base::Failed(err, "Error reading " + name);
     end_mark = one == 1 && byte == kEndOfFile;
   }
   const uint64_t records = CountRecords(h.claimed_count, whole, end_mark);
   if (records > static_cast<uint64_t>(MaxRecords(a)))
-    return Failed(platform::kErrRange, name + " holds more records than can be numbered. (USE)");
+    return base::Failed(platform::kErrRange, name + " holds more records than can be numbered. (USE)");
   a.RecCount = static_cast<int32_t>(records);
   // A header count that differs is corrected with the first real change,
   // whose commit writes RecCount: a look writes nothing.
@@ -356,8 +357,8 @@ void ForgetReadAhead(WorkArea& a) {
   for (size_t i = 0; i < c.slots.size(); ++i) c.slots[i] = CachedBlock{};
 }
 
-Fault OpenDbf(WorkArea& a) {
-  Fault fault = OpenAndLock(a);
+base::Fault OpenDbf(WorkArea& a) {
+  base::Fault fault = OpenAndLock(a);
   if (!fault) fault = ReadHeader(a);
   if (fault) {
     std::string name = std::move(a.Name);
@@ -382,21 +383,21 @@ Fault OpenDbf(WorkArea& a) {
   return {};
 }
 
-Fault RefuseWrite(const WorkArea& a, const char* operation) {
+base::Fault RefuseWrite(const WorkArea& a, const char* operation) {
   if (!a.ReadOnly) return {};
-  return Failed(platform::kErrAccessDenied, a.Name + " is open read-only. (" + operation + ")");
+  return base::Failed(platform::kErrAccessDenied, a.Name + " is open read-only. (" + operation + ")");
 }
 
-Fault ReadRecord(WorkArea& a, int32_t n) {
-  if (n < 1 || n > a.RecCount) return Failed(platform::kErrRange, "Invalid record number = " + std::to_string(n) + " " + InParens(a));
+base::Fault ReadRecord(WorkArea& a, int32_t n) {
+  if (n < 1 || n > a.RecCount) return base::Failed(platform::kErrRange, "Invalid record number = " + std::to_string(n) + " " + InParens(a));
   if (Db().DiskSpinner) DiskActivityTick();
   a.EofFlag = false;
   a.BofFlag = false;
   size_t got = 0;
   const int err = ReadFromFile(a, n, &got);
   a.RecNo = n;
-  if (err != 0) return Failed(err, InParens(a));
-  if (got < a.RecLen) return Failed(platform::kErrUnexpectedEof, InParens(a));
+  if (err != 0) return base::Failed(err, InParens(a));
+  if (got < a.RecLen) return base::Failed(platform::kErrUnexpectedEof, InParens(a));
   return {};
 }
 
@@ -404,18 +405,18 @@ namespace {
 
 // The common part of WriteRecord and WriteDeleteFlag: writes `bytes` bytes
 // of RecBuf at record n.
-Fault WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_record) {
+base::Fault WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_record) {
   // The operations refuse first, with their own names; this is the floor.
-  if (Fault refused = RefuseWrite(a, "WriteRecord")) return refused;
+  if (base::Fault refused = RefuseWrite(a, "WriteRecord")) return refused;
   if (wanted < 1)  // would land in the header
-    return Failed(platform::kErrRange, "Invalid record number = " + std::to_string(wanted) + " " + InParens(a));
+    return base::Failed(platform::kErrRange, "Invalid record number = " + std::to_string(wanted) + " " + InParens(a));
   const int32_t old_count = a.RecCount;
   const int32_t old_recno = a.RecNo;
   const bool append = wanted > a.RecCount;
   int32_t n = append ? 0 : static_cast<int32_t>(wanted);
   if (append) {
     if (a.RecCount >= MaxRecords(a))
-      return Failed(platform::kErrRange, "Invalid record number = " + std::to_string(int64_t{a.RecCount} + 1) + " " + InParens(a));
+      return base::Failed(platform::kErrRange, "Invalid record number = " + std::to_string(int64_t{a.RecCount} + 1) + " " + InParens(a));
     n = a.RecCount + 1;
     a.RecCount = n;
     a.RecNo = n;
@@ -423,7 +424,7 @@ Fault WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_record
   if (whole_record && Db().DiskSpinner) DiskActivityTick();
   const int err = platform::WriteAt(a.File.fd(), RecordOffset(a, n), CurrentRecord(a), bytes);
   WroteAt(a, n, err, bytes);
-  Fault fault;
+  base::Fault fault;
   if (append) {
     a.State = kAppended;  // the end byte goes after the last good record
     if (err != 0) {
@@ -437,17 +438,17 @@ Fault WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_record
     if (a.State != kAppended) a.State = kChangedInPlace;
     if (err == 0) fault = FlushHandle(a.File.fd());
   }
-  if (err != 0) return Failed(err, InParens(a));
+  if (err != 0) return base::Failed(err, InParens(a));
   return fault;
 }
 
 }  // namespace
 
-Fault WriteRecord(WorkArea& a, int64_t n) { return WriteAtRecord(a, n, a.RecLen, true); }
+base::Fault WriteRecord(WorkArea& a, int64_t n) { return WriteAtRecord(a, n, a.RecLen, true); }
 
-Fault WriteDeleteFlag(WorkArea& a, int64_t n) { return WriteAtRecord(a, n, 1, false); }
+base::Fault WriteDeleteFlag(WorkArea& a, int64_t n) { return WriteAtRecord(a, n, 1, false); }
 
-Fault CommitDbf(WorkArea& a) {
+base::Fault CommitDbf(WorkArea& a) {
   if (!a.File.IsOpen()) return {};
   const bool changed = a.State == kChangedInPlace || a.State == kAppended;
   if (!changed) {
@@ -455,9 +456,9 @@ Fault CommitDbf(WorkArea& a) {
     return {};
   }
   // On a failure State stays: a later commit or the close writes again.
-  if (int err = WriteHeaderAndEnd(a)) return Failed(err, InParens(a));
+  if (int err = WriteHeaderAndEnd(a)) return base::Failed(err, InParens(a));
   a.State = kOpenClean;
-  if (platform::SyncFile(a.File.fd()) != 0) return Failed(platform::kErrDupHandle, kFlushCloseText);
+  if (platform::SyncFile(a.File.fd()) != 0) return base::Failed(platform::kErrDupHandle, kFlushCloseText);
   return {};
 }
 
@@ -465,13 +466,13 @@ void CommitDbf() {
   WorkArea& a = CurrentWorkArea();
   if (!a.File.IsOpen()) return;
   Shared().ErrorCode = 0;
-  const Fault fault = CommitDbf(a);
+  const base::Fault fault = CommitDbf(a);
   // The indexes follow the data file to disk, never ahead of it.
   if (!fault && IndexInUse()) IndexCommit();
-  ConcludeWithHooks(fault);
+  base::ConcludeWithHooks(fault);
 }
 
-Fault CloseDbf(WorkArea& a) {
+base::Fault CloseDbf(WorkArea& a) {
   int err = 0;
   if (a.File.IsOpen()) {
     if (a.State == kChangedInPlace || a.State == kAppended) err = WriteHeaderAndEnd(a);
@@ -480,13 +481,13 @@ Fault CloseDbf(WorkArea& a) {
   }
   FreeMemory(a);
   a.State = kClosed;
-  if (err != 0) return Failed(err, InParens(a));
+  if (err != 0) return base::Failed(err, InParens(a));
   return {};
 }
 
-Fault FlushHandle(int file) {
+base::Fault FlushHandle(int file) {
   if (!Db().CommitWrites) return {};
-  if (platform::SyncFile(file) != 0) return Failed(platform::kErrDupHandle, kFlushCloseText);
+  if (platform::SyncFile(file) != 0) return base::Failed(platform::kErrDupHandle, kFlushCloseText);
   return {};
 }
 

@@ -4,7 +4,7 @@
 //
 // These are steps, not operations: each returns its Fault and records
 // nothing; the public operation that called it records the outcome once
-// (db/fault.h). Faults of this layer carry the text "(" + Name + ")" unless
+// (base/fault.h). Faults of this layer carry the text "(" + Name + ")" unless
 // said otherwise.
 #ifndef KORVELT_DB_RECORD_FILE_H_
 #define KORVELT_DB_RECORD_FILE_H_
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/workarea.h"
 
 namespace korvelt::db {
@@ -36,17 +36,17 @@ namespace korvelt::db {
 // set for an empty file); the record buffer is not filled. Leftovers of a
 // killed PACK of the file are removed (platform/new_file.h), unless it is
 // opened read-only.
-Fault OpenDbf(WorkArea& area);
+base::Fault OpenDbf(WorkArea& area);
 
 // Nothing when the workarea may be written; for one opened read-only the
 // refusal of operation: 5, Name + " is open read-only. (" + operation +
 // ")". Every operation that writes asks it before it changes anything.
-Fault RefuseWrite(const WorkArea& area, const char* operation);
+base::Fault RefuseWrite(const WorkArea& area, const char* operation);
 
 // Reads record n into RecBuf: 212 ("Invalid record number = n (Name)")
 // when n is outside 1..RecCount; 213 on a short read. Clears both flags
 // first; RecNo := n once the read was tried.
-Fault ReadRecord(WorkArea& area, int32_t n);
+base::Fault ReadRecord(WorkArea& area, int32_t n);
 
 // Where the bytes of the record ReadRecord read last are: its place in the
 // read-ahead block when it came from there, else RecBuf. Valid until the
@@ -82,10 +82,10 @@ uint8_t* CurrentRecord(WorkArea& area);
 // RecCount and RecNo as they were (State 3 stays, so the end byte is
 // written again after the last good record). Otherwise State becomes 2
 // unless it is 3, and a successful write is flushed when CommitWrites is on.
-Fault WriteRecord(WorkArea& area, int64_t n);
+base::Fault WriteRecord(WorkArea& area, int64_t n);
 
 // As WriteRecord, but writes only the deletion flag (RecBuf[0]).
-Fault WriteDeleteFlag(WorkArea& area, int64_t n);
+base::Fault WriteDeleteFlag(WorkArea& area, int64_t n);
 
 // Brings the file up to date: when anything was written since the last
 // commit, today's date and the record count go into the header, the end
@@ -93,7 +93,7 @@ Fault WriteDeleteFlag(WorkArea& area, int64_t n);
 // file is forced to disk (fsync) whatever CommitWrites says, so a record
 // committed survives a killed program and a power cut. State becomes 1.
 // A workarea without an open file is left alone.
-Fault CommitDbf(WorkArea& area);
+base::Fault CommitDbf(WorkArea& area);
 // The operation: CommitDbf on the current workarea, its outcome recorded;
 // then, with an index open, the changed indexes follow the file to disk
 // (IndexHooks' CommitIndexes).
@@ -103,12 +103,12 @@ void CommitDbf();
 // closes the file (its lock goes with it) and frees RecBuf, the field list
 // and the read-ahead. The handle and the memory are given up even when a
 // write failed. Does not touch InUse.
-Fault CloseDbf(WorkArea& area);
+base::Fault CloseDbf(WorkArea& area);
 
 // The per-write flush: only when CommitWrites is on, forces the file to
 // disk. Failure: 219, "Unable to close duplicate file handle for buffer
 // flushing".
-Fault FlushHandle(int file);
+base::Fault FlushHandle(int file);
 
 // Advances the disk spinner and shows its character at its screen place
 // (the cursor does not move).

@@ -5,7 +5,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/index_link.h"
 #include "db/record_buffer.h"
 #include "db/record_file.h"
@@ -25,28 +25,28 @@ void SetDeleteFlag(bool deleted) {
     return;
   }
   if (a.RecNo < 1 || a.RecNo > a.RecCount) return;
-  if (Fault refused = RefuseWrite(a, deleted ? "DELETE" : "RECALL")) return Conclude(refused);
+  if (base::Fault refused = RefuseWrite(a, deleted ? "DELETE" : "RECALL")) return base::Conclude(refused);
   auto* user = static_cast<uint8_t*>(a.UserBuf);
   const uint8_t user_before = user[0];
   const uint8_t flag_before = CurrentRecord(a)[0];
   user[0] = deleted ? 1 : 0;
   a.RecBuf[0] = deleted ? kDeletedFlag : kPresentFlag;
-  const Fault fault = WriteDeleteFlag(a, a.RecNo);
+  const base::Fault fault = WriteDeleteFlag(a, a.RecNo);
   if (fault && fault.code != platform::kErrDupHandle) {
     // The byte is not in the file (219 is a failed flush after a good
     // write): the buffers go on showing what the file holds.
     user[0] = user_before;
     a.RecBuf[0] = flag_before;
   }
-  Conclude(fault);
+  base::Conclude(fault);
 }
 
 }  // namespace
 
 void APPEND() {
   WorkArea& a = CurrentWorkArea();
-  if (!a.InUse) return Conclude(CodeOnly(platform::kErrNoDatabase));
-  if (Fault refused = RefuseWrite(a, "APPEND")) return Conclude(refused);
+  if (!a.InUse) return base::Conclude(base::CodeOnly(platform::kErrNoDatabase));
+  if (base::Fault refused = RefuseWrite(a, "APPEND")) return base::Conclude(refused);
   // An index that cannot take the new key refuses the record before it is
   // written (the hook records the error): file and index always agree.
   if (IndexInUse() && !IndexCanChangeKeys(true)) return;
@@ -57,12 +57,12 @@ void APPEND() {
   const bool bof = a.BofFlag;
   std::memcpy(a.Saved.get(), CurrentRecord(a), a.RecLen);
   BufferToRecord(a);
-  const Fault fault = WriteRecord(a, int64_t{count} + 1);
+  const base::Fault fault = WriteRecord(a, int64_t{count} + 1);
   if (a.RecCount == count) {  // not written (WriteRecord kept RecNo)
     std::memcpy(a.RecBuf.get(), a.Saved.get(), a.RecLen);
     a.EofFlag = eof;
     a.BofFlag = bof;
-    return Conclude(fault);
+    return base::Conclude(fault);
   }
   // Written; a fault now is a failed commit (CommitWrites on), reported
   // with the record in place.
@@ -75,7 +75,7 @@ void APPEND() {
   a.RecNo = a.RecCount;
   a.EofFlag = false;
   a.BofFlag = false;
-  ConcludeWithHooks(fault);
+  base::ConcludeWithHooks(fault);
 }
 
 void DELETE() { SetDeleteFlag(true); }

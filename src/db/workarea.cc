@@ -5,7 +5,7 @@
 #include "base/base.h"
 #include "base/error.h"
 #include "db/db_hooks.h"
-#include "db/fault.h"
+#include "base/fault.h"
 #include "db/index_link.h"
 #include "db/navigate.h"
 #include "db/output_device.h"
@@ -46,13 +46,13 @@ void ExitDb() {
 // Opens the file a caller's name stands for into `a` (a workarea not in
 // use): ".DBF" added where the name has no extension, found in any case of
 // its letters, refused when another workarea holds it.
-Fault OpenNamed(const std::string& requested, Access access, WorkArea& a) {
+base::Fault OpenNamed(const std::string& requested, Access access, WorkArea& a) {
   a.ReadOnly = access == Access::kReadOnly;
   const std::string name = WithExtension(requested);
   const std::string upper = base::UpperAscii(name);
   for (const WorkArea& other : Db().WorkAreas) {
     if (&other != &a && other.InUse && base::UpperAscii(other.Path) == upper)
-      return Failed(platform::kErrInUse, "File: " + upper + " is already in use. (USE)");
+      return base::Failed(platform::kErrInUse, "File: " + upper + " is already in use. (USE)");
   }
   a.Path = platform::MatchFileName(name);
   a.Name = upper.substr(0, kNameMax);
@@ -70,7 +70,7 @@ int32_t BufferSizeFor(const FieldDef* fields, int count) {
 }
 
 WorkArea* NoDatabaseInUse(const char* tag) {
-  Report(Failed(platform::kErrNoDatabase, std::string("No database in use. (") + tag + ")"));
+  base::Report(base::Failed(platform::kErrNoDatabase, std::string("No database in use. (") + tag + ")"));
   return nullptr;
 }
 
@@ -97,11 +97,11 @@ void SELECT(int area) {
         return;
       }
     }
-    Report(Failed(platform::kErrParameter, "No free workarea available"));
+    base::Report(base::Failed(platform::kErrParameter, "No free workarea available"));
     return;
   }
   if (area < 1 || area > kWorkAreas) {
-    Report(Failed(platform::kErrParameter, "Invalid workarea selected = " + std::to_string(area)));
+    base::Report(base::Failed(platform::kErrParameter, "Invalid workarea selected = " + std::to_string(area)));
     return;
   }
   Shared().CurrentArea = static_cast<uint8_t>(area);
@@ -114,26 +114,26 @@ void USE(std::string_view file_name, void* buffer, uint16_t size, Access access)
   Shared().ErrorCode = 0;
   WorkArea& a = CurrentWorkArea();
   if (a.InUse) {
-    Report(CloseDbf(a));
+    base::Report(CloseDbf(a));
     if (IndexInUse()) Index().CloseIndexes();
   }
   NotInUse(a);
   if (buffer == nullptr || requested.empty() || size == 0) return;
 
   a = WorkArea{};  // nothing of an earlier file survives into this one
-  if (Fault fault = OpenNamed(requested, access, a)) return Report(fault);
+  if (base::Fault fault = OpenNamed(requested, access, a)) return base::Report(fault);
 
   if (BufferSizeFor(a.Fields.get(), a.FieldCount) != static_cast<int32_t>(size)) {
     const std::string opened = a.Name;
     a = WorkArea{};  // the file is not left open behind a closed workarea
-    return Report(Failed(platform::kErrInvalidSize, "Database record/buffer size mismatch: " + opened + " (USE)"));
+    return base::Report(base::Failed(platform::kErrInvalidSize, "Database record/buffer size mismatch: " + opened + " (USE)"));
   }
   a.UserBuf = buffer;
   a.UserBufSize = size;
   if (!PlanBlockCopies(a)) {
     const std::string opened = a.Name;
     a = WorkArea{};
-    return Report(Failed(platform::kErrMemory, "Not enough memory to open " + opened));
+    return base::Report(base::Failed(platform::kErrMemory, "Not enough memory to open " + opened));
   }
   a.InUse = true;
   a.Filter = nullptr;
@@ -150,8 +150,8 @@ void USE(std::string_view file_name, void* buffer, uint16_t size, Access access)
 int32_t FileBufferSize(std::string_view file_name, Access access) {
   Shared().ErrorCode = 0;
   WorkArea probe;  // closed again, without writing, as it goes
-  if (Fault fault = OpenNamed(std::string(file_name), access, probe)) {
-    Report(fault);
+  if (base::Fault fault = OpenNamed(std::string(file_name), access, probe)) {
+    base::Report(fault);
     return 0;
   }
   return BufferSizeFor(probe.Fields.get(), probe.FieldCount);
@@ -162,16 +162,16 @@ void CLOSEALL() {
   s.ErrorCode = 0;
   // Every workarea is closed even when one of them fails; the first failure
   // is then recorded (and halts) as usual.
-  Fault first;
+  base::Fault first;
   for (int i = 1; i <= kWorkAreas; ++i) {
     s.CurrentArea = static_cast<uint8_t>(i);
     WorkArea& a = CurrentWorkArea();
-    if (a.InUse) KeepFirst(first, CloseDbf(a));
+    if (a.InUse) base::KeepFirst(first, CloseDbf(a));
     if (IndexInUse()) Index().CloseIndexes();
     NotInUse(a);
   }
   s.CurrentArea = 1;
-  Report(first);
+  base::Report(first);
 }
 
 bool ReadOnly() {

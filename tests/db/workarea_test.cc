@@ -261,7 +261,7 @@ TEST_F(WorkAreaTest, ReadRecordOutOfRangeAndShortRead) {
   WorkArea& a = Area();
   ForgetReadAhead(a);
   std::filesystem::resize_file("A.DBF", 65 + 4 + 2);  // cut short behind the engine's back
-  Fault f = ReadRecord(a, 3);
+  base::Fault f = ReadRecord(a, 3);
   EXPECT_EQ(f.code, 212);
   EXPECT_EQ(f.text, "Invalid record number = 3 (A.DBF)");
   f = ReadRecord(a, 2);

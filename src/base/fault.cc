@@ -1,21 +1,21 @@
-#include "db/fault.h"
+#include "base/fault.h"
 
 #include "base/base.h"
 #include "base/error.h"
 
-namespace korvelt::db {
+namespace korvelt::base {
 
 void Conclude(const Fault& fault) {
-  base::SharedState& s = base::Shared();
+  SharedState& s = Shared();
   s.ErrorCode = fault.code;
   // (An empty text over an empty one is left alone: a scan concludes a
   // move per record.)
-  if (!fault.code_only && (fault.code != 0 || !s.ErrorText.empty())) base::SetErrorText(fault.text);
-  base::HaltCheck();
+  if (!fault.code_only && (fault.code != 0 || !s.ErrorText.empty())) SetErrorText(fault.text);
+  HaltCheck();
 }
 
 void ConcludeWithHooks(const Fault& fault) {
-  if (!fault && base::Shared().ErrorCode != 0) return base::HaltCheck();
+  if (!fault && Shared().ErrorCode != 0) return HaltCheck();
   Conclude(fault);
 }
 
@@ -23,4 +23,4 @@ void Report(const Fault& fault) {
   if (fault) Conclude(fault);
 }
 
-}  // namespace korvelt::db
+}  // namespace korvelt::base

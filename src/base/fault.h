@@ -1,8 +1,8 @@
-// The engine's one error path. Internal steps return a Fault (nothing is
-// recorded while they run); each public operation records the outcome in
+// The one error path of the engines. Internal steps return a Fault (nothing
+// is recorded while they run); each public operation records the outcome in
 // the shared error state once and then applies the halt check once.
-#ifndef KORVELT_DB_FAULT_H_
-#define KORVELT_DB_FAULT_H_
+#ifndef KORVELT_BASE_FAULT_H_
+#define KORVELT_BASE_FAULT_H_
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include "base/base.h"
 
-namespace korvelt::db {
+namespace korvelt::base {
 
 struct [[nodiscard]] Fault {
   int16_t code = 0;   // 0 = none
@@ -36,7 +36,7 @@ void ConcludeWithHooks(const Fault& fault);
 // Conclude(Fault{}) without building one, for a step taken once per record
 // on a scan: ErrorCode 0, ErrorText empty (no halt can follow).
 inline void ConcludeSuccess() {
-  base::SharedState& s = base::Shared();
+  SharedState& s = Shared();
   s.ErrorCode = 0;
   if (!s.ErrorText.empty()) s.ErrorText.clear();
 }
@@ -49,6 +49,6 @@ inline void KeepFirst(Fault& first, Fault&& next) {
   if (!first && next) first = std::move(next);
 }
 
-}  // namespace korvelt::db
+}  // namespace korvelt::base
 
-#endif  // KORVELT_DB_FAULT_H_
+#endif  // KORVELT_BASE_FAULT_H_
