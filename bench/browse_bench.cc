@@ -72,7 +72,7 @@ std::string MakeFile(const std::string& name, int32_t count, bool shuffled = fal
   header[1] = 124;
   header[2] = 3;
   header[3] = 15;
-  db::PutU32(&header[4], static_cast<uint32_t>(count));
+  platform::PutU32(&header[4], static_cast<uint32_t>(count));
   header[8] = static_cast<uint8_t>(header.size());
   header[10] = kRecLen;
   const struct {

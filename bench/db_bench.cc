@@ -84,7 +84,7 @@ void MakeFile(const std::string& path, int32_t count, bool every_other_deleted) 
   FILE* f = std::fopen(path.c_str(), "r+b");
   std::vector<uint8_t> header(kHeaderLen);
   if (std::fread(header.data(), 1, kHeaderLen, f) != kHeaderLen) std::abort();
-  db::PutU32(&header[4], static_cast<uint32_t>(count));
+  platform::PutU32(&header[4], static_cast<uint32_t>(count));
   std::fseek(f, 0, SEEK_SET);
   std::fwrite(header.data(), 1, kHeaderLen, f);
   std::vector<char> rec(kRecLen, ' ');

@@ -80,9 +80,9 @@ void MakeFiles() {
   header[1] = 124;
   header[2] = 3;
   header[3] = 15;
-  db::PutU32(&header[4], kRecords);
-  db::PutU16(&header[8], 65);
-  db::PutU16(&header[10], 1 + kKeyLen);
+  platform::PutU32(&header[4], kRecords);
+  platform::PutU16(&header[8], 65);
+  platform::PutU16(&header[10], 1 + kKeyLen);
   header[32] = 'K';
   header[43] = 'C';
   header[48] = kKeyLen;

@@ -47,9 +47,9 @@ std::string BigFile() {
   header[1] = 124;
   header[2] = 3;
   header[3] = 15;
-  db::PutU32(&header[4], kRecords);
-  db::PutU16(&header[8], kHeaderLen);
-  db::PutU16(&header[10], kRecLen);
+  platform::PutU32(&header[4], kRecords);
+  platform::PutU16(&header[8], kHeaderLen);
+  platform::PutU16(&header[10], kRecLen);
   const struct {
     const char* name;
     char type;

@@ -261,7 +261,7 @@ std::string InfoText(std::string_view shown_name, std::optional<platform::CodePa
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
   Line(&out, "Last update", date);
 
-  const uint32_t claimed = a.Dbase2 ? db::GetU16(h + 1) : db::GetU32(h + 4);
+  const uint32_t claimed = a.Dbase2 ? platform::GetU16(h + 1) : platform::GetU32(h + 4);
   Line(&out, "Records", std::to_string(a.RecCount));
   Line(&out, "Header count", std::to_string(claimed) + (claimed == static_cast<uint32_t>(a.RecCount)
                                                              ? ""

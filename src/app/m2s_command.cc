@@ -217,7 +217,7 @@ class Run {
     auto error = [](int e) { return "cannot be read: " + ErrorWords(e); };
     int fd = -1;
     if (const int e = platform::OpenFile(name, platform::OpenMode::kRead, &fd)) return error(e);
-    db::FileHandle file(fd);
+    platform::FileHandle file(fd);
     uint64_t size = 0;
     if (!platform::IsRegularFile(fd)) return "not a regular file";
     if (const int e = platform::FileSize(fd, &size)) return error(e);

@@ -37,12 +37,12 @@ base::Fault WriteInPlace(const std::string& name, const uint8_t* image, size_t s
   int err = file.Commit(platform::NewFile::Placement::kOnlyIfFree);
   if (err != 0 && file.NameTaken() && !replace) return {};  // another program's file stays
   if (err != 0 && file.NameTaken()) {
-    FileHandle old;
+    platform::FileHandle old;
     int fd = -1;
     // Read-only is enough to be refused by a writer's lock.
     err = platform::OpenFile(target, platform::OpenMode::kRead, &fd);
     if (err == 0) {
-      old = FileHandle(fd);
+      old = platform::FileHandle(fd);
       err = platform::LockFile(fd);
       if (err == platform::kErrInUse)
         return base::Failed(err, "File: " + name + " is in use by another program. (CREATEDBF)");

@@ -1,4 +1,5 @@
 #include "db/dbf_format.h"
+#include "platform/bytes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,9 +21,9 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, uint64_t file_size
     h.dbase2 = true;
     if (got < kDbase2HeaderLen || file_size < kDbase2HeaderLen) return HeaderCheck::kNotDbase2;
     h.last_update = LastUpdateText(bytes[3], bytes[4], bytes[5]);
-    h.claimed_count = GetU16(bytes + 1);
+    h.claimed_count = platform::GetU16(bytes + 1);
     h.header_len = static_cast<uint16_t>(kDbase2HeaderLen);
-    h.rec_len = GetU16(bytes + 6);
+    h.rec_len = platform::GetU16(bytes + 6);
     h.first_descriptor = kDbase2FirstDescriptor;
     h.descriptor_size = kDbase2DescriptorSize;
     h.name_at = 0;
@@ -34,10 +35,10 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, uint64_t file_size
     h.has_memo = version != kVersionDbase3;
     if (got < kHeaderPrefix) return HeaderCheck::kNotDbase;
     h.last_update = LastUpdateText(bytes[2], bytes[3], bytes[1]);
-    h.claimed_count = GetU32(bytes + 4);
-    h.header_len = GetU16(bytes + 8);
+    h.claimed_count = platform::GetU32(bytes + 4);
+    h.header_len = platform::GetU16(bytes + 8);
     if (file_size < h.header_len) return HeaderCheck::kNotDbase;
-    h.rec_len = GetU16(bytes + 10);
+    h.rec_len = platform::GetU16(bytes + 10);
     h.first_descriptor = 32;
     h.descriptor_size = kDescriptorSize;
     h.name_at = 0;
@@ -99,8 +100,8 @@ RawField DescriptorAt(const uint8_t* bytes, const HeaderSummary& h, size_t i) {
 
 void PutNewHeader(uint8_t* image, bool has_memo, size_t field_count, uint16_t rec_len) {
   image[0] = has_memo ? kVersionDbase3Memo : kVersionDbase3;
-  PutU16(image + 8, static_cast<uint16_t>(kDescriptorSize * (field_count + 1) + 1));
-  PutU16(image + 10, rec_len);
+  platform::PutU16(image + 8, static_cast<uint16_t>(kDescriptorSize * (field_count + 1) + 1));
+  platform::PutU16(image + 10, rec_len);
   image[kCodePageAt] = kCodePage437Mark;
   image[kDescriptorSize * (field_count + 1)] = kTerminator;
 }
@@ -121,12 +122,12 @@ void StampHeader(uint8_t* header32, bool dbase2, platform::Date today, int32_t r
     header32[5] = year;
     header32[3] = static_cast<uint8_t>(today.month);
     header32[4] = static_cast<uint8_t>(today.day);
-    PutU16(header32 + 1, static_cast<uint16_t>(rec_count));
+    platform::PutU16(header32 + 1, static_cast<uint16_t>(rec_count));
   } else {
     header32[1] = year;
     header32[2] = static_cast<uint8_t>(today.month);
     header32[3] = static_cast<uint8_t>(today.day);
-    PutU32(header32 + 4, static_cast<uint32_t>(rec_count));
+    platform::PutU32(header32 + 4, static_cast<uint32_t>(rec_count));
   }
 }
 

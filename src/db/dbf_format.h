@@ -69,6 +69,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bytes.h"
 #include "platform/clock.h"
 
 namespace korvelt::db {
@@ -105,21 +106,6 @@ inline constexpr size_t kFieldNameMax = 10;
 // its 16-bit count with sign.
 inline constexpr int32_t kMaxRecordsDbase3 = INT32_MAX - 1;
 inline constexpr int32_t kMaxRecordsDbase2 = 32767;
-
-inline uint16_t GetU16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 // What the fixed part of a header says, before the descriptors are walked.
 struct HeaderSummary {

@@ -128,7 +128,7 @@ class PackedFile {
     platform::FileId id;
     if (int err = platform::IdentityOf(file_.fd(), &id)) return base::Failed(err, Failing());
     if (int err = file_.Commit()) return base::Failed(err, Failing());
-    a_.File = FileHandle(file_.Release());  // the original's handle and lock go
+    a_.File = platform::FileHandle(file_.Release());  // the original's handle and lock go
     a_.Id = id;
     std::memcpy(a_.Header, header_, sizeof header_);
     ForgetReadAhead(a_);
@@ -161,7 +161,7 @@ class PackedFile {
   std::string target_;  // the original, at the end of any links
   platform::NewFile file_;
   uint8_t header_[kHeaderPrefix] = {};
-  OwnedArray<uint8_t> buffer_;
+  platform::OwnedArray<uint8_t> buffer_;
   size_t capacity_ = 0;
   size_t used_ = 0;
   uint64_t end_ = 0;
@@ -197,7 +197,7 @@ void PACK() {
   size_t per_block = kBlockBytes / a.RecLen;
   if (per_block == 0) per_block = 1;
   if (Db().PackBlockRecords > 0) per_block = static_cast<size_t>(Db().PackBlockRecords);
-  OwnedArray<uint8_t> block;
+  platform::OwnedArray<uint8_t> block;
   if (!block.Allocate(per_block * a.RecLen)) {
     per_block = 1;
     if (!block.Allocate(a.RecLen)) return base::Conclude(base::Failed(platform::kErrMemory, "Error packing " + a.Name));

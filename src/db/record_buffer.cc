@@ -13,6 +13,7 @@
 #include "db/field_codec.h"
 #include "db/index_link.h"
 #include "db/record_file.h"
+#include "platform/bytes.h"
 #include "platform/error_numbers.h"
 
 namespace korvelt::db {
@@ -38,18 +39,6 @@ std::string_view NumberText(const uint8_t* p, size_t len) {
   const size_t first = s.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-// Field copies are short and many: an inlined string instruction would cost
-// more than the copy itself, so they go in 8-byte words.
-inline void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
-  if (n >= 8) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) std::memcpy(to + i, from + i, 8);
-    if (i < n) std::memcpy(to + n - 8, from + n - 8, 8);
-    return;
-  }
-  for (size_t i = 0; i < n; ++i) to[i] = from[i];
 }
 
 void PutLong(uint8_t* slot, int32_t v) { std::memcpy(slot, &v, sizeof v); }
@@ -267,7 +256,7 @@ namespace {
     switch (f->type) {
       case 'C':
         slot[0] = f->len;
-        CopyBytes(slot + 1, field, f->len);
+        platform::CopyBytes(slot + 1, field, f->len);
         break;
       case 'D':
         PutString(slot, DateToText(reinterpret_cast<const char*>(field), s.DateLayout, s.Century),
@@ -347,7 +336,7 @@ void BufferToRecord(WorkArea& a) {
     switch (f->type) {
       case 'C': {
         const size_t n = slot[0] < f->len ? slot[0] : f->len;
-        CopyBytes(field, slot + 1, n);
+        platform::CopyBytes(field, slot + 1, n);
         std::memset(field + n, ' ', f->len - n);
         break;
       }

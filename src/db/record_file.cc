@@ -235,7 +235,7 @@ base::Fault OpenAndLock(WorkArea& a) {
     const platform::OpenMode mode = a.ReadOnly ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite;
     if (int err = platform::OpenFile(a.Path, mode, &fd))
       return base::Failed(err, "Failure to open " + a.Name);
-    FileHandle file(fd);
+    platform::FileHandle file(fd);
     if (!platform::IsRegularFile(fd)) return base::Failed(platform::kErrNotDbase, a.Name + " is not a regular file. (USE)");
     platform::FileId id;
     if (int err = platform::IdentityOf(fd, &id)) return base::Failed(err, "Failure to open " + a.Name);
@@ -258,7 +258,7 @@ base::Fault OpenAndLock(WorkArea& a) {
 // Reads the header of the open file into the workarea.
 base::Fault ReadHeader(WorkArea& a) {
   const std::string& name = a.Name;
-  OwnedArray<uint8_t> header;
+  platform::OwnedArray<uint8_t> header;
   if (!header.Allocate(kMaxHeaderRead)) return base::Failed(platform::kErrMemory, "Not enough memory to open " + name);
   const uint8_t* bytes = header.get();
   size_t got = 0;

@@ -17,6 +17,7 @@
 #include "db/output_device.h"
 #include "platform/file.h"
 #include "platform/memory.h"
+#include "platform/owned.h"
 
 namespace korvelt::db {
 
@@ -106,97 +107,6 @@ inline constexpr uint8_t kOpenClean = 1;
 inline constexpr uint8_t kChangedInPlace = 2;
 inline constexpr uint8_t kAppended = 3;
 
-// n elements in memory from platform::TryAllocate, owned: released (the
-// elements destroyed) with the owner. Every allocation of the engine goes
-// through Allocate, and its failure is always error 217.
-template <typename T>
-class OwnedArray {
- public:
-  OwnedArray() = default;
-  OwnedArray(const OwnedArray&) = delete;
-  OwnedArray& operator=(const OwnedArray&) = delete;
-  OwnedArray(OwnedArray&& o) noexcept : p_(o.p_), n_(o.n_) {
-    o.p_ = nullptr;
-    o.n_ = 0;
-  }
-  OwnedArray& operator=(OwnedArray&& o) noexcept {
-    if (this != &o) {
-      reset();
-      p_ = o.p_;
-      n_ = o.n_;
-      o.p_ = nullptr;
-      o.n_ = 0;
-    }
-    return *this;
-  }
-  ~OwnedArray() { reset(); }
-
-  // n value-initialised elements (zeros for bytes) in place of the old
-  // ones. False, and empty, when the memory is not there.
-  [[nodiscard]] bool Allocate(size_t n) {
-    reset();
-    void* block = platform::TryAllocate(sizeof(T) * (n ? n : 1));
-    if (!block) return false;
-    p_ = static_cast<T*>(block);
-    for (size_t i = 0; i < n; ++i) new (&p_[i]) T();
-    n_ = n;
-    return true;
-  }
-  void reset() {
-    if (p_) {
-      for (size_t i = 0; i < n_; ++i) p_[i].~T();
-      platform::Release(p_);
-    }
-    p_ = nullptr;
-    n_ = 0;
-  }
-  T* get() const { return p_; }
-  T& operator[](size_t i) const { return p_[i]; }
-  size_t size() const { return n_; }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
-  size_t n_ = 0;
-};
-
-// An open file handle, owned: closed with the owner (without a report).
-// Close() closes it and says how that went.
-class FileHandle {
- public:
-  FileHandle() = default;
-  explicit FileHandle(int fd) : fd_(fd) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  FileHandle(FileHandle&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-  FileHandle& operator=(FileHandle&& o) noexcept {
-    if (this != &o) {
-      Drop();
-      fd_ = o.fd_;
-      o.fd_ = -1;
-    }
-    return *this;
-  }
-  ~FileHandle() { Drop(); }
-
-  int fd() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  // 0 or the error number of the close; the handle is gone either way.
-  [[nodiscard]] int Close() {
-    if (fd_ < 0) return 0;
-    const int err = platform::CloseFile(fd_);
-    fd_ = -1;
-    return err;
-  }
-
- private:
-  void Drop() {
-    if (fd_ >= 0) [[maybe_unused]] const int ignored = platform::CloseFile(fd_);
-    fd_ = -1;
-  }
-  int fd_ = -1;
-};
-
 // What one block of the out-of-sequence cache holds: records first ..
 // first + count - 1; first 0 = nothing.
 struct CachedBlock {
@@ -208,11 +118,11 @@ struct CachedBlock {
 // blocks direct-mapped by block number, so that a walk coming back to a
 // block finds it in memory. Set up at the first such read.
 struct OutOfSequence {
-  OwnedArray<uint8_t> data;         // slots x per_block records, then slack
-  OwnedArray<CachedBlock> slots;    // a power of two of them
-  int32_t per_block = 0;            // records per block (a power of two); 0 = not set up
-  int shift = 0;                    // per_block = 1 << shift
-  bool off = false;                 // no memory for it: every read goes to the file
+  platform::OwnedArray<uint8_t> data;       // slots x per_block records, then slack
+  platform::OwnedArray<CachedBlock> slots;  // a power of two of them
+  int32_t per_block = 0;                    // records per block (a power of two); 0 = not set up
+  int shift = 0;                            // per_block = 1 << shift
+  bool off = false;                         // no memory for it: every read goes to the file
 
   // The slot of the block that holds record n (from 1).
   size_t SlotOf(int32_t n) const { return (static_cast<uint32_t>(n - 1) >> shift) & (slots.size() - 1); }
@@ -222,7 +132,7 @@ struct OutOfSequence {
 // of records read out of sequence. Kept in step with every write that goes
 // through the file layer.
 struct ReadAhead {
-  OwnedArray<uint8_t> data;
+  platform::OwnedArray<uint8_t> data;
   int32_t capacity = 0;  // records
   int32_t first = 0;     // number of the first record held; 0 = empty
   int32_t count = 0;
@@ -241,7 +151,7 @@ struct WorkArea {
 
   std::string Name;   // upper case, with extension, up to 64 characters
   std::string Path;   // the name the file was found by (case kept)
-  FileHandle File;
+  platform::FileHandle File;
   platform::FileId Id;      // which file is open, whatever the name
   uint8_t Header[32] = {};  // first 32 header bytes; 8 are written back
   bool HasMemo = false;
@@ -249,20 +159,20 @@ struct WorkArea {
   uint16_t HeaderLen = 0;
   uint16_t RecLen = 0;
   uint16_t FieldCount = 0;
-  OwnedArray<FieldDef> Fields;
-  OwnedArray<FieldSlot> Slots;  // FieldCount entries, with Fields
-  OwnedArray<BlockCopy> Copies;     // the conversion plan (PlanBlockCopies)
-  OwnedArray<LengthByte> Lengths;
-  OwnedArray<uint8_t> Others;       // numbers of the fields converted by type
-  OwnedArray<ShuffleCopy> Shuffles;
+  platform::OwnedArray<FieldDef> Fields;
+  platform::OwnedArray<FieldSlot> Slots;  // FieldCount entries, with Fields
+  platform::OwnedArray<BlockCopy> Copies;     // the conversion plan (PlanBlockCopies)
+  platform::OwnedArray<LengthByte> Lengths;
+  platform::OwnedArray<uint8_t> Others;       // numbers of the fields converted by type
+  platform::OwnedArray<ShuffleCopy> Shuffles;
   uint8_t State = kClosed;
   std::string LastUpdate;   // "MM/DD/YY"
   // The record read last, as in the file: RecBuf, or its place in the
   // read-ahead block (a sequential read does not copy it). Anything that
   // changes RecBuf first makes it hold the record (CurrentRecord).
   const uint8_t* Image = nullptr;
-  OwnedArray<uint8_t> RecBuf;  // RecLen (+ slack) bytes: the record to write, or read last
-  OwnedArray<uint8_t> Saved;   // RecLen bytes: RecBuf kept while APPEND writes
+  platform::OwnedArray<uint8_t> RecBuf;  // RecLen (+ slack) bytes: the record to write, or read last
+  platform::OwnedArray<uint8_t> Saved;   // RecLen bytes: RecBuf kept while APPEND writes
   int32_t RecCount = 0;
   int32_t RecNo = 0;
   bool EofFlag = false;

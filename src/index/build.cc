@@ -20,6 +20,7 @@
 #include <string>
 
 #include "base/base.h"
+#include "platform/bytes.h"
 #include "base/error.h"
 #include "index/ind.h"
 #include "index/key_sort.h"
@@ -133,13 +134,13 @@ class BuildFile {
   int WriteNode(int32_t n, int32_t rec, int32_t right, int32_t left, int32_t parent, const uint8_t* key) {
     uint8_t raw[kMaxNodeSize];
     uint8_t* out = image_ && n < records_ ? image_ + int64_t{n} * node_size_ : raw;
-    PutLong(out, rec);
-    PutLong(out + 4, n);
-    PutLong(out + 8, right);
-    PutLong(out + 12, left);
-    PutLong(out + 16, parent);
+    platform::PutI32(out, rec);
+    platform::PutI32(out + 4, n);
+    platform::PutI32(out + 8, right);
+    platform::PutI32(out + 12, left);
+    platform::PutI32(out + 16, parent);
     out[20] = key_len_;
-    CopyFixed(out + 21, key, key_len_);
+    platform::CopyBytes(out + 21, key, key_len_);
     if (out != raw) return 0;
     return platform::WriteAt(file_.fd(), static_cast<uint64_t>(n) * static_cast<uint64_t>(node_size_), raw,
                              static_cast<size_t>(node_size_));
@@ -244,7 +245,7 @@ bool WriteTree(KeySort& sort, BuildFile& file, int32_t n, uint8_t key_len, const
       ok = false;
       break;
     }
-    CopyFixed(mid, at, rec_size);
+    platform::CopyBytes(mid, at, rec_size);
     // The first place of the run of keys equal to the middle one: the
     // middle one itself unless the place before holds the same key; then a
     // binary search (the key at hi is always the middle one's).
@@ -274,12 +275,12 @@ bool WriteTree(KeySort& sort, BuildFile& file, int32_t n, uint8_t key_len, const
           ok = false;
           break;
         }
-        CopyFixed(mid, at, rec_size);
+        platform::CopyBytes(mid, at, rec_size);
       }
     }
     const int32_t left = m - 1 < t.lo ? 0 : ++next_node;
     const int32_t right = m + 1 > t.hi ? 0 : ++next_node;
-    if (int err = file.WriteNode(t.node, GetLong(mid), right, left, t.parent, mid + 5)) {
+    if (int err = file.WriteNode(t.node, platform::GetI32(mid), right, left, t.parent, mid + 5)) {
       base::Fail(static_cast<int16_t>(err), "Error writing Index File " + name + ". (Index_On)");
       ok = false;
       break;
@@ -321,9 +322,9 @@ bool SortAndBuild(base::KeyMaker maker, BuildFile& file, int32_t count, uint8_t 
     ProgressLineAbove("Creating Index File...");
     uint8_t rec[kMaxKeyLen + 7];
     if (sort.GetSorted(1, rec)) return false;
-    anchor->FirstRec = GetLong(rec);
+    anchor->FirstRec = platform::GetI32(rec);
     if (sort.GetSorted(count, rec)) return false;
-    anchor->LastRec = GetLong(rec);
+    anchor->LastRec = platform::GetI32(rec);
     return WriteTree(sort, file, count, key_len, name);
   }();
   s.LastSort = SortReport{sort.temp_file_used(), sort.pages_written(), sort.pages_read(), sort.slots(),

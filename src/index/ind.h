@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/base.h"
+#include "platform/bytes.h"
 #include "index/ind_format.h"
 #include "index/index.h"
 
@@ -94,13 +95,13 @@ bool ReadNode(Ind& x, int32_t n, const char* tag, Via via = Via::kAny, int32_t f
 // byte is L, its two children are two nodes, and it matches the link it
 // was reached by.
 inline bool NodeBytesOk(const Ind& x, const uint8_t* raw, int32_t n, Via via, int32_t from) {
-  const int32_t right = GetLong(raw + 8);
-  const int32_t left = GetLong(raw + 12);
-  if (GetLong(raw + 4) != n || raw[20] != x.KeyLen || (left != 0 && left == right)) return false;
+  const int32_t right = platform::GetI32(raw + 8);
+  const int32_t left = platform::GetI32(raw + 12);
+  if (platform::GetI32(raw + 4) != n || raw[20] != x.KeyLen || (left != 0 && left == right)) return false;
   switch (via) {
     case Via::kAny: return true;
-    case Via::kRoot: return GetLong(raw + 16) == 0;
-    case Via::kChild: return GetLong(raw + 16) == from;
+    case Via::kRoot: return platform::GetI32(raw + 16) == 0;
+    case Via::kChild: return platform::GetI32(raw + 16) == from;
     case Via::kParent: return left == from || right == from;
   }
   return false;

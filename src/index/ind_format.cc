@@ -1,4 +1,5 @@
 #include "index/ind_format.h"
+#include "platform/bytes.h"
 
 #include "base/base.h"
 
@@ -7,37 +8,37 @@ namespace korvelt::index {
 void EncodeAnchor(const Anchor& a, uint8_t* out) {
   out[0] = static_cast<uint8_t>(a.Version);
   out[1] = static_cast<uint8_t>(a.Version >> 8);
-  PutLong(out + 2, a.FirstRec);
-  PutLong(out + 6, a.LastRec);
+  platform::PutI32(out + 2, a.FirstRec);
+  platform::PutI32(out + 6, a.LastRec);
   out[10] = a.KeyLen;
   out[11] = a.AtBOF;
   out[12] = a.AtEOF;
-  PutLong(out + 13, a.IndexedRecs);
+  platform::PutI32(out + 13, a.IndexedRecs);
   std::memcpy(out + 17, a.Unused, 4);
 }
 
 Anchor DecodeAnchor(const uint8_t* in) {
   Anchor a;
   a.Version = static_cast<uint16_t>(in[0] | in[1] << 8);
-  a.FirstRec = GetLong(in + 2);
-  a.LastRec = GetLong(in + 6);
+  a.FirstRec = platform::GetI32(in + 2);
+  a.LastRec = platform::GetI32(in + 6);
   a.KeyLen = in[10];
   a.AtBOF = in[11];
   a.AtEOF = in[12];
-  a.IndexedRecs = GetLong(in + 13);
+  a.IndexedRecs = platform::GetI32(in + 13);
   std::memcpy(a.Unused, in + 17, 4);
   return a;
 }
 
 void EncodeNode(const Node& n, uint8_t key_len, uint8_t* out) {
-  PutLong(out, n.RecNum);
-  PutLong(out + 4, n.NodeNum);
-  PutLong(out + 8, n.Right);
-  PutLong(out + 12, n.Left);
-  PutLong(out + 16, n.Parent);
+  platform::PutI32(out, n.RecNum);
+  platform::PutI32(out + 4, n.NodeNum);
+  platform::PutI32(out + 8, n.Right);
+  platform::PutI32(out + 12, n.Left);
+  platform::PutI32(out + 16, n.Parent);
   out[20] = key_len;
   const size_t have = n.KeyLength < key_len ? n.KeyLength : key_len;
-  CopyFixed(out + 21, reinterpret_cast<const uint8_t*>(n.Key), have);
+  platform::CopyBytes(out + 21, reinterpret_cast<const uint8_t*>(n.Key), have);
   std::memset(out + 21 + have, 0, key_len - have);
 }
 

@@ -37,6 +37,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/bytes.h"
+
 namespace korvelt::index {
 
 inline constexpr uint16_t kIndexVersion = 0x5431;
@@ -71,18 +73,6 @@ struct Node {
   std::string_view key() const { return {Key, KeyLength}; }
   bool live() const { return RecNum > 0; }
 };
-
-inline int32_t GetLong(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                              uint32_t{p[3]} << 24);
-}
-inline void PutLong(uint8_t* p, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  p[0] = static_cast<uint8_t>(u);
-  p[1] = static_cast<uint8_t>(u >> 8);
-  p[2] = static_cast<uint8_t>(u >> 16);
-  p[3] = static_cast<uint8_t>(u >> 24);
-}
 
 // 21 bytes.
 void EncodeAnchor(const Anchor& a, uint8_t* out);
@@ -137,33 +127,14 @@ inline int CompareFixed(const uint8_t* a, const uint8_t* b, size_t n) {
   }
 }
 
-// Copies n bytes between places that do not overlap, eight at a time (the
-// last eight overlapping the ones before). For keys, nodes and sort records
-// this beats memcpy, which GCC expands to a slow rep movs when it can tell
-// the length is small.
-inline void CopyFixed(uint8_t* to, const uint8_t* from, size_t n) {
-  if (n < 8) {
-    for (size_t i = 0; i < n; ++i) to[i] = from[i];
-    return;
-  }
-  const size_t last = n - 8;
-  for (size_t at = 0;; at += 8) {
-    if (at > last) at = last;
-    uint64_t v;
-    std::memcpy(&v, from + at, 8);
-    std::memcpy(to + at, &v, 8);
-    if (at == last) return;
-  }
-}
-
 inline uint8_t DecodeNode(const uint8_t* in, uint8_t key_len, Node* out) {
-  out->RecNum = GetLong(in);
-  out->NodeNum = GetLong(in + 4);
-  out->Right = GetLong(in + 8);
-  out->Left = GetLong(in + 12);
-  out->Parent = GetLong(in + 16);
+  out->RecNum = platform::GetI32(in);
+  out->NodeNum = platform::GetI32(in + 4);
+  out->Right = platform::GetI32(in + 8);
+  out->Left = platform::GetI32(in + 12);
+  out->Parent = platform::GetI32(in + 16);
   out->KeyLength = key_len;
-  CopyFixed(reinterpret_cast<uint8_t*>(out->Key), in + 21, key_len);
+  platform::CopyBytes(reinterpret_cast<uint8_t*>(out->Key), in + 21, key_len);
   return in[20];
 }
 

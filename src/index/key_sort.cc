@@ -1,4 +1,5 @@
 #include "index/key_sort.h"
+#include "platform/bytes.h"
 
 #include <cstring>
 
@@ -167,7 +168,7 @@ uint8_t* KeySort::NextSlot() {
 int KeySort::Add(int32_t recno, std::string_view key) {
   uint8_t* r = NextSlot();
   if (!r) return error_;
-  PutLong(r, recno);
+  platform::PutI32(r, recno);
   r[4] = static_cast<uint8_t>(rec_size_ - 5);
   const size_t n = key.size() < static_cast<size_t>(rec_size_ - 5) ? key.size() : static_cast<size_t>(rec_size_ - 5);
   std::memcpy(r + 5, key.data(), n);
@@ -179,7 +180,7 @@ int KeySort::AddKey(int32_t recno, std::string_view key) {
   uint8_t* r = NextSlot();
   if (!r) return error_;
   const auto len = static_cast<size_t>(rec_size_ - 7);
-  PutLong(r, recno);
+  platform::PutI32(r, recno);
   r[4] = static_cast<uint8_t>(len + 2);
   const size_t n = key.size() < len ? key.size() : len;
   std::memcpy(r + 5, key.data(), n);
@@ -214,13 +215,13 @@ void KeySort::InsertionSort(int32_t l, int32_t r, int s) {
   bool moved = false;
   for (uint8_t* at = first + size; at < end; at += size) {
     if (CompareFixed(at + 5, at - size + 5, key) >= 0) continue;
-    CopyFixed(hold, at, size);
+    platform::CopyBytes(hold, at, size);
     uint8_t* hole = at;
     do {
-      CopyFixed(hole, hole - size, size);
+      platform::CopyBytes(hole, hole - size, size);
       hole -= size;
     } while (hole > first && CompareFixed(hold + 5, hole - size + 5, key) < 0);
-    CopyFixed(hole, hold, size);
+    platform::CopyBytes(hole, hold, size);
     moved = true;
   }
   if (moved && fd_ >= 0) slot_[s].dirty = true;
@@ -265,7 +266,7 @@ int KeySort::Sort() {
           break;
         }
         uint8_t* const first = slot_[s].page + static_cast<size_t>(l - slot_[s].holds * per_page) * size;
-        CopyFixed(pivot, first + static_cast<size_t>(m - l) * size, size);
+        platform::CopyBytes(pivot, first + static_cast<size_t>(m - l) * size, size);
         const PivotKey p(pivot, size);
         bool swapped = false;
         do {
@@ -294,7 +295,7 @@ int KeySort::Sort() {
         Cursor ci, cj, cm;
         const uint8_t* mp = at(m, i, j, cm);
         if (!mp) return error_;
-        CopyFixed(pivot, mp, size);
+        platform::CopyBytes(pivot, mp, size);
         const PivotKey p(pivot, size);
         do {
           tick.Step();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/base.h"
+#include "platform/bytes.h"
 #include "base/error.h"
 #include "index/ind.h"
 #include "platform/memory.h"
@@ -36,8 +37,8 @@ void NotOpen(const char* text) { base::Fail(base::kErrIndexNotOpen, text); }
 // wrong.
 template <bool kForward>
 int CachedStep(const Ind& x, int32_t from, const uint8_t* raw, int32_t* to, const uint8_t** to_raw) {
-  const auto down = [](const uint8_t* r) { return GetLong(r + (kForward ? 12 : 8)); };  // Left : Right
-  int32_t n = GetLong(raw + (kForward ? 8 : 12));                                       // Right : Left
+  const auto down = [](const uint8_t* r) { return platform::GetI32(r + (kForward ? 12 : 8)); };  // Left : Right
+  int32_t n = platform::GetI32(raw + (kForward ? 8 : 12));                                       // Right : Left
   if (n != 0) {
     const uint8_t* r = CheckedCachedNode(x, n, Via::kChild, from);
     for (int64_t steps = 0; r && down(r) != 0; ++steps) {
@@ -51,7 +52,7 @@ int CachedStep(const Ind& x, int32_t from, const uint8_t* raw, int32_t* to, cons
     *to_raw = r;
     return 1;
   }
-  int32_t parent = GetLong(raw + 16);
+  int32_t parent = platform::GetI32(raw + 16);
   for (int64_t steps = 0; parent != 0; ++steps) {
     if (steps > WalkLimit(x)) return -1;
     const uint8_t* r = CheckedCachedNode(x, parent, Via::kParent, from);
@@ -62,7 +63,7 @@ int CachedStep(const Ind& x, int32_t from, const uint8_t* raw, int32_t* to, cons
       return 1;
     }
     from = parent;
-    parent = GetLong(r + 16);
+    parent = platform::GetI32(r + 16);
   }
   return 0;
 }
@@ -90,9 +91,9 @@ bool MakeSequence(Ind& x) {
     for (int64_t i = 0; i < size; ++i) place[i] = -1;
     int32_t n = 1;
     const uint8_t* raw = CheckedCachedNode(x, 1, Via::kRoot, 0);
-    for (int64_t steps = 0; raw && GetLong(raw + 12) != 0; ++steps) {  // to the leftmost node
+    for (int64_t steps = 0; raw && platform::GetI32(raw + 12) != 0; ++steps) {  // to the leftmost node
       if (steps > WalkLimit(x)) return false;
-      const int32_t left = GetLong(raw + 12);
+      const int32_t left = platform::GetI32(raw + 12);
       raw = CheckedCachedNode(x, left, Via::kChild, n);
       n = left;
     }
@@ -100,7 +101,7 @@ bool MakeSequence(Ind& x) {
     int32_t count = 0;
     for (int64_t steps = 0;; ++steps) {
       if (steps > WalkLimit(x)) return false;
-      if (GetLong(raw) > 0) {
+      if (platform::GetI32(raw) > 0) {
         place[n] = count;
         sequence[count++] = n;
       }

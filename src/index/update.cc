@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/base.h"
+#include "platform/bytes.h"
 #include "base/error.h"
 #include "index/ind.h"
 
@@ -202,7 +203,7 @@ void SaveKeys() {
     // find it by, and taking it costs no key maker call.
     if (o == 1 && x->Cur.live() && x->Cur.RecNum == DbRecNo()) {
       x->Keystorage.resize(x->KeyLen);  // a move of the length alone after the first
-      CopyFixed(reinterpret_cast<uint8_t*>(x->Keystorage.data()), reinterpret_cast<const uint8_t*>(x->Cur.Key),
+      platform::CopyBytes(reinterpret_cast<uint8_t*>(x->Keystorage.data()), reinterpret_cast<const uint8_t*>(x->Cur.Key),
                 x->KeyLen);
       continue;
     }

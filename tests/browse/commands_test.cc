@@ -345,7 +345,7 @@ TEST_F(CommandsTest, GoToReachesRecordsPastSixDigits) {
   f.pop_back();
   f.insert(f.end(), 2 * 1000000, ' ');
   f.push_back(0x1A);
-  db::PutU32(&f[4], 1000000);
+  platform::PutU32(&f[4], 1000000);
   db::testing::WriteBytes("BIG.DBF", f);
   ASSERT_TRUE(UseAnyFile("BIG.DBF", &buffer_));
   Then(nullptr, "{F5}");
@@ -401,7 +401,7 @@ TEST_F(CostTest, EveryKeyReadsAFewBlocksWhereverItIs) {
     file.insert(file.end(), r.begin(), r.end());
   }
   file.push_back(0x1A);
-  db::PutU32(&file[4], kCount);
+  platform::PutU32(&file[4], kCount);
   db::testing::WriteBytes("BIG.DBF", file);
   ASSERT_TRUE(UseAnyFile("BIG.DBF", &buffer_));
   AppWindow();

@@ -22,6 +22,7 @@
 #include "db/db.h"
 #include "db/dbf_format.h"
 #include "db/field_codec.h"
+#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/file.h"
@@ -31,6 +32,10 @@
 namespace korvelt::db::testing {
 
 using Bytes = std::vector<uint8_t>;
+using platform::GetU16;
+using platform::GetU32;
+using platform::PutU16;
+using platform::PutU32;
 
 inline Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

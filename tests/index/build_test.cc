@@ -12,6 +12,7 @@
 #include <random>
 
 #include "index/ind.h"
+#include "platform/bytes.h"
 #include "index/key_sort.h"
 #include "index_test_util.h"
 #include "platform/console.h"
@@ -54,7 +55,7 @@ TEST_F(SortTest, SortsByKeyThenRecordInMemoryAndSpilled) {
     uint8_t rec[12];
     for (int32_t p = 1; p <= n; ++p) {
       ASSERT_EQ(sort.GetSorted(p, rec), 0);
-      ASSERT_EQ(GetLong(rec), want[p - 1].second) << "place " << p;
+      ASSERT_EQ(platform::GetI32(rec), want[p - 1].second) << "place " << p;
       ASSERT_EQ(std::string(reinterpret_cast<char*>(rec + 5), 5), want[p - 1].first) << "place " << p;
     }
     EXPECT_EQ(sort.temp_file_used(), memory < 100000);
@@ -122,7 +123,7 @@ TEST_F(SortTest, EveryKeyLengthInMemoryAndSpilled) {
           const int32_t r = want[static_cast<size_t>(p - 1)];
           const uint8_t* rec = sort.Sorted(p);
           ASSERT_NE(rec, nullptr) << "place " << p;
-          ASSERT_EQ(GetLong(rec), r) << "place " << p;
+          ASSERT_EQ(platform::GetI32(rec), r) << "place " << p;
           ASSERT_EQ(rec[4], c.len + 2) << "place " << p;
           ASSERT_EQ(std::string(reinterpret_cast<const char*>(rec + 5), static_cast<size_t>(c.len + 2)),
                     Suffixed(keys[static_cast<size_t>(r - 1)], r))

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "index/ind.h"
+#include "platform/bytes.h"
 #include "index_test_util.h"
 
 namespace korvelt::index::testing {
@@ -12,7 +13,7 @@ class DamagedTest : public IndexTest {};
 
 // A good tree over records A, B, C (node 1 = B, 2 = A, 3 = C), then damaged.
 Bytes Good() { return IndexImage(1, 1, 3, 3, {{2, 3, 2, 0, "B"}, {1, 0, 0, 1, "A"}, {3, 0, 0, 1, "C"}}); }
-void PutAt(Bytes& b, size_t node, size_t field_offset, int32_t v) { PutLong(b.data() + node * 22 + field_offset, v); }
+void PutAt(Bytes& b, size_t node, size_t field_offset, int32_t v) { platform::PutI32(b.data() + node * 22 + field_offset, v); }
 
 TEST_F(DamagedTest, EveryOperationEndsWithAnError) {
   const struct {
@@ -32,9 +33,9 @@ TEST_F(DamagedTest, EveryOperationEndsWithAnError) {
       {"key length byte disagrees", [] { Bytes b = Good(); b[2 * 22 + 20] = 9; return b; }()},
       {"truncated node", [] { Bytes b = Good(); b.resize(3 * 22 + 10); return b; }()},
       {"root with a parent", [] { Bytes b = Good(); PutAt(b, 1, 16, 3); return b; }()},
-      {"anchor ends that name no node", [] { Bytes b = Good(); PutLong(b.data() + 2, 77); PutLong(b.data() + 6, 99); return b; }()},
-      {"anchor's first record a later key", [] { Bytes b = Good(); PutLong(b.data() + 2, 2); return b; }()},
-      {"anchor's last record an earlier key", [] { Bytes b = Good(); PutLong(b.data() + 6, 2); return b; }()},
+      {"anchor ends that name no node", [] { Bytes b = Good(); platform::PutI32(b.data() + 2, 77); platform::PutI32(b.data() + 6, 99); return b; }()},
+      {"anchor's first record a later key", [] { Bytes b = Good(); platform::PutI32(b.data() + 2, 2); return b; }()},
+      {"anchor's last record an earlier key", [] { Bytes b = Good(); platform::PutI32(b.data() + 6, 2); return b; }()},
       {"key length 100 on a short file", [] { Bytes b = Good(); b[10] = 100; return b; }()},
   };
   for (const auto& c : cases) {

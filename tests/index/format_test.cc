@@ -41,7 +41,7 @@ TEST(FixedBytes, CompareAndCopyAgreeWithMemcmpAndMemcpy) {
           << "differing at " << at;
     }
     std::vector<uint8_t> to(n + 16, 0xA5);
-    CopyFixed(to.data() + 8, a.data() + 8, n);
+    platform::CopyBytes(to.data() + 8, a.data() + 8, n);
     for (size_t i = 0; i < to.size(); ++i) {
       const bool inside = i >= 8 && i < n + 8;
       ASSERT_EQ(to[i], inside ? a[i] : 0xA5) << "byte " << i;
@@ -226,9 +226,9 @@ TEST_F(FormatTest, OpeningRefusesWhatIsNotAnIndex) {
       {"key length over 100", [&] { Bytes b = good; b[10] = 101; return b; }(), 222,
        "Corrupted index X.IND (Invalid node size)."},
       {"no node", Bytes(good.begin(), good.begin() + 23), 222, "Index file corrupted. (FIND)"},
-      {"first record not the lowest key", [&] { Bytes b = good; PutLong(b.data() + 2, 0); return b; }(), 222,
+      {"first record not the lowest key", [&] { Bytes b = good; platform::PutI32(b.data() + 2, 0); return b; }(), 222,
        "Corrupted index X.IND (Invalid first or last record)."},
-      {"last record not the highest key", [&] { Bytes b = good; PutLong(b.data() + 6, 7); return b; }(), 222,
+      {"last record not the highest key", [&] { Bytes b = good; platform::PutI32(b.data() + 6, 7); return b; }(), 222,
        "Corrupted index X.IND (Invalid first or last record)."},
       {"ends named but no live key", IndexImage(2, 1, 1, 1, {{0, 0, 0, 0, "AA"}}), 222,
        "Corrupted index X.IND (Invalid first or last record)."},

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "db/db_test_util.h"
+#include "platform/bytes.h"
 #include "index/ind_format.h"
 #include "index/index.h"
 
@@ -46,7 +47,7 @@ struct ParsedNode {
 // Record n of an index file image of key length L.
 inline ParsedNode NodeAt(const Bytes& b, size_t n, uint8_t L) {
   const uint8_t* p = b.data() + n * (L + 21u);
-  return {GetLong(p), GetLong(p + 4), GetLong(p + 8), GetLong(p + 12), GetLong(p + 16), p[20],
+  return {platform::GetI32(p), platform::GetI32(p + 4), platform::GetI32(p + 8), platform::GetI32(p + 12), platform::GetI32(p + 16), p[20],
           std::string(reinterpret_cast<const char*>(p + 21), L)};
 }
 inline Anchor AnchorOf(const Bytes& b) { return DecodeAnchor(b.data()); }
