@@ -4,6 +4,7 @@
 
 #include "app/korvelt.h"
 #include "app/message_screen.h"
+#include "base/base.h"
 #include "base/error.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
@@ -13,13 +14,6 @@
 namespace korvelt::app {
 
 namespace {
-
-std::string RightAligned(std::string_view value, size_t columns) {
-  std::string out;
-  if (value.size() < columns) out.assign(columns - value.size(), ' ');
-  out += value;
-  return out;
-}
 
 bool Present(std::string_view value) { return !screen::TrimRight(value).empty(); }
 
@@ -92,12 +86,12 @@ std::string RadiogramFileName(const MessageRecord& record, const std::string& ex
 
 std::string RadiogramText(const MessageRecord& r, int16_t word_count) {
   Lines out;
-  std::string preamble = RightAligned(r.MSG_NBR.str(), 4) + RightAligned(r.PRECEDENCE.str(), 2);
-  if (Present(r.HANDLING.str())) preamble += " HX" + RightAligned(r.HANDLING.str(), 1);
-  if (Present(r.HANDL_EXT.str())) preamble += RightAligned(r.HANDL_EXT.str(), 6);
-  preamble += RightAligned(r.STATION.str(), 11) + RightAligned(std::to_string(word_count), 4) +
-              RightAligned(r.ORIGIN.str(), 16) + RightAligned(r.FILE_TIME.str(), 5) +
-              RightAligned(r.FILE_MONTH.str(), 4) + RightAligned(r.FILE_DAY.str(), 3);
+  std::string preamble = base::RightAligned(r.MSG_NBR.str(), 4) + base::RightAligned(r.PRECEDENCE.str(), 2);
+  if (Present(r.HANDLING.str())) preamble += " HX" + base::RightAligned(r.HANDLING.str(), 1);
+  if (Present(r.HANDL_EXT.str())) preamble += base::RightAligned(r.HANDL_EXT.str(), 6);
+  preamble += base::RightAligned(r.STATION.str(), 11) + base::RightAligned(std::to_string(word_count), 4) +
+              base::RightAligned(r.ORIGIN.str(), 16) + base::RightAligned(r.FILE_TIME.str(), 5) +
+              base::RightAligned(r.FILE_MONTH.str(), 4) + base::RightAligned(r.FILE_DAY.str(), 3);
   out.Line(preamble);
   out.Line();
   out.Block(r.ADDRESSEE.str(), r.ADDR1.str(), r.ADDR2.str(), r.CITY.str(), r.STATE.str(),

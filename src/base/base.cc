@@ -56,4 +56,16 @@ std::string CenturyStr() {
   return std::to_string(year / 100);
 }
 
+std::string Cut(std::string_view s, int n) {
+  if (n <= 0) return std::string();
+  return std::string(s.substr(0, static_cast<size_t>(n)));
+}
+
+std::string RightAligned(std::string_view s, int width) {
+  std::string out;
+  if (static_cast<int>(s.size()) < width) out.assign(static_cast<size_t>(width) - s.size(), ' ');
+  out += s;
+  return out;
+}
+
 }  // namespace korvelt::base

@@ -110,6 +110,14 @@ std::string TrimRight(std::string_view s);
 inline char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string UpperAscii(std::string_view s);
 
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first n characters of s (all of a shorter s; none for n <= 0).
+std::string Cut(std::string_view s, int n);
+
+// S right-aligned in width columns: blanks before it; a longer S whole.
+std::string RightAligned(std::string_view s, int width);
+
 // The first two digits of the current year ("20" in 2026).
 std::string CenturyStr();
 

@@ -40,13 +40,8 @@ const std::string& StatusText() {
 // is open read-only.
 constexpr char kReadOnlyMark[] = "READ-ONLY   ";
 
-std::string Cut(std::string_view s, int n) {
-  if (n <= 0) return std::string();
-  return std::string(s.substr(0, static_cast<size_t>(n)));
-}
-
 std::string Fit(std::string_view s, int n) {
-  std::string t = Cut(s, n);
+  std::string t = base::Cut(s, n);
   if (static_cast<int>(t.size()) < n) t.append(static_cast<size_t>(n) - t.size(), ' ');
   return t;
 }
@@ -83,9 +78,7 @@ std::string_view Trimmed(std::string_view text) {
 std::string NumberShown(std::string_view stored, int width) {
   std::string number(Trimmed(stored));
   std::replace(number.begin(), number.end(), '.', screen::DecimalChar());
-  if (static_cast<int>(number.size()) < width)
-    number.insert(0, static_cast<size_t>(width) - number.size(), ' ');
-  return number;
+  return base::RightAligned(number, width);
 }
 
 Session::Session(std::string_view command) : command_(command.substr(0, kMaxCommand)) {
@@ -266,7 +259,7 @@ void Session::DrawLegend() const {
   if (can_find_) legend += "F6=Find  ";
   if (settings_.command) legend += "F7=Command  ";
   BlankRow(plan_.legend);
-  Put(inner_.x1, plan_.legend, Cut(legend, InnerWidth()), base::Shared().SayColor);
+  Put(inner_.x1, plan_.legend, base::Cut(legend, InnerWidth()), base::Shared().SayColor);
   Paint(inner_.x1, plan_.legend, InnerWidth(), Colours().legend);
 }
 
@@ -274,10 +267,10 @@ void Session::DrawHeadings() {
   const int row = plan_.heading;
   Put(inner_.x1, row, std::string(static_cast<size_t>(InnerWidth()), '-'), base::Shared().SayColor);
   const int count = static_cast<int>(cols_.size());
-  for (int c = 1; c <= lock_; ++c) Put(ScreenCol(c), row, Cut(Col(c).heading, Col(c).width), base::Shared().SayColor);
+  for (int c = 1; c <= lock_; ++c) Put(ScreenCol(c), row, base::Cut(Col(c).heading, Col(c).width), base::Shared().SayColor);
   last_visible_ = lock_;
   for (int c = first_scroll_; c <= count && Visible(c); ++c) {
-    Put(ScreenCol(c), row, Cut(Col(c).heading, Col(c).width), base::Shared().SayColor);
+    Put(ScreenCol(c), row, base::Cut(Col(c).heading, Col(c).width), base::Shared().SayColor);
     last_visible_ = c;
   }
   if (last_visible_ < 1) last_visible_ = 1;
@@ -289,12 +282,12 @@ void Session::DrawStatus() const {
   const int left = inner_.x1, right = inner_.x2;
   const uint8_t attr = Colours().heading;
   BlankRow(row);
-  Put(left, row, Cut(StatusText(), InnerWidth()), attr);
+  Put(left, row, base::Cut(StatusText(), InnerWidth()), attr);
   // Offset 9, the drive letter, stays blank: files are named by path here.
-  if (read_only_) Put(left, row, Cut(kReadOnlyMark, InnerWidth()), attr);
-  if (left + 13 < right - 12) Put(left + 13, row, Cut(BaseName(db::DBF()), 12), attr);
+  if (read_only_) Put(left, row, base::Cut(kReadOnlyMark, InnerWidth()), attr);
+  if (left + 13 < right - 12) Put(left + 13, row, base::Cut(BaseName(db::DBF()), 12), attr);
   if (index_open_ && left + 26 < right - 12)
-    Put(left + 26, row, Cut(BaseName(IndexFileName(1)), 12), attr);
+    Put(left + 26, row, base::Cut(BaseName(IndexFileName(1)), 12), attr);
   Paint(left, row, InnerWidth(), attr);
   DrawStatusRecord();
 }
@@ -314,7 +307,7 @@ void Session::DrawStatusRecord() const {
   if (left + 76 <= right - 3) Put(left + 76, row, Deleted() ? "Del" : "   ", attr);
   if (index_open_) {
     const std::string key = CurrentKey();
-    if (left + 42 < right - 3) Put(left + 42, row, Cut(screen::LongToStr(static_cast<int32_t>(key.size()), 3), 3), attr);
+    if (left + 42 < right - 3) Put(left + 42, row, base::Cut(screen::LongToStr(static_cast<int32_t>(key.size()), 3), 3), attr);
     if (left + 46 < right - 9) Put(left + 46, row, Fit(key, 9), attr);
   }
 }

@@ -26,11 +26,6 @@ namespace {
 
 constexpr char kNotPermitted[] = " not permitted. Press any key...";
 
-std::string Cut(std::string_view s, int n) {
-  if (n <= 0) return std::string();
-  return std::string(s.substr(0, static_cast<size_t>(n)));
-}
-
 int Digits(int32_t n) { return static_cast<int>(std::to_string(n).size()); }
 
 // A field's type and size as an operator reads them: C(20), N(8,2), D.
@@ -68,7 +63,7 @@ bool Session::RefusedReadOnly(std::string_view action) const {
 void Session::ShowRefusal(const std::string& text) const {
   platform::FlushKeys();
   if (settings_.no_prompt) return;
-  const std::string shown = Cut(text, InnerWidth());
+  const std::string shown = base::Cut(text, InnerWidth());
   Put(inner_.x1, plan_.prompt, shown, base::Shared().SayColor);
   Paint(inner_.x1, plan_.prompt, InnerWidth(), Colours().legend);
   screen::PlaceCursorAt(screen::CellIndex(
@@ -93,7 +88,7 @@ void Session::PlaceField(int col, int row, std::string_view say, void* value, ui
 
 void Session::PromptField(std::string_view say, void* value, uint8_t kind, int width) const {
   width = std::clamp(width, 1, InnerWidth());
-  PlaceField(inner_.x1, plan_.prompt, Cut(say, InnerWidth() - width), value, kind, width, 0);
+  PlaceField(inner_.x1, plan_.prompt, base::Cut(say, InnerWidth() - width), value, kind, width, 0);
 }
 
 void Session::RestoreColours() const {
@@ -293,7 +288,7 @@ void Session::Edit(bool by_f2) {
 void Session::Append() {
   if (settings_.no_append || settings_.no_modify) return Refuse("Appending Records");
   if (RefusedReadOnly("Appending Records")) return;
-  if (!AskYesNo(Cut("Proceed to append record? ", InnerWidth() - 1))) return;
+  if (!AskYesNo(base::Cut("Proceed to append record? ", InnerWidth() - 1))) return;
   db::ClearRecord();
   db::APPEND();
   db::CommitDbf();
@@ -327,7 +322,7 @@ void Session::Pack() {
   // An open index that cannot be built again would point at moved records.
   if (index_open_ && (engine.Index_On == nullptr || engine.SetIndex == nullptr))
     return Refuse("Packing");
-  if (AskYesNo(Cut("Confirm remove all records marked for deletion? (Pack) ", InnerWidth() - 1))) {
+  if (AskYesNo(base::Cut("Confirm remove all records marked for deletion? (Pack) ", InnerWidth() - 1))) {
     // What the pack and the index builds show of their own (progress, the
     // disk spinner) goes away with them, wherever it was written.
     screen::ScreenImage before;

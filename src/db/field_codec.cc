@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/base.h"
+
 namespace korvelt::db {
 
 namespace {
 
 constexpr double kTwo39 = 549755813888.0;  // 2^39
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Pascal's Copy: up to count characters from the 1-based index.
 std::string_view Copy(std::string_view s, size_t index, size_t count) {
@@ -70,17 +70,17 @@ bool ParseReal(std::string_view text, double* value) {
   const size_t n = text.size();
   if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
   size_t digits = 0;
-  while (i < n && IsDigit(text[i])) ++i, ++digits;
+  while (i < n && base::IsDigit(text[i])) ++i, ++digits;
   if (i < n && text[i] == '.') {
     ++i;
-    while (i < n && IsDigit(text[i])) ++i, ++digits;
+    while (i < n && base::IsDigit(text[i])) ++i, ++digits;
   }
   if (digits == 0) return false;
   if (i < n && (text[i] == 'E' || text[i] == 'e')) {
     ++i;
     if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
     size_t exp_digits = 0;
-    while (i < n && IsDigit(text[i])) ++i, ++exp_digits;
+    while (i < n && base::IsDigit(text[i])) ++i, ++exp_digits;
     if (exp_digits == 0) return false;
   }
   if (i != n) return false;
@@ -99,7 +99,7 @@ bool ParseLong(std::string_view text, int32_t* value) {
   if (i == n) return false;
   int64_t v = 0;
   for (; i < n; ++i) {
-    if (!IsDigit(text[i])) return false;
+    if (!base::IsDigit(text[i])) return false;
     v = v * 10 + (text[i] - '0');
     if (v > int64_t{INT32_MAX} + 1) return false;
   }
@@ -144,16 +144,10 @@ std::string FormatReal(double value, int width, int decimals) {
   }
   const bool all_zero = kept.find_first_not_of("0.") == std::string::npos;
   if (value < 0 && !all_zero) kept.insert(kept.begin(), '-');
-  if (static_cast<int>(kept.size()) < width)
-    kept.insert(kept.begin(), static_cast<size_t>(width) - kept.size(), ' ');
-  return kept;
+  return base::RightAligned(kept, width);
 }
 
-std::string FormatLong(int32_t value, int width) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) < width) s.insert(s.begin(), static_cast<size_t>(width) - s.size(), ' ');
-  return s;
-}
+std::string FormatLong(int32_t value, int width) { return base::RightAligned(std::to_string(value), width); }
 
 std::string BlankDate(uint8_t layout, bool century) {
   layout = Known(layout);

@@ -16,8 +16,6 @@ namespace korvelt::db {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::string_view Trimmed(std::string_view s) {
   const size_t first = s.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -36,10 +34,10 @@ FieldFit NumberBytes(std::string_view text, int len, int dec, std::string* out) 
   const bool minus = t[0] == '-';
   if (minus) ++i;
   std::string whole, fraction;
-  while (i < t.size() && IsDigit(t[i])) whole += t[i++];
+  while (i < t.size() && base::IsDigit(t[i])) whole += t[i++];
   const bool point = i < t.size() && t[i] == '.';
   if (point) ++i;
-  while (i < t.size() && IsDigit(t[i])) fraction += t[i++];
+  while (i < t.size() && base::IsDigit(t[i])) fraction += t[i++];
   if (i != t.size() || (whole.empty() && fraction.empty())) return FieldFit::kNotNumber;
   if (static_cast<int>(fraction.size()) > dec) return FieldFit::kNumberTooWide;
   const size_t nonzero = whole.find_first_not_of('0');
@@ -47,13 +45,13 @@ FieldFit NumberBytes(std::string_view text, int len, int dec, std::string* out) 
   fraction.resize(static_cast<size_t>(dec), '0');
   std::string number = (minus ? "-" : "") + whole + (dec > 0 ? "." + fraction : "");
   if (static_cast<int>(number.size()) > len) return FieldFit::kNumberTooWide;
-  *out = std::string(static_cast<size_t>(len) - number.size(), ' ') + number;
+  *out = base::RightAligned(number, len);
   return FieldFit::kStored;
 }
 
 bool IsCalendarDate(std::string_view t) {
   for (char c : t)
-    if (!IsDigit(c)) return false;
+    if (!base::IsDigit(c)) return false;
   const int year = std::stoi(std::string(t.substr(0, 4)));
   const int month = std::stoi(std::string(t.substr(4, 2)));
   const int day = std::stoi(std::string(t.substr(6, 2)));

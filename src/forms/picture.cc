@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/base.h"
 #include "base/error.h"
 #include "forms/field_text.h"
 #include "forms/get_item.h"
@@ -20,8 +21,6 @@ bool IsLetter(char ch) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 128 && c <= 154) ||
          (c >= 160 && c <= 167);
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -48,8 +47,8 @@ bool IsTemplateChar(char t) {
 bool TemplateAccepts(char t, char c) {
   const screen::CountryRow& country = screen::Country();
   switch (t) {
-    case '9': return IsDigit(c) || c == ' ';
-    case '#': return IsDigit(c) || c == ' ' || c == '-' || c == country.decimal;
+    case '9': return base::IsDigit(c) || c == ' ';
+    case '#': return base::IsDigit(c) || c == ' ' || c == '-' || c == country.decimal;
     case 'A':
     case 'a': return IsLetter(c);
     case 'L':

@@ -20,8 +20,6 @@ namespace korvelt::forms {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::string Part(std::string_view text, size_t at, size_t length) {
   std::string part(length, ' ');
   for (size_t i = 0; i < length; ++i)
@@ -105,11 +103,11 @@ bool KindAccepts(uint8_t kind, char c) {
   switch (kind) {
     case kBoolean: return screen::Country().accepted.find(c) != std::string_view::npos;
     case kByte:
-    case kWord: return IsDigit(c) || c == ' ';
+    case kWord: return base::IsDigit(c) || c == ' ';
     case kInteger:
     case kShortInt:
-    case kLongInt: return IsDigit(c) || c == ' ' || c == '-';
-    case kReal: return IsDigit(c) || c == ' ' || c == '-' || c == screen::DecimalChar();
+    case kLongInt: return base::IsDigit(c) || c == ' ' || c == '-';
+    case kReal: return base::IsDigit(c) || c == ' ' || c == '-' || c == screen::DecimalChar();
     default: return true;
   }
 }

@@ -55,11 +55,7 @@ void CacheStore(Ind& x, int64_t n, const uint8_t* raw) {
 
 }  // namespace
 
-std::string Padded(int64_t value, int width) {
-  std::string s = std::to_string(value);
-  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), ' ');
-  return s;
-}
+std::string Padded(int64_t value, int width) { return base::RightAligned(std::to_string(value), width); }
 
 bool ReadNode(Ind& x, int32_t n, const char* tag, Via via, int32_t from) {
   if (n == -1 && via == Via::kAny) {  // never through a link read from the file

@@ -16,8 +16,6 @@ namespace {
 
 constexpr size_t kMaxString = 255;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Leading blanks, one "+", leading blanks again.
 std::string_view SkipSign(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -83,14 +81,14 @@ int16_t StrToInt(std::string_view s) {
   std::erase(t, separator);
   CutAtBlank(t);
   size_t n = 0;
-  while (n < t.size() && (IsDigit(t[n]) || t[n] == '-')) ++n;
+  while (n < t.size() && (base::IsDigit(t[n]) || t[n] == '-')) ++n;
   t.resize(n);
   // A 32-bit integer: an optional "-" and digits, nothing else.
   size_t i = t.empty() || t[0] != '-' ? 0 : 1;
   if (i == t.size()) return 0;
   int64_t value = 0;
   for (; i < t.size(); ++i) {
-    if (!IsDigit(t[i])) return 0;
+    if (!base::IsDigit(t[i])) return 0;
     if (value < (int64_t{1} << 40)) value = value * 10 + (t[i] - '0');
   }
   if (t[0] == '-') value = -value;
@@ -118,13 +116,13 @@ double StrToReal(std::string_view s) {
   if (!t.empty() && t[0] == '.') t = "0" + t;
   CutAtBlank(t);
   size_t n = 0;
-  while (n < t.size() && (IsDigit(t[n]) || t[n] == '.' || (n == 0 && t[n] == '-'))) ++n;
+  while (n < t.size() && (base::IsDigit(t[n]) || t[n] == '.' || (n == 0 && t[n] == '-'))) ++n;
   t.resize(n);
   if (!t.empty() && t.back() == '.') t.pop_back();
   if (t.empty()) return 0;
   // The whole text must be one number: digits with at most one point.
   size_t i = t[0] == '-' ? 1 : 0;
-  if (i == t.size() || !IsDigit(t[i])) return 0;
+  if (i == t.size() || !base::IsDigit(t[i])) return 0;
   if (std::count(t.begin(), t.end(), '.') > 1) return 0;
   return std::strtod(t.c_str(), nullptr);
 }

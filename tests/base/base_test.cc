@@ -76,3 +76,27 @@ TEST(TextRoutines, TrimRightAndCenturyStr) {
 
 }  // namespace
 }  // namespace korvelt::base
+
+namespace korvelt::base {
+namespace {
+
+TEST(TextPieces, CutAndRightAligned) {
+  const struct {
+    std::string_view s;
+    int n;
+    const char* cut;
+    const char* right;
+  } cases[] = {
+      {"Hartford", 4, "Hart", "Hartford"}, {"57", 4, "57", "  57"}, {"", 3, "", "   "},
+      {"abc", 0, "", "abc"},               {"abc", -2, "", "abc"},  {"abc", 3, "abc", "abc"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cut(c.s, c.n), c.cut) << c.s << " " << c.n;
+    EXPECT_EQ(RightAligned(c.s, c.n), c.right) << c.s << " " << c.n;
+  }
+  EXPECT_TRUE(IsDigit('0') && IsDigit('9'));
+  EXPECT_FALSE(IsDigit('/') || IsDigit(':') || IsDigit(' '));
+}
+
+}  // namespace
+}  // namespace korvelt::base
