@@ -85,7 +85,7 @@ std::string MessageImage(const std::string& number, const std::string& city) {
       {"SIGN_PHN", "(617)555-0000"},
   };
   std::string image(1, ' ');
-  for (const app::FieldPlace& p : app::kFieldPlaces) {
+  for (const app::MessageField& p : app::kMessageFields) {
     std::string value;
     for (const auto& [name, v] : values)
       if (p.name == std::string(name)) value = v;

@@ -54,9 +54,15 @@ std::string Dir() {
   return dir;
 }
 
+// The files' 26 character fields, of the widths of a radiogram message
+// (kRecLen, kBufferSize); named F1 ... F26.
 std::vector<db::FieldDef> MessageFields() {
-  const auto defs = db::MessageFieldDefs();
-  return std::vector<db::FieldDef>(defs.begin(), defs.end());
+  constexpr uint8_t kWidths[] = {4,  1,  1,  5,  10, 15, 4,  3,  2,  25, 25, 25, 25,
+                                 2,  5,  13, 65, 65, 65, 25, 25, 25, 25, 2,  5,  13};
+  std::vector<db::FieldDef> fields;
+  for (const uint8_t width : kWidths)
+    fields.push_back({"F" + std::to_string(fields.size() + 1), 'C', width, 0});
+  return fields;
 }
 
 void Start() {
@@ -74,7 +80,7 @@ void CreateEmpty(const std::string& path) {
   Start();
   std::vector<db::FieldDef> fields = MessageFields();
   db::WorkArea scratch;
-  db::CREATEDBF(scratch, path, 26, fields.data());
+  db::CREATEDBF(scratch, path, static_cast<uint8_t>(fields.size()), fields.data());
 }
 
 // The message database with `count` records; with every_other_deleted the

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/m2s.h"
-#include "app/message_screen.h"
+#include "app/message.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> notes;
   const app::MessageRecord r = app::RadiogramFromFlmsg(file, &notes);
   Check(r.deleted == 0, "a new message marked for deletion");
-  for (int n = 1; n <= app::kFormFieldCount; ++n) {
+  for (int n = 1; n <= app::kMessageFieldCount; ++n) {
     const std::string v = app::FieldValue(r, n);
-    Check(v.size() == static_cast<size_t>(app::kFieldPlaces[n - 1].width), "a field not at its width");
+    Check(v.size() == static_cast<size_t>(app::kMessageFields[n - 1].width), "a field not at its width");
     for (const char c : v) Check(static_cast<uint8_t>(c) >= 0x20 && c != 0x7F, "a control byte stored");
   }
   for (const std::string& note : notes) {

@@ -13,12 +13,9 @@ namespace korvelt::app {
 
 struct AppState;
 
-// The prompts of the fields, by field number - 1.
-extern const char* const kFieldPrompts[26];
-
 // The field-entry procedure of every placed field: row 24 cleared from
-// column 10, then the prompt of the field entered (CurrentGet) written
-// there.
+// column 10, then the prompt of the field entered (CurrentGet, its row of
+// kMessageFields) written there.
 void PromptRoutine();
 
 // The F10 key procedure. It acts only on the message form: in any other

@@ -40,7 +40,7 @@ struct AppState {
   // The variables the placed fields are bound to, one per field: the
   // record's values copied in before the fields are placed and back after
   // the entry form's READ.
-  std::array<std::string, 26> form_text;
+  std::array<std::string, kMessageFieldCount> form_text;
   bool entry_form_active = false;  // the entry form's READ is running
 };
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/message_screen.h"
+#include "app/message.h"
 #include "app/radiogram.h"
 #include "base/base.h"
 #include "platform/cp437.h"
@@ -17,17 +17,8 @@ namespace korvelt::app {
 
 namespace {
 
-// Field numbers of the record (db/message_fields.h).
-enum FieldNo {
-  kMsgNbr = 1, kPrecedence, kHandling, kHandlExt, kStation, kOrigin, kFileTime, kFileMonth,
-  kFileDay, kAddressee, kAddr1, kAddr2, kCity, kState, kZip, kPhone, kText1, kText2, kText3,
-  kSign, kSignAdr1, kSignAdr2, kSignCity, kSignSt, kSignZip, kSignPhn,
-};
 constexpr std::string_view NameOf(int n) { return kMessageFields[n - 1].name; }
-static_assert(NameOf(kMsgNbr) == "MSG_NBR" && NameOf(kFileDay) == "FILE_DAY" &&
-              NameOf(kCity) == "CITY" && NameOf(kText1) == "TEXT_1" &&
-              NameOf(kSignPhn) == "SIGN_PHN");
-constexpr size_t WidthOf(int n) { return kMessageFields[n - 1].width; }
+constexpr size_t WidthOf(int n) { return static_cast<size_t>(kMessageFields[n - 1].width); }
 
 // The fields of an address block: the addressee's (to) or the sender's (sig).
 struct Block {

@@ -1,6 +1,6 @@
 #include "app/message_file.h"
 
-#include "app/message_screen.h"
+#include "app/message.h"
 #include "base/error.h"
 #include "db/db.h"
 #include "platform/error_numbers.h"
@@ -19,9 +19,9 @@ bool DataFileMissing(const std::string& name) {
 }
 
 void RequireMessageFields() {
-  bool fits = db::FieldCount() == kFormFieldCount;
-  for (int i = 0; fits && i < kFormFieldCount; ++i) {
-    const FieldPlace& f = kFieldPlaces[i];
+  bool fits = db::FieldCount() == kMessageFieldCount;
+  for (int i = 0; fits && i < kMessageFieldCount; ++i) {
+    const MessageField& f = kMessageFields[i];
     fits = screen::UpperCase(db::Field(i + 1)) == f.name && db::FieldType(i + 1) == 'C' &&
            db::FieldLen(i + 1) == f.width;
   }

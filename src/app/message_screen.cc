@@ -1,8 +1,6 @@
 #include "app/message_screen.h"
 
-#include <array>
 #include <cstddef>
-#include <cstring>
 
 #include "app/entry_form.h"
 #include "app/korvelt.h"
@@ -14,56 +12,7 @@
 
 namespace korvelt::app {
 
-const FieldPlace kFieldPlaces[kFormFieldCount] = {
-    {"MSG_NBR", 8, 7, 4, nullptr},
-    {"PRECEDENCE", 14, 7, 1, "!"},
-    {"HANDLING", 20, 7, 1, "!"},
-    {"HANDL_EXT", 23, 7, 5, nullptr},
-    {"STATION", 30, 7, 10, "@!"},
-    {"ORIGIN", 42, 7, 15, nullptr},
-    {"FILE_TIME", 61, 7, 4, nullptr},
-    {"FILE_MONTH", 66, 7, 3, "@!"},
-    {"FILE_DAY", 70, 7, 2, nullptr},
-    {"ADDRESSEE", 14, 9, 25, nullptr},
-    {"ADDR1", 14, 10, 25, nullptr},
-    {"ADDR2", 14, 11, 25, nullptr},
-    {"CITY", 14, 12, 25, nullptr},
-    {"STATE", 41, 12, 2, "AA"},
-    {"ZIP", 45, 12, 5, "99999"},
-    {"PHONE", 53, 9, 13, kPhonePicture},
-    {"TEXT_1", 8, 14, 65, nullptr},
-    {"TEXT_2", 8, 15, 65, nullptr},
-    {"TEXT_3", 8, 16, 65, nullptr},
-    {"SIGN", 14, 18, 25, nullptr},
-    {"SIGN_ADR1", 14, 19, 25, nullptr},
-    {"SIGN_ADR2", 14, 20, 25, nullptr},
-    {"SIGN_CITY", 14, 21, 25, nullptr},
-    {"SIGN_ST", 41, 21, 2, "AA"},
-    {"SIGN_ZIP", 45, 21, 5, "99999"},
-    {"SIGN_PHN", 53, 18, 13, kPhonePicture},
-};
-
 namespace {
-
-// Offsets of the fields' slots in the record buffer: the deleted flag,
-// then a length byte and the characters of each field in turn.
-constexpr std::array<int, kFormFieldCount> SlotOffsets() {
-  constexpr int kWidths[kFormFieldCount] = {4,  1,  1,  5,  10, 15, 4,  3,  2,  25, 25, 25, 25,
-                                            2,  5,  13, 65, 65, 65, 25, 25, 25, 25, 2,  5,  13};
-  std::array<int, kFormFieldCount> offsets{};
-  int at = 1;
-  for (int i = 0; i < kFormFieldCount; ++i) {
-    offsets[i] = at;
-    at += kWidths[i] + 1;
-  }
-  return offsets;
-}
-constexpr std::array<int, kFormFieldCount> kSlotOffsets = SlotOffsets();
-static_assert(kSlotOffsets[kFormFieldCount - 1] + 13 + 1 == kMessageBufferSize);
-static_assert(offsetof(MessageRecord, MSG_NBR) == kSlotOffsets[0]);
-static_assert(offsetof(MessageRecord, PHONE) == kSlotOffsets[15]);
-static_assert(offsetof(MessageRecord, TEXT_1) == kSlotOffsets[16]);
-static_assert(offsetof(MessageRecord, SIGN_PHN) == kSlotOffsets[25]);
 
 // Code page 437 line characters of the frame.
 constexpr char kDoubleTopLeft = '\xC9';      // ╔
@@ -111,11 +60,11 @@ void SayStatusLine(bool add_request) {
 
 // A template's literals shown over the field, as editing will show them:
 // "(999)999-9999" stands over the frame's "(   )   -".
-void ShowLiterals(const FieldPlace& place, const std::string& value) {
-  const std::string_view picture = place.picture;
+void ShowLiterals(const MessageField& field, const std::string& value) {
+  const std::string_view picture = field.picture;
   if (picture.empty() || picture[0] == '@') return;
   std::string text = value;
-  text.resize(static_cast<size_t>(place.width), ' ');
+  text.resize(static_cast<size_t>(field.width), ' ');
   bool any = false;
   for (size_t i = 0; i < picture.size() && i < text.size(); ++i) {
     if (!forms::IsTemplateChar(picture[i])) {
@@ -123,19 +72,19 @@ void ShowLiterals(const FieldPlace& place, const std::string& value) {
       any = true;
     }
   }
-  if (any) screen::Say(place.column, place.row, text);
+  if (any) screen::Say(field.column, field.row, text);
 }
 
 void PlaceFields(AppState& app) {
-  for (int i = 0; i < kFormFieldCount; ++i) {
-    const FieldPlace& place = kFieldPlaces[i];
+  for (int i = 0; i < kMessageFieldCount; ++i) {
+    const MessageField& field = kMessageFields[i];
     std::string& text = app.form_text[static_cast<size_t>(i)];
     text = FieldValue(app.record, i + 1);
-    forms::SayGet(place.column, place.row, "", &text, forms::kString,
-                  static_cast<uint8_t>(place.width), 0);
-    if (place.picture) {
-      forms::Picture(place.picture);
-      ShowLiterals(place, text);
+    forms::SayGet(field.column, field.row, "", &text, forms::kString,
+                  static_cast<uint8_t>(field.width), 0);
+    if (field.picture) {
+      forms::Picture(field.picture);
+      ShowLiterals(field, text);
     }
     forms::SetGetProc(PromptRoutine);
   }
@@ -165,21 +114,6 @@ std::string FrameLine(int row) {
              Run(kDoubleHorizontal, 20) + kDoubleBottomRight;
     default: return Inside("");  // 10 to 12, 14 to 16, 19
   }
-}
-
-std::string FieldValue(const MessageRecord& record, int n) {
-  const auto* slot = reinterpret_cast<const uint8_t*>(&record) + kSlotOffsets[n - 1];
-  const int width = kFieldPlaces[n - 1].width;
-  const int len = slot[0] <= width ? slot[0] : width;
-  return std::string(reinterpret_cast<const char*>(slot + 1), static_cast<size_t>(len));
-}
-
-void SetFieldValue(MessageRecord& record, int n, std::string_view value) {
-  auto* slot = reinterpret_cast<uint8_t*>(&record) + kSlotOffsets[n - 1];
-  const size_t width = static_cast<size_t>(kFieldPlaces[n - 1].width);
-  if (value.size() > width) value = value.substr(0, width);
-  slot[0] = static_cast<uint8_t>(value.size());
-  std::memcpy(slot + 1, value.data(), value.size());
 }
 
 int16_t WordCount(const MessageRecord& record) {

@@ -1,7 +1,8 @@
 // The message screen: the current record in a frame drawn like the
 // radiogram blank, a status line above it and the word count of its text.
-// The same drawing places the 26 fields as GETs, so that the entry form
-// (entry_form.h) edits the message in the frame the operator sees.
+// The same drawing places the 26 fields as GETs where kMessageFields
+// (message.h) puts them, so that the entry form (entry_form.h) edits the
+// message in the frame the operator sees.
 //
 //   row  content
 //   2    status line from column 2
@@ -16,7 +17,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "app/message.h"
 
@@ -24,30 +24,8 @@ namespace korvelt::app {
 
 struct AppState;
 
-// Where a field stands on the screen, in the order of the fields of the
-// record (number 1 = MSG_NBR ... 26 = SIGN_PHN), which is also the order of
-// the form. Column and row of the field itself (the caption is empty).
-struct FieldPlace {
-  const char* name;
-  int column;
-  int row;
-  int width;
-  const char* picture;  // nullptr: none
-};
-inline constexpr int kFormFieldCount = 26;
-extern const FieldPlace kFieldPlaces[kFormFieldCount];
-
-// The picture of both phone fields: a field passed through empty holds
-// its literals, "(   )   -    ".
-inline constexpr char kPhonePicture[] = "(999)999-9999";
-
 // The frame line of screen row 4..22, 69 code page 437 bytes.
 std::string FrameLine(int row);
-
-// The value of field n (1..26) of the record as held in its slot, and the
-// value given to it (cut to the field's width).
-std::string FieldValue(const MessageRecord& record, int n);
-void SetFieldValue(MessageRecord& record, int n, std::string_view value);
 
 // The words of the three text lines: a word starts at a digit or at a
 // character of "A".."z" met outside a word and ends at a blank; any other

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "app/korvelt.h"
-#include "app/message_screen.h"
 #include "base/base.h"
 #include "base/error.h"
 #include "platform/error_numbers.h"

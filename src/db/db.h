@@ -10,7 +10,6 @@
 
 #include "db/create.h"         // CREATEDBF
 #include "db/field_text.h"     // FieldText ReplaceField FileCodePage
-#include "db/message_fields.h"  // kMessageFields MessageFieldDefs
 #include "db/navigate.h"       // GoTop GoBottom SKIP GO RecNo RecCount Eof Bof RecVisible
 #include "db/output_device.h"  // OutputWrite PrinterStatus PrinterWait
 #include "db/record_buffer.h"  // ClearRecord REPLACE Field FieldNo FieldType ...

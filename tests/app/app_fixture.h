@@ -35,8 +35,8 @@ using Message = std::map<std::string, std::string>;
 // A record as the engine leaves it after a read: every field full width.
 inline MessageRecord Held(const Message& m) {
   MessageRecord r{};
-  for (int n = 1; n <= kFormFieldCount; ++n) {
-    const FieldPlace& p = kFieldPlaces[n - 1];
+  for (int n = 1; n <= kMessageFieldCount; ++n) {
+    const MessageField& p = kMessageFields[n - 1];
     auto it = m.find(p.name);
     std::string value = it == m.end() ? "" : it->second;
     value.resize(static_cast<size_t>(p.width), ' ');
@@ -133,7 +133,7 @@ class AppTest : public ::testing::Test {
   static std::string StoredField(const std::string& name, int n, const std::string& field) {
     const std::vector<uint8_t> f = FileBytes(name);
     size_t at = 865 + static_cast<size_t>(n - 1) * 481 + 1;
-    for (const FieldPlace& p : kFieldPlaces) {
+    for (const MessageField& p : kMessageFields) {
       if (field == p.name)
         return std::string(f.begin() + static_cast<long>(at),
                            f.begin() + static_cast<long>(at) + p.width);
@@ -156,8 +156,8 @@ class AppTest : public ::testing::Test {
       db::ClearRecord();
       for (const auto& [field, value] : m) {
         int n = 0;
-        for (int i = 0; i < kFormFieldCount; ++i)
-          if (field == kFieldPlaces[i].name) n = i + 1;
+        for (int i = 0; i < kMessageFieldCount; ++i)
+          if (field == kMessageFields[i].name) n = i + 1;
         if (n == 0) ADD_FAILURE() << "no field " << field;
         if (n != 0) SetFieldValue(rec, n, value);
       }

@@ -109,7 +109,7 @@ TEST_F(AppTest, FieldsShowInTheGetColourWhileTheFormRuns) {
   MakeMessages("KORVELT.DBF", {kHartford});
   Then(
       [] {
-        for (const FieldPlace& p : kFieldPlaces)
+        for (const MessageField& p : kMessageFields)
           for (int i = 0; i < p.width; ++i)
             ASSERT_EQ(platform::AttrAt(p.column - 1 + i, p.row - 1), 0x74) << p.name;
         EXPECT_EQ(platform::AttrAt(5, 3), 0x1E) << "the frame";
@@ -129,15 +129,15 @@ TEST_F(AppTest, FieldsShowInTheGetColourWhileTheFormRuns) {
 
 TEST_F(AppTest, EveryFieldShowsItsPromptOnRow24) {
   MakeMessages("KORVELT.DBF", {kHartford});
-  for (int n = 1; n <= kFormFieldCount; ++n) {
+  for (int n = 1; n <= kMessageFieldCount; ++n) {
     Then(
         [n] {
-          EXPECT_EQ(platform::ScreenRowText(23), std::string(9, ' ') + kFieldPrompts[n - 1])
+          EXPECT_EQ(platform::ScreenRowText(23), std::string(9, ' ') + kMessageFields[n - 1].prompt)
               << "field " << n;
-          const FieldPlace& p = kFieldPlaces[n - 1];
+          const MessageField& p = kMessageFields[n - 1];
           EXPECT_EQ(platform::CursorRow(), p.row - 1) << p.name;
         },
-        n < kFormFieldCount ? "{Down}" : "{Esc}");
+        n < kMessageFieldCount ? "{Down}" : "{Esc}");
   }
   Then([] { EXPECT_EQ(platform::ScreenRowText(23), std::string(33, ' ') + kHelpHint); }, "q");
   EXPECT_EQ(RunTurns("e"), 0);

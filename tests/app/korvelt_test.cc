@@ -433,7 +433,7 @@ TEST_F(AppTest, FileWithOtherFieldsOfTheSameSizeIsRefused) {
     base::StartBase();
     db::StartDb();
     std::vector<db::FieldDef> fields;
-    for (const FieldPlace& p : kFieldPlaces)
+    for (const MessageField& p : kMessageFields)
       fields.push_back({p.name, 'C', static_cast<uint8_t>(p.width), 0, 0});
     fields[c.field].Name = c.name;
     fields[c.field].Type = c.type;

@@ -22,10 +22,10 @@ namespace {
 // The fields of a record that are not blank, without trailing blanks.
 Message Fields(const MessageRecord& r) {
   Message m;
-  for (int n = 1; n <= kFormFieldCount; ++n) {
+  for (int n = 1; n <= kMessageFieldCount; ++n) {
     std::string v = FieldValue(r, n);
     while (!v.empty() && v.back() == ' ') v.pop_back();
-    if (!v.empty()) m[kFieldPlaces[n - 1].name] = v;
+    if (!v.empty()) m[kMessageFields[n - 1].name] = v;
   }
   return m;
 }
@@ -431,8 +431,8 @@ class M2sProgramTest : public AppTest {
   // The message of record n of the data file.
   static MessageRecord Record(const std::string& name, int n) {
     MessageRecord r{};
-    for (int i = 0; i < kFormFieldCount; ++i) {
-      const std::string v = StoredField(name, n, kFieldPlaces[i].name);
+    for (int i = 0; i < kMessageFieldCount; ++i) {
+      const std::string v = StoredField(name, n, kMessageFields[i].name);
       SetFieldValue(r, i + 1, v);
     }
     return r;

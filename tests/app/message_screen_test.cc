@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_fixture.h"
@@ -81,7 +83,7 @@ ExpectedScreen MessageScreen(const std::string& status, const Message& m, bool d
   s.At(2, 2, status);
   if (deleted) s.At(10, 3, "DELETED");
   for (int i = 0; i < 19; ++i) s.At(6, 4 + i, kFrame[i]);
-  for (const FieldPlace& p : kFieldPlaces) {
+  for (const MessageField& p : kMessageFields) {
     auto it = m.find(p.name);
     std::string value = it == m.end() ? "" : it->second;
     value.resize(static_cast<size_t>(p.width), ' ');
@@ -192,30 +194,16 @@ TEST(WordCount, CountsByItsRule) {
   }
 }
 
-TEST(MessageFields, ValuesLieInTheSlotsOfTheRecord) {
-  MessageRecord r{};
-  for (int n = 1; n <= kFormFieldCount; ++n)
-    SetFieldValue(r, n, std::string(80, static_cast<char>('A' + n - 1)));
-  EXPECT_EQ(r.MSG_NBR.str(), "AAAA");
-  EXPECT_EQ(r.PRECEDENCE.str(), "B");
-  EXPECT_EQ(r.PHONE.str(), std::string(13, 'P'));
-  EXPECT_EQ(r.TEXT_2.str(), std::string(65, 'R'));
-  EXPECT_EQ(r.SIGN_PHN.str(), std::string(13, 'Z'));
-  EXPECT_EQ(r.deleted, 0);
-  SetFieldValue(r, 14, "N");
-  EXPECT_EQ(r.STATE.len, 1);
-  EXPECT_EQ(FieldValue(r, 14), "N");
-  EXPECT_EQ(FieldValue(r, 13), std::string(25, 'M'));
-  r.ZIP.len = 200;  // a length byte from elsewhere never reads past the slot
-  EXPECT_EQ(FieldValue(r, 15), std::string(5, 'O'));
-}
-
-TEST(MessageFields, PlacesFollowTheRecordAndStayOnTheScreen) {
-  for (int i = 0; i < kFormFieldCount; ++i) {
-    const FieldPlace& p = kFieldPlaces[i];
-    EXPECT_STREQ(p.name, kMessageFields[i].name);
-    EXPECT_EQ(p.width, kMessageFields[i].width) << p.name;
+// That each row of the table is the record's field of its width is checked
+// when it compiles; here, where the rows put the fields on the screen.
+TEST(MessageFields, PlacesStayInsideTheFrameApart) {
+  std::set<std::pair<int, int>> cells;  // column, row
+  for (const MessageField& p : kMessageFields) {
+    EXPECT_GE(p.column, 7) << p.name << " stays inside the frame";
     EXPECT_LE(p.column + p.width - 1, 73) << p.name << " stays inside the frame";
+    EXPECT_TRUE(p.row > 4 && p.row < 22) << p.name << " stays inside the frame";
+    for (int c = p.column; c < p.column + p.width; ++c)
+      EXPECT_TRUE(cells.insert({c, p.row}).second) << p.name << " over another field";
   }
   for (int row = 4; row <= 22; ++row) EXPECT_EQ(FrameLine(row).size(), 69u) << row;
 }

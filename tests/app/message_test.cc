@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
 
 #include "app_fixture.h"
 #include "platform/clock.h"
@@ -33,6 +34,24 @@ TEST(MessageRecord, SlotsLieWhereTheEngineExpectsThem) {
     offset += kMessageFields[i].width + 1u;
   }
   EXPECT_EQ(offset, 507u);
+}
+
+TEST(MessageFields, ValuesLieInTheSlotsOfTheRecord) {
+  MessageRecord r{};
+  for (int n = 1; n <= kMessageFieldCount; ++n)
+    SetFieldValue(r, n, std::string(80, static_cast<char>('A' + n - 1)));
+  EXPECT_EQ(r.MSG_NBR.str(), "AAAA");
+  EXPECT_EQ(r.PRECEDENCE.str(), "B");
+  EXPECT_EQ(r.PHONE.str(), std::string(13, 'P'));
+  EXPECT_EQ(r.TEXT_2.str(), std::string(65, 'R'));
+  EXPECT_EQ(r.SIGN_PHN.str(), std::string(13, 'Z'));
+  EXPECT_EQ(r.deleted, 0);
+  SetFieldValue(r, 14, "N");
+  EXPECT_EQ(r.STATE.len, 1);
+  EXPECT_EQ(FieldValue(r, 14), "N");
+  EXPECT_EQ(FieldValue(r, 13), std::string(25, 'M'));
+  r.ZIP.len = 200;  // a length byte from elsewhere never reads past the slot
+  EXPECT_EQ(FieldValue(r, 15), std::string(5, 'O'));
 }
 
 TEST_F(AppTest, CreationWritesTheHeaderOfTheTwentySixFields) {

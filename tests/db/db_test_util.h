@@ -163,11 +163,27 @@ struct CBuffer {
   std::vector<uint8_t> bytes;
 };
 
-// The 26 fields of the message database.
+// A realistic file: the 26 character fields of a radiogram message, a
+// 481-byte file record and a 507-byte buffer (a length byte a field).
 inline std::vector<FieldDef> MessageFields() {
-  const auto defs = MessageFieldDefs();
-  return std::vector<FieldDef>(defs.begin(), defs.end());
+  static constexpr struct {
+    const char* name;
+    uint8_t width;
+  } kFields[] = {
+      {"MSG_NBR", 4},    {"PRECEDENCE", 1}, {"HANDLING", 1},   {"HANDL_EXT", 5},
+      {"STATION", 10},   {"ORIGIN", 15},    {"FILE_TIME", 4},  {"FILE_MONTH", 3},
+      {"FILE_DAY", 2},   {"ADDRESSEE", 25}, {"ADDR1", 25},     {"ADDR2", 25},
+      {"CITY", 25},      {"STATE", 2},      {"ZIP", 5},        {"PHONE", 13},
+      {"TEXT_1", 65},    {"TEXT_2", 65},    {"TEXT_3", 65},    {"SIGN", 25},
+      {"SIGN_ADR1", 25}, {"SIGN_ADR2", 25}, {"SIGN_CITY", 25}, {"SIGN_ST", 2},
+      {"SIGN_ZIP", 5},   {"SIGN_PHN", 13},
+  };
+  std::vector<FieldDef> fields;
+  for (const auto& f : kFields) fields.push_back({f.name, 'C', f.width, 0});
+  return fields;
 }
+inline constexpr uint16_t kMessageRecordLength = 481;
+inline constexpr uint16_t kMessageBufferSize = 507;
 
 // Fault injection: fail the nth operation of a kind (1-based) with code.
 struct FaultPlan {
