@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/states.h"
 #include "base/base.h"
 #include "forms/forms.h"
 #include "platform/console.h"
@@ -16,24 +17,6 @@
 namespace {
 
 using namespace korvelt;
-
-const char* const kStates[] = {
-    "Alabama",        "Alaska",       "Arizona",      "Arkansas",      "California",
-    "Colorado",       "Connecticut",  "Delaware",     "Dist. of Col.", "Florida",
-    "Georgia",        "Hawaii",       "Idaho",        "Illinois",      "Indiania",
-    "Iowa",           "Kansas",       "Kentucky",     "Louisiana",     "Maine",
-    "Maryland",       "Mass.",        "Michigan",     "Minnesota",     "Mississippi",
-    "Missouri",       "Montana",      "Nebraska",     "Nevada",        "New Hampshire",
-    "New Jersey",     "New Mexico",   "New York",     "North Carolina", "North Dakota",
-    "Ohio",           "Oklahoma",     "Oregon",       "Pennsylvania",  "Rhode Island",
-    "South Carolina", "South Dakota", "Tennessee",    "Texas",         "Utah",
-    "Vermont",        "Virginia",     "Washington",   "West Virginia", "Wisconsin",
-    "Wyoming",        "Puerto Rico"};
-const char* const kCodes[] = {
-    "AL", "AK", "AZ", "AR", "CA", "CO", "CT", "DE", "DC", "FL", "GA", "HA", "ID",
-    "IL", "IN", "IO", "KA", "KY", "LA", "ME", "MD", "MA", "MI", "MN", "MS", "MO",
-    "MN", "NE", "NV", "NH", "NJ", "NM", "NY", "NC", "ND", "OH", "OK", "OR", "PA",
-    "RI", "SC", "SD", "TN", "TX", "UT", "VT", "VI", "WA", "WV", "WI", "WY", "PR"};
 
 constexpr int kStateField = 2;
 
@@ -57,8 +40,9 @@ const char* const kPrompts[] = {
     "Code: upper case, blanked by the first key typed",
 };
 
+// The program's own list of states.
 void ItemText(std::string& text, int16_t n) {
-  if (n >= 1 && n <= 52) text = kStates[n - 1];
+  if (n >= 1 && n <= app::kStateCount) text = app::kStates[n - 1].name;
 }
 
 void Prompt() {
@@ -71,8 +55,8 @@ void Prompt() {
 void ChooseState() {
   if (forms::CurrentGet() != kStateField) return;
   screen::SetPickWindow(60, 4, 79, 22, 2, "Select State");
-  const int32_t n = screen::PickList(ItemText, 1, 52, 1);
-  if (n >= 1 && n <= 52) *forms::EditBuffer() = kCodes[n - 1];
+  const int32_t n = screen::PickList(ItemText, 1, app::kStateCount, 1);
+  if (n >= 1 && n <= app::kStateCount) *forms::EditBuffer() = app::kStates[n - 1].code;
 }
 
 void Help() {

@@ -1,5 +1,5 @@
 // The two F10 lists of the entry form, shown with the pick list: the states
-// (filling STATE or SIGN_ST with a two-letter code) and the handling
+// (states.h, filling STATE or SIGN_ST with a two-letter code) and the handling
 // instructions (filling HANDLING with a letter).
 #ifndef KORVELT_APP_LISTS_H_
 #define KORVELT_APP_LISTS_H_
@@ -7,14 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace korvelt::app {
+#include "app/states.h"
 
-struct StateEntry {
-  const char* name;
-  const char* code;
-};
-inline constexpr int kStateCount = 52;
-extern const StateEntry kStates[kStateCount];
+namespace korvelt::app {
 
 struct HandlingEntry {
   const char* line;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/states.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -20,21 +21,11 @@ namespace {
 using korvelt::testing::HeadlessTest;
 using platform::TextAt;
 
-const char* const kStates[] = {
-    "Alabama",        "Alaska",       "Arizona",      "Arkansas",      "California",
-    "Colorado",       "Connecticut",  "Delaware",     "Dist. of Col.", "Florida",
-    "Georgia",        "Hawaii",       "Idaho",        "Illinois",      "Indiania",
-    "Iowa",           "Kansas",       "Kentucky",     "Louisiana",     "Maine",
-    "Maryland",       "Mass.",        "Michigan",     "Minnesota",     "Mississippi",
-    "Missouri",       "Montana",      "Nebraska",     "Nevada",        "New Hampshire",
-    "New Jersey",     "New Mexico",   "New York",     "North Carolina", "North Dakota",
-    "Ohio",           "Oklahoma",     "Oregon",       "Pennsylvania",  "Rhode Island",
-    "South Carolina", "South Dakota", "Tennessee",    "Texas",         "Utah",
-    "Vermont",        "Virginia",     "Washington",   "West Virginia", "Wisconsin",
-    "Wyoming",        "Puerto Rico"};
-
+// The items: the application's list of states (names of many lengths,
+// several with the same first letter).
+std::string State(int n) { return app::kStates[n - 1].name; }
 void StateName(std::string& text, int16_t n) {
-  if (n >= 1 && n <= 52) text = kStates[n - 1];
+  if (n >= 1 && n <= app::kStateCount) text = State(n);
 }
 
 // What the screen showed at the key wait where the script ran dry; the list
@@ -118,7 +109,7 @@ TEST_F(PickListTest, BoxOf17RowsWithTitleBarAndScrollMark) {
   EXPECT_EQ(Run("", "{Esc}"), 0);
   EXPECT_EQ(Utf8Columns(g_snapshot.rows[3], 59, 20), "╔═══Select State═══╗");
   EXPECT_EQ(Utf8Columns(g_snapshot.rows[21], 59, 1), "╚");
-  for (int slot = 0; slot < 17; ++slot) EXPECT_EQ(Slot(slot), kStates[slot]);
+  for (int slot = 0; slot < 17; ++slot) EXPECT_EQ(Slot(slot), State(slot + 1));
   EXPECT_EQ(Utf8Columns(g_snapshot.rows[4], 59, 1), "║");
   EXPECT_EQ(Utf8Columns(g_snapshot.rows[4], 78, 1), "║");
   EXPECT_EQ(BarSlot(), 0);
@@ -150,7 +141,7 @@ TEST_F(PickListTest, ScrollingDownAndBackUp) {
 
 TEST_F(PickListTest, StartInTheMiddleCentresTheBar) {
   EXPECT_EQ(Run("", "{Enter}", 30), 30);
-  EXPECT_EQ(Slot(0), kStates[21]);  // 30 - 17 div 2 = 22
+  EXPECT_EQ(Slot(0), State(22));  // 30 - 17 div 2 = 22
   EXPECT_EQ(BarSlot(), 8);
 }
 
@@ -166,7 +157,7 @@ TEST_F(PickListTest, EndsOfTheListHold) {
 
 TEST_F(PickListTest, HomeAndBackspaceShowTheFirstPageCleanly) {
   EXPECT_EQ(Run("{PgDn}{PgDn}{Home}", "{Enter}"), 1);
-  for (int slot = 0; slot < 17; ++slot) EXPECT_EQ(Slot(slot), kStates[slot]) << slot;
+  for (int slot = 0; slot < 17; ++slot) EXPECT_EQ(Slot(slot), State(slot + 1)) << slot;
   EXPECT_EQ(Run("{PgDn}{BS}", "{Enter}"), 1);
 }
 
@@ -204,7 +195,7 @@ TEST_F(PickListTest, FirstLetterSearchWithWrapAround) {
   EXPECT_EQ(Run("A", "{Enter}", 5), 1);  // wraps and finds the first item itself
   EXPECT_EQ(Run("Z", "{Enter}", 5), 5);  // no match: back where it was
   EXPECT_EQ(Run("P", "{Enter}"), 39);  // Pennsylvania before Puerto Rico
-  EXPECT_EQ(Slot(16), kStates[38]);
+  EXPECT_EQ(Slot(16), State(39));
 }
 
 void Fruit(std::string& text, int16_t n) {
