@@ -19,6 +19,7 @@
 #include "platform/cp437.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
+#include "platform/owned.h"
 #include "screen/text.h"
 
 namespace korvelt::app {
@@ -219,12 +220,13 @@ class Run {
     if (const int e = platform::OpenFile(name, platform::OpenMode::kRead, &fd)) return error(e);
     platform::FileHandle file(fd);
     uint64_t size = 0;
-    if (!platform::IsRegularFile(fd)) return "not a regular file";
-    if (const int e = platform::FileSize(fd, &size)) return error(e);
+    if (!platform::IsRegularFile(file.fd())) return "not a regular file";
+    if (const int e = platform::FileSize(file.fd(), &size)) return error(e);
     if (size > kLargestRadiogram) return "not a radiogram file (larger than 1 MB)";
     bytes->resize(size);
     size_t got = 0;
-    if (const int e = platform::ReadAt(fd, 0, bytes->data(), bytes->size(), &got)) return error(e);
+    if (const int e = platform::ReadAt(file.fd(), 0, bytes->data(), bytes->size(), &got))
+      return error(e);
     bytes->resize(got);
     return "";
   }

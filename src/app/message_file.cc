@@ -5,6 +5,7 @@
 #include "db/db.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
+#include "platform/owned.h"
 #include "screen/text.h"
 
 namespace korvelt::app {
@@ -14,7 +15,7 @@ bool DataFileMissing(const std::string& name) {
   // Found as USE finds it: a korvelt.dbf written by another program is the
   // data file, not a reason to create KORVELT.DBF beside it.
   const int err = platform::OpenFile(platform::MatchFileName(name), platform::OpenMode::kRead, &fd);
-  if (err == 0) platform::CloseFile(fd);
+  const platform::FileHandle looked_at(fd);  // only looked at: closed again
   return err == platform::kErrFileNotFound;
 }
 

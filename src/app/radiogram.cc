@@ -8,6 +8,7 @@
 #include "platform/error_numbers.h"
 #include "platform/file.h"
 #include "platform/new_file.h"
+#include "platform/owned.h"
 #include "screen/text.h"
 
 namespace korvelt::app {
@@ -66,16 +67,17 @@ int WriteFileInOneStep(const std::string& name, const std::string& text) {
   if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
     return platform::kErrPathNotFound;
   // An existing file must be one this program could write over.
-  int old_fd = -1;
-  const int old_err = platform::OpenFile(name, platform::OpenMode::kReadWrite, &old_fd);
+  int fd = -1;
+  const int old_err = platform::OpenFile(name, platform::OpenMode::kReadWrite, &fd);
   if (old_err != 0 && old_err != platform::kErrFileNotFound) return old_err;
+  platform::FileHandle old_file(fd);
   platform::NewFile file;
   int err = file.Begin(name);
-  if (err == 0 && old_fd >= 0) err = platform::CopyFileAccess(old_fd, file.fd());
-  if (old_fd >= 0) platform::CloseFile(old_fd);
+  if (err == 0 && old_file.IsOpen()) err = platform::CopyFileAccess(old_file.fd(), file.fd());
+  old_file = platform::FileHandle();  // closed before the new file takes the name
   if (err == 0) err = platform::WriteAt(file.fd(), 0, text.data(), text.size());
   if (err == 0) err = file.Commit();
-  if (err == 0) err = platform::CloseFile(file.Release());
+  if (err == 0) err = platform::FileHandle(file.Release()).Close();
   return err;
 }
 
