@@ -87,12 +87,8 @@ void SetFieldValue(MessageRecord& record, int n, std::string_view value) {
 void CreateMessageDatabase(const std::string& file_name) {
   platform::WriteLn("Creating " + file_name + "...");
   std::array<db::FieldDef, kMessageFieldCount> fields;
-  for (int i = 0; i < kMessageFieldCount; ++i) {
-    fields[i].Name = kMessageFields[i].name;
-    fields[i].Type = 'C';
-    fields[i].Len = static_cast<uint8_t>(kMessageFields[i].width);
-    fields[i].Dec = 0;
-  }
+  for (int i = 0; i < kMessageFieldCount; ++i)
+    fields[i] = {kMessageFields[i].name, 'C', static_cast<uint8_t>(kMessageFields[i].width), 0};
   db::WorkArea scratch;  // only for this call
   // Never over a file another copy made since it was found missing.
   db::CreateDbfIfMissing(scratch, file_name, kMessageFieldCount, fields.data());

@@ -22,7 +22,7 @@
 //  12  ADDR2         25     96       25  SIGN_ZIP       5    463
 //  13  CITY          25    121       26  SIGN_PHN      13    468
 //
-// (offset: in the file record, after the deletion mark.)
+// (offset: in the file record, whose byte 0 is the deletion mark.)
 #ifndef KORVELT_APP_MESSAGE_H_
 #define KORVELT_APP_MESSAGE_H_
 
