@@ -35,18 +35,26 @@ void SyncDirectoryOf(const std::string& name) {
   close(dir);
 }
 
-// The process id a leftover's name carries after "<base>.", before "~";
-// 0 when the entry is not of that form.
+// The process id a leftover's name carries after "<base>.": "<pid>~", or
+// "<pid>-<n>~" as index builds named their new file before; 0 when the
+// entry is of neither form.
 long PidIn(const std::string& entry, const std::string& base) {
   if (entry.size() < base.size() + 3 || entry.compare(0, base.size(), base) != 0 ||
       entry[base.size()] != '.' || entry.back() != '~')
     return 0;
+  const size_t start = base.size() + 1;
+  const size_t end = entry.size() - 1;  // the '~'
+  size_t i = start;
   long pid = 0;
-  for (size_t i = base.size() + 1; i + 1 < entry.size(); ++i) {
-    const char c = entry[i];
-    if (c < '0' || c > '9' || pid > 100000000) return 0;
-    pid = pid * 10 + (c - '0');
+  for (; i < end && entry[i] >= '0' && entry[i] <= '9'; ++i) {
+    if (pid > 100000000) return 0;
+    pid = pid * 10 + (entry[i] - '0');
   }
+  if (i == start) return 0;
+  if (i == end) return pid;
+  if (entry[i] != '-' || i + 1 == end) return 0;
+  for (++i; i < end; ++i)
+    if (entry[i] < '0' || entry[i] > '9') return 0;
   return pid;
 }
 

@@ -12,10 +12,11 @@
 // Elsewhere the file is created under its temporary name from the start.
 //
 // The one rule for leftovers: the temporary name is the target's name +
-// "." + the process id + "~" (KORVELT.DBF.4711~). A regular file of that
-// form whose process no longer runs is a leftover of a killed program;
-// Begin removes the leftovers of its target. Nothing else is ever
-// removed: a link, a directory or anything but a regular file under the
+// "." + the process id + "~" (KORVELT.DBF.4711~); index builds once used
+// the target's name + "." + the process id + "-" + a serial number + "~"
+// (KORVELT.IND.4711-2~). A regular file of either form whose process no
+// longer runs is a leftover of a killed program; Begin removes the
+// leftovers of its target. Nothing else is ever removed: a link, a directory or anything but a regular file under the
 // temporary name is "in the way" and makes Begin or Commit fail, naming
 // it (InTheWay()).
 #ifndef KORVELT_PLATFORM_NEW_FILE_H_

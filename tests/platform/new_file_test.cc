@@ -154,14 +154,21 @@ TEST_P(NewFileTest, LeftoversOfProgramsThatNoLongerRunAreRemovedAndNothingElse) 
   const std::string other_file = TemporaryName("U.DBF", dead);
   const std::string dead_link = TemporaryName("T.DBF", DeadPid());
   const std::string dead_dir = TemporaryName("T.DBF", DeadPid());
-  for (const std::string& name : {leftover, running, other_file}) Write(name, "x");
+  // The form index builds once used: "<name>.<pid>-<n>~".
+  const std::string earlier = "T.DBF." + std::to_string(DeadPid()) + "-3~";
+  const std::string earlier_running = "T.DBF." + std::to_string(getppid()) + "-1~";
+  const std::string gone = std::to_string(DeadPid());
+  const std::vector<std::string> not_leftovers = {"T.DBF.notapid~", "T.DBF." + gone + "-~", "T.DBF.-" + gone + "~",
+                                                  "T.DBF." + gone + "-1-2~", "T.DBF." + gone + "-x~"};
+  for (const std::string& name : {leftover, running, other_file, earlier, earlier_running}) Write(name, "x");
+  for (const std::string& name : not_leftovers) Write(name, "x");
   ASSERT_EQ(symlink("T.DBF", Path(dead_link).c_str()), 0);
   ASSERT_EQ(mkdir(Path(dead_dir).c_str(), 0700), 0);
-  Write("T.DBF.notapid~", "x");
 
   NewFile f;
   ASSERT_EQ(f.Begin(Path("T.DBF")), 0);
-  std::vector<std::string> expected = {"T.DBF", running, other_file, dead_link, dead_dir, "T.DBF.notapid~"};
+  std::vector<std::string> expected = {"T.DBF", running, other_file, dead_link, dead_dir, earlier_running};
+  expected.insert(expected.end(), not_leftovers.begin(), not_leftovers.end());
   if (!GetParam()) expected.push_back(TemporaryName("T.DBF", getpid()));  // its own, while it is written
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Entries(), expected);
