@@ -14,8 +14,13 @@
 // characters every time, without moving the database. Keys compare as
 // unsigned byte strings; equal keys keep the order they were inserted in.
 //
-// Failures are recorded in the shared error state (base/error.h) and, while
-// HaltOnError is on, end the program. An index file is outside input: a
+// Each operation records a failure (the first fault of its steps) in the
+// shared error state once, as it ends (base::Report), and while HaltOnError
+// is on the program ends there; a success leaves the error state as it was,
+// so that a hook's failure stands for the database engine's operation that
+// called it. Operations that take others' steps as their own (Index_On
+// closes the orders and opens the new one) let those record their own
+// outcome. An index file is outside input: a
 // damaged one gives 222 (or 254) and never a crash, a hang or a read past a
 // buffer.
 #ifndef KORVELT_INDEX_INDEX_H_
@@ -26,6 +31,7 @@
 #include <string_view>
 
 #include "base/base.h"
+#include "platform/owned.h"
 
 namespace korvelt::platform {
 class NewFile;
@@ -70,7 +76,8 @@ struct IndexState {
   // node is read from the file every time, as when memory is short.
   bool CacheNodes = true;
 
-  Ind* Orders[kWorkAreas][kOrders] = {};
+  // The open orders (each holds one Ind, or none when the order is closed).
+  platform::OwnedArray<Ind> Orders[kWorkAreas][kOrders];
   // The new file an Index_On is writing; the exit procedure abandons it
   // (an unnamed one goes with its handle anyway). nullptr when no build runs.
   platform::NewFile* Building = nullptr;

@@ -1,13 +1,13 @@
 #include "index/key_sort.h"
-#include "platform/bytes.h"
 
 #include <cstring>
 
 #include "base/base.h"
 #include "base/error.h"
+#include "base/fault.h"
 #include "index/ind.h"
+#include "platform/bytes.h"
 #include "platform/file.h"
-#include "platform/memory.h"
 #include "platform/new_file.h"
 
 namespace korvelt::index {
@@ -71,13 +71,7 @@ class PivotKey {
 
 }  // namespace
 
-int KeySort::Fail(int code, const std::string& text) {
-  error_ = code;
-  base::Fail(static_cast<int16_t>(code), text);
-  return code;
-}
-
-int KeySort::SetUp(int rec_size, int64_t memory, const std::string& index_name) {
+base::Fault KeySort::SetUp(int rec_size, int64_t memory, const std::string& index_name) {
   rec_size_ = rec_size;
   const int64_t avail = memory - 2 * int64_t{rec_size} - 2000;
   int64_t slots = (avail >> 16) + 1;
@@ -91,94 +85,85 @@ int KeySort::SetUp(int rec_size, int64_t memory, const std::string& index_name) 
     bytes = blocks * kBlock;
   }
   const int64_t per_page = bytes > 0 ? bytes / rec_size : 0;
-  if (per_page <= 0) return Fail(base::kErrMemory, "Insufficient memory available for sorting keys (Index_On)");
+  if (per_page <= 0)
+    return base::Failed(base::kErrMemory, "Insufficient memory available for sorting keys (Index_On)");
   slots_ = static_cast<int>(slots);
   page_blocks_ = static_cast<int32_t>(blocks);
   page_bytes_ = static_cast<int32_t>(bytes);
   per_page_ = static_cast<int32_t>(per_page);
-  pivot_ = static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(rec_size)));
-  swap_ = pivot_ ? static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(rec_size))) : nullptr;
-  bool ok = swap_ != nullptr;
+  bool ok = pivot_.Allocate(static_cast<size_t>(rec_size)) && swap_.Allocate(static_cast<size_t>(rec_size));
   for (int i = 0; ok && i < slots_; ++i) {
-    slot_[i].page = static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(page_bytes_)));
+    ok = slot_[i].page.Allocate(static_cast<size_t>(page_bytes_));
     slot_[i].holds = i;
     slot_[i].dirty = false;
-    ok = slot_[i].page != nullptr;
   }
   if (!ok) {
     Release();
-    return Fail(base::kErrMemory, "Insufficient memory to sort: " + index_name);
+    return base::Failed(base::kErrMemory, "Insufficient memory to sort: " + index_name);
   }
   count_ = fill_pos_ = fill_page_ = 0;
   directory_ = DirectoryOf(index_name);
-  return 0;
+  return {};
 }
 
-int KeySort::WritePage(Slot& slot) {
+base::Fault KeySort::WritePage(Slot& slot) {
   const uint64_t at = static_cast<uint64_t>(slot.holds) * static_cast<uint64_t>(page_bytes_);
-  if (int err = platform::WriteAt(fd_, at, slot.page, static_cast<size_t>(page_bytes_)))
-    return Fail(err, "Write error - disk full. (Index_On)");
+  if (int err = platform::WriteAt(file_.fd(), at, slot.page.get(), static_cast<size_t>(page_bytes_)))
+    return base::Failed(err, "Write error - disk full. (Index_On)");
   ++pages_written_;
   slot.dirty = false;
-  return 0;
+  return {};
 }
 
-int KeySort::ReadPage(Slot& slot, int32_t page) {
+base::Fault KeySort::ReadPage(Slot& slot, int32_t page) {
   const uint64_t at = static_cast<uint64_t>(page) * static_cast<uint64_t>(page_bytes_);
   size_t got = 0;
-  const int err = platform::ReadAt(fd_, at, slot.page, static_cast<size_t>(page_bytes_), &got);
+  const int err = platform::ReadAt(file_.fd(), at, slot.page.get(), static_cast<size_t>(page_bytes_), &got);
   if (err || got < static_cast<size_t>(page_bytes_))
-    return Fail(err ? err : base::kErrUnexpectedEof, "Read error reading sort page. (Index_On)");
+    return base::Failed(err ? err : base::kErrUnexpectedEof, "Read error reading sort page. (Index_On)");
   ++pages_read_;
   slot.holds = page;
   slot.dirty = false;
-  return 0;
+  return {};
 }
 
-uint8_t* KeySort::NextSlot() {
-  if (error_) return nullptr;
-  if (count_ >= kMaxSortRecords) {
-    Fail(base::kErrRange, "Too many records to sort. (Index_On)");
-    return nullptr;
-  }
+base::Fault KeySort::NextSlot(uint8_t** rec) {
+  if (count_ >= kMaxSortRecords) return base::Failed(base::kErrRange, "Too many records to sort. (Index_On)");
   if (fill_pos_ == 0 && fill_page_ >= slots_) {
     if (fill_page_ == slots_) {
       int fd = -1;
-      if (int err = platform::OpenScratchFile(directory_, &fd)) {
-        Fail(err, "Failure sorting keys (Index_On)");
-        return nullptr;
-      }
-      fd_ = fd;
+      if (int err = platform::OpenScratchFile(directory_, &fd)) return base::Failed(err, "Failure sorting keys (Index_On)");
+      file_ = platform::FileHandle(fd);
       temp_used_ = true;
     }
     Slot& last = slot_[slots_ - 1];
-    if (WritePage(last)) return nullptr;
+    if (base::Fault f = WritePage(last)) return f;
     last.holds = fill_page_;
   }
   Slot& slot = slot_[fill_page_ < slots_ ? fill_page_ : slots_ - 1];
-  uint8_t* r = slot.page + fill_pos_ * rec_size_;
+  *rec = slot.page.get() + fill_pos_ * rec_size_;
   ++count_;
   if (++fill_pos_ == per_page_) {
     fill_pos_ = 0;
     ++fill_page_;
   }
-  return r;
+  return {};
 }
 
-int KeySort::Add(int32_t recno, std::string_view key) {
-  uint8_t* r = NextSlot();
-  if (!r) return error_;
+base::Fault KeySort::Add(int32_t recno, std::string_view key) {
+  uint8_t* r;
+  if (base::Fault f = NextSlot(&r)) return f;
   platform::PutI32(r, recno);
   r[4] = static_cast<uint8_t>(rec_size_ - 5);
   const size_t n = key.size() < static_cast<size_t>(rec_size_ - 5) ? key.size() : static_cast<size_t>(rec_size_ - 5);
   std::memcpy(r + 5, key.data(), n);
   std::memset(r + 5 + n, 0, static_cast<size_t>(rec_size_ - 5) - n);
-  return 0;
+  return {};
 }
 
-int KeySort::AddKey(int32_t recno, std::string_view key) {
-  uint8_t* r = NextSlot();
-  if (!r) return error_;
+base::Fault KeySort::AddKey(int32_t recno, std::string_view key) {
+  uint8_t* r;
+  if (base::Fault f = NextSlot(&r)) return f;
   const auto len = static_cast<size_t>(rec_size_ - 7);
   platform::PutI32(r, recno);
   r[4] = static_cast<uint8_t>(len + 2);
@@ -187,30 +172,47 @@ int KeySort::AddKey(int32_t recno, std::string_view key) {
   std::memset(r + 5 + n, 0, len - n);
   r[5 + len] = static_cast<uint8_t>((recno >> 8) & 255);
   r[6 + len] = static_cast<uint8_t>(recno & 255);
-  return 0;
+  return {};
 }
 
-int KeySort::Load(int32_t i, int32_t j, int32_t k) {
-  if (error_) return -1;
+base::Fault KeySort::Load(int32_t i, int32_t j, int32_t k, int* slot) {
   const int32_t page = PageOf(i);
-  for (int s = 0; s < slots_; ++s)
-    if (slot_[s].holds == page) return s;
+  for (int s = 0; s < slots_; ++s) {
+    if (slot_[s].holds == page) {
+      *slot = s;
+      return {};
+    }
+  }
   const int32_t keep1 = PageOf(j);
   const int32_t keep2 = PageOf(k);
   int free = 0;
   while (slot_[free].holds == keep1 || slot_[free].holds == keep2) ++free;  // 3 slots at least
   Slot& s = slot_[free];
-  if (s.dirty && WritePage(s)) return -1;
-  if (ReadPage(s, page)) return -1;
-  return free;
+  if (s.dirty)
+    if (base::Fault f = WritePage(s)) return f;
+  if (base::Fault f = ReadPage(s, page)) return f;
+  *slot = free;
+  return {};
+}
+
+base::Fault KeySort::At(int32_t i, int32_t j, int32_t k, Cursor& c, uint8_t** rec) {
+  if (static_cast<uint32_t>(i - c.first) >= static_cast<uint32_t>(per_page_)) {
+    int s;
+    if (base::Fault f = Load(i, j, k, &s)) return f;
+    c.first = slot_[s].holds * per_page_;
+    c.base = slot_[s].page.get();
+    c.slot = s;
+  }
+  *rec = c.base + static_cast<size_t>(i - c.first) * static_cast<size_t>(rec_size_);
+  return {};
 }
 
 void KeySort::InsertionSort(int32_t l, int32_t r, int s) {
   // Members copied: a store through a record's bytes may alias them.
   const auto size = static_cast<size_t>(rec_size_);
   const size_t key = size - 5;
-  uint8_t* const hold = swap_;
-  uint8_t* const first = slot_[s].page + static_cast<size_t>(l - slot_[s].holds * per_page_) * size;
+  uint8_t* const hold = swap_.get();
+  uint8_t* const first = slot_[s].page.get() + static_cast<size_t>(l - slot_[s].holds * per_page_) * size;
   uint8_t* const end = first + static_cast<size_t>(r - l + 1) * size;
   bool moved = false;
   for (uint8_t* at = first + size; at < end; at += size) {
@@ -224,12 +226,11 @@ void KeySort::InsertionSort(int32_t l, int32_t r, int s) {
     platform::CopyBytes(hole, hold, size);
     moved = true;
   }
-  if (moved && fd_ >= 0) slot_[s].dirty = true;
+  if (moved && file_.IsOpen()) slot_[s].dirty = true;
 }
 
-int KeySort::Sort() {
-  if (error_) return error_;
-  const bool spilled = fd_ >= 0;
+base::Fault KeySort::Sort() {
+  const bool spilled = file_.IsOpen();
   for (int s = 0; s < slots_; ++s) slot_[s].dirty = spilled;  // memory alone needs no write-back
   get_ = Cursor{};
   Ticker tick(kStepsPerTick);
@@ -241,13 +242,17 @@ int KeySort::Sort() {
   // Members copied: a store through a record's bytes may alias them.
   const auto size = static_cast<size_t>(rec_size_);
   const int32_t per_page = per_page_;
-  uint8_t* const pivot = pivot_;
+  uint8_t* const pivot = pivot_.get();
+  base::Fault fault;
   // Record i through cursor c, its page loaded (keeping those of j and k)
-  // when the cursor does not hold it.
+  // when the cursor does not hold it; nullptr, with the fault, when the page
+  // cannot be loaded.
   auto at = [&](int32_t i, int32_t j, int32_t k, Cursor& c) -> uint8_t* {
     if (static_cast<uint32_t>(i - c.first) < static_cast<uint32_t>(per_page))
       return c.base + static_cast<size_t>(i - c.first) * size;
-    return At(i, j, k, c);
+    uint8_t* rec = nullptr;
+    fault = At(i, j, k, c, &rec);
+    return rec;
   };
   while (top > 0) {
     int32_t l = stack[--top].l;
@@ -258,14 +263,14 @@ int KeySort::Sort() {
       const int32_t m = (i + j) >> 1;
       if (l / per_page == r / per_page) {
         // The range in one page: the same steps through plain pointers.
-        const int s = Load(l, l, l);
-        if (s < 0) return error_;
+        int s;
+        if (base::Fault f = Load(l, l, l, &s)) return f;
         if (r - l < kShortRange) {
           InsertionSort(l, r, s);
           tick.Step();
           break;
         }
-        uint8_t* const first = slot_[s].page + static_cast<size_t>(l - slot_[s].holds * per_page) * size;
+        uint8_t* const first = slot_[s].page.get() + static_cast<size_t>(l - slot_[s].holds * per_page) * size;
         platform::CopyBytes(pivot, first + static_cast<size_t>(m - l) * size, size);
         const PivotKey p(pivot, size);
         bool swapped = false;
@@ -294,7 +299,7 @@ int KeySort::Sort() {
       } else {
         Cursor ci, cj, cm;
         const uint8_t* mp = at(m, i, j, cm);
-        if (!mp) return error_;
+        if (!mp) return fault;
         platform::CopyBytes(pivot, mp, size);
         const PivotKey p(pivot, size);
         do {
@@ -302,12 +307,12 @@ int KeySort::Sort() {
           uint8_t* ip;
           uint8_t* jp;
           for (;;) {
-            if (!(ip = at(i, j, m, ci))) return error_;
+            if (!(ip = at(i, j, m, ci))) return fault;
             if (!p.Above(ip)) break;
             ++i;
           }
           for (;;) {
-            if (!(jp = at(j, i, m, cj))) return error_;
+            if (!(jp = at(j, i, m, cj))) return fault;
             if (!p.Below(jp)) break;
             --j;
           }
@@ -330,42 +335,31 @@ int KeySort::Sort() {
       }
     } while (l < r);
   }
-  return 0;
+  return {};
 }
 
-const uint8_t* KeySort::Sorted(int32_t place) {
+base::Fault KeySort::Sorted(int32_t place, const uint8_t** at) {
   const int32_t seq = place - 1;
-  if (seq < 0) {
-    Fail(base::kErrInternal, "Sequence Number less than 0");
-    return nullptr;
-  }
-  if (seq > count_ - 1) {
-    Fail(base::kErrInternal, "Sequence Number greater than Max");
-    return nullptr;
-  }
-  if (error_) return nullptr;
-  return At(seq, count_ - 1, count_ - 1, get_);
+  if (seq < 0) return base::Failed(base::kErrInternal, "Sequence Number less than 0");
+  if (seq > count_ - 1) return base::Failed(base::kErrInternal, "Sequence Number greater than Max");
+  uint8_t* rec;
+  if (base::Fault f = At(seq, count_ - 1, count_ - 1, get_, &rec)) return f;
+  *at = rec;
+  return {};
 }
 
-int KeySort::GetSorted(int32_t place, uint8_t* out) {
-  const uint8_t* p = Sorted(place);
-  if (!p) return error_;
+base::Fault KeySort::GetSorted(int32_t place, uint8_t* out) {
+  const uint8_t* p;
+  if (base::Fault f = Sorted(place, &p)) return f;
   std::memcpy(out, p, static_cast<size_t>(rec_size_));
-  return 0;
+  return {};
 }
 
 void KeySort::Release() {
-  if (fd_ >= 0) {
-    platform::CloseFile(fd_);
-    fd_ = -1;
-  }
-  for (int s = kMaxSortSlots - 1; s >= 0; --s) {
-    platform::Release(slot_[s].page);
-    slot_[s].page = nullptr;
-  }
-  platform::Release(swap_);
-  platform::Release(pivot_);
-  swap_ = pivot_ = nullptr;
+  file_ = platform::FileHandle();
+  for (Slot& slot : slot_) slot.page.reset();
+  swap_.reset();
+  pivot_.reset();
 }
 
 }  // namespace korvelt::index

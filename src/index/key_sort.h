@@ -19,8 +19,9 @@
 // can be in the way of and which goes with its handle on every way out of
 // the build, a kill included.
 //
-// Errors are reported (base::Fail) where they happen and are sticky: once
-// one is set every step returns it at once.
+// Each step returns a fault and records nothing (Index_On records it). A
+// record refused at the limit leaves the sort as it was; after any other
+// fault what the sort holds is good only for Release.
 #ifndef KORVELT_INDEX_KEY_SORT_H_
 #define KORVELT_INDEX_KEY_SORT_H_
 
@@ -28,7 +29,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/fault.h"
 #include "index/ind_format.h"
+#include "platform/owned.h"
 
 namespace korvelt::index {
 
@@ -40,73 +43,61 @@ class KeySort {
   KeySort() = default;
   KeySort(const KeySort&) = delete;
   KeySort& operator=(const KeySort&) = delete;
-  ~KeySort() { Release(); }
 
   // Pages for records of rec_size bytes from `memory` bytes. index_name goes
-  // into the memory error's text, and the scratch file into its directory.
-  // 0 or the error number.
-  int SetUp(int rec_size, int64_t memory, const std::string& index_name);
+  // into the memory fault's text, and the scratch file into its directory.
+  base::Fault SetUp(int rec_size, int64_t memory, const std::string& index_name);
   // Adds record (recno, key); key is L + 2 characters, suffix included.
   // 212 at the 32,768th record.
-  int Add(int32_t recno, std::string_view key);
+  base::Fault Add(int32_t recno, std::string_view key);
   // The same with the key's L characters alone: the suffix is made from
   // recno here.
-  int AddKey(int32_t recno, std::string_view key);
-  int Sort();
+  base::Fault AddKey(int32_t recno, std::string_view key);
+  base::Fault Sort();
   // The record at 1-based place p in sorted order, RecSize bytes into out.
-  int GetSorted(int32_t place, uint8_t* out);
-  // The same record where it lies in its page; good until the next call on
-  // the sort. nullptr on an error (reported as GetSorted's).
-  const uint8_t* Sorted(int32_t place);
+  base::Fault GetSorted(int32_t place, uint8_t* out);
+  // The same record where it lies in its page (*at); good until the next
+  // call on the sort.
+  base::Fault Sorted(int32_t place, const uint8_t** at);
   // Closes the temporary file and frees the pages and buffers.
   void Release();
 
-  int error() const { return error_; }
   int32_t count() const { return count_; }
   int rec_size() const { return rec_size_; }
   int slots() const { return slots_; }
   int records_per_page() const { return per_page_; }
-  bool temp_file_used() const { return fd_ >= 0 || temp_used_; }
+  bool temp_file_used() const { return temp_used_; }
   int32_t pages_written() const { return pages_written_; }
   int32_t pages_read() const { return pages_read_; }
 
  private:
   struct Slot {
-    uint8_t* page = nullptr;
+    platform::OwnedArray<uint8_t> page;
     int32_t holds = 0;  // page number
     bool dirty = false;
   };
 
   // Where the last record reached through it lies: the first record number
-  // of a page held in memory and that page's slot. A cursor stays good while
-  // its index moves one way only and every load keeps its page.
+  // of a page held in memory, that page's bytes and its slot. A cursor
+  // stays good while its index moves one way only and every load keeps its
+  // page.
   struct Cursor {
     int32_t first = -(1 << 30);
     uint8_t* base = nullptr;
     int slot = 0;
   };
 
-  int Fail(int code, const std::string& text);
   int32_t PageOf(int32_t i) const { return i / per_page_; }
-  // Brings the page of record i into a slot, keeping the pages of records j
-  // and k; the slot, or -1 on an error.
-  int Load(int32_t i, int32_t j, int32_t k);
-  // Record i in memory (the pages of j and k kept); nullptr on an error.
-  uint8_t* At(int32_t i, int32_t j, int32_t k, Cursor& c) {
-    if (static_cast<uint32_t>(i - c.first) < static_cast<uint32_t>(per_page_))
-      return c.base + (i - c.first) * rec_size_;
-    const int s = Load(i, j, k);
-    if (s < 0) return nullptr;
-    c.first = slot_[s].holds * per_page_;
-    c.base = slot_[s].page;
-    c.slot = s;
-    return c.base + (i - c.first) * rec_size_;
-  }
-  int WritePage(Slot& slot);
-  int ReadPage(Slot& slot, int32_t page);
-  // Where the next record goes during key generation (a page written out
-  // first when memory is full); nullptr on an error.
-  uint8_t* NextSlot();
+  // Brings the page of record i into a slot (*slot), keeping the pages of
+  // records j and k.
+  base::Fault Load(int32_t i, int32_t j, int32_t k, int* slot);
+  // Record i in memory (*rec) through cursor c, the pages of j and k kept.
+  base::Fault At(int32_t i, int32_t j, int32_t k, Cursor& c, uint8_t** rec);
+  base::Fault WritePage(Slot& slot);
+  base::Fault ReadPage(Slot& slot, int32_t page);
+  // Where the next record goes during key generation (*rec; a page written
+  // out first when memory is full).
+  base::Fault NextSlot(uint8_t** rec);
   // Sorts places l..r of one page, held by slot s, in place.
   void InsertionSort(int32_t l, int32_t r, int s);
 
@@ -120,14 +111,13 @@ class KeySort {
   int32_t fill_pos_ = 0;
   int32_t fill_page_ = 0;
   std::string directory_;  // of the scratch file
-  int fd_ = -1;
+  platform::FileHandle file_;  // the scratch file, once pages spill
   bool temp_used_ = false;
-  uint8_t* pivot_ = nullptr;
-  uint8_t* swap_ = nullptr;
-  int error_ = 0;
+  platform::OwnedArray<uint8_t> pivot_;
+  platform::OwnedArray<uint8_t> swap_;
   int32_t pages_written_ = 0;
   int32_t pages_read_ = 0;
-  Cursor get_;  // GetSorted's
+  Cursor get_;  // Sorted's
 };
 
 }  // namespace korvelt::index

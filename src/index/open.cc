@@ -2,14 +2,16 @@
 // the index hooks.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/base.h"
 #include "base/error.h"
+#include "base/fault.h"
 #include "index/ind.h"
 #include "platform/exit.h"
 #include "platform/file.h"
-#include "platform/memory.h"
 #include "platform/new_file.h"
+#include "platform/owned.h"
 
 namespace korvelt::index {
 
@@ -26,107 +28,93 @@ void ExitIndex() {
   s.Building = nullptr;
 }
 
-void Unregister(Ind* x) { IndexUnit().Orders[x->Area - 1][x->Order - 1] = nullptr; }
+// The order x from the open file: its anchor, its cache, the ends of its
+// tree and the key maker's length.
+base::Fault ReadOrder(Ind& x, const std::string& path, uint8_t order) {
+  uint8_t raw[kAnchorSize];
+  size_t got = 0;
+  if (int err = platform::ReadAt(x.File.fd(), 0, raw, kAnchorSize, &got))
+    return base::Failed(err, "Error reading index file: " + path);
+  if (got < kAnchorSize) return base::Failed(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid node size).");
+  x.anchor = DecodeAnchor(raw);
+  std::memcpy(x.Written, raw, kAnchorSize);
+  if (x.anchor.Version != kIndexVersion) return base::Failed(base::kErrIndexVersion, "Index file version mismatch: " + path);
+  if (std::memcmp(x.anchor.Unused, kChangingMark, sizeof kChangingMark) == 0)
+    return base::Failed(base::kErrIndexCorrupt, "Index " + path + " was cut off in a change and must be built again.");
+  std::memcpy(x.UnusedAsFound, x.anchor.Unused, sizeof x.UnusedAsFound);
+  if (x.anchor.KeyLen > kMaxKeyLen)
+    return base::Failed(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid node size).");
+  x.anchor.AtBOF = 0;
+  x.anchor.AtEOF = 0;
+  x.KeyLen = x.anchor.KeyLen;
+  x.NodeSize = x.KeyLen + kNodeHeader;
+  uint64_t size = 0;
+  if (int err = platform::FileSize(x.File.fd(), &size)) return base::Failed(err, "Error reading index file: " + path);
+  x.Records = static_cast<int64_t>(size / static_cast<uint64_t>(x.NodeSize));
+  if (IndexUnit().CacheNodes) LoadCache(x);
+  x.Cur.KeyLength = x.KeyLen;
 
-// Opens path as `order` of the current workarea. False, with the order
-// closed and nothing held, on any error.
-bool OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order) {
-  IndexState& s = IndexUnit();
+  if (DbRecCount() == 0) {
+    x.HighKey.assign(x.KeyLen, '\0');
+    x.LowKey.assign(x.KeyLen, '\xFF');
+    return ReadNode(x, 1, "1329", Via::kRoot);
+  }
+  // The ends the anchor names are the ends of the tree: the walks stop at
+  // them, so a wrong one would cut every walk short.
+  const Anchor& a = x.anchor;
+  auto bad_ends = [&] {
+    return base::Failed(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid first or last record).");
+  };
+  bool found = false;
+  if (base::Fault f = EndIn(x, true, &found)) return f;
+  if (found) {
+    if (x.Cur.RecNum != a.LastRec) return bad_ends();
+    x.HighKey.assign(x.Cur.key());
+    if (base::Fault f = EndIn(x, false, &found)) return f;
+    if (x.Cur.RecNum != a.FirstRec) return bad_ends();
+    x.LowKey.assign(x.Cur.key());
+    // A record that cannot be read is the engine's to report; the order
+    // opens all the same.
+    if (order == 1) [[maybe_unused]] const base::Fault moved = DbGoPhysical(x.Cur.RecNum);
+  } else {
+    // No live key at all (the record count check reports the rest).
+    if (a.FirstRec != 0 || a.LastRec != 0) return bad_ends();
+    x.HighKey.assign(x.KeyLen, '\0');
+    x.LowKey.assign(x.KeyLen, '\xFF');
+  }
+  const std::string key = x.KeyMaker();
+  if (base::Fault f = CheckKeyLength(x.KeyLen, key, true)) return f;
+  x.Keystorage = key;
+  return {};
+}
+
+// Opens path as `order` of the current workarea, which is closed. On a
+// fault the order stays closed and nothing is held.
+base::Fault OpenIndexFile(base::KeyMaker maker, const std::string& path, uint8_t order) {
   int fd = -1;
-  if (int err = platform::OpenFile(path, platform::OpenMode::kRead, &fd)) {
-    base::Fail(static_cast<int16_t>(err), "Unable to open index: " + path);
-    return false;
-  }
-  RemoveBuildLeftovers(path);
-  Ind* x = platform::TryNew<Ind>();
-  if (!x) {
-    platform::CloseFile(fd);
-    base::Fail(base::kErrMemory, "Insufficient memory to open index: " + path);
-    return false;
-  }
-  x->FileName = path;
-  x->Area = Shared().CurrentArea;
-  x->Order = order;
-  x->KeyMaker = maker;
+  if (int err = platform::OpenFile(path, platform::OpenMode::kRead, &fd))
+    return base::Failed(err, "Unable to open index: " + path);
+  platform::FileHandle file(fd);
+  platform::RemoveLeftovers(platform::ResolveLinks(path));
+  platform::OwnedArray<Ind>& slot = IndexUnit().Orders[Shared().CurrentArea - 1][order - 1];
+  if (!slot.Allocate(1)) return base::Failed(base::kErrMemory, "Insufficient memory to open index: " + path);
+  Ind& x = slot[0];
+  x.FileName = path;
+  x.Area = Shared().CurrentArea;
+  x.Order = order;
+  x.KeyMaker = maker;
   // Updates need the file open for writing; a read-only file is still read.
   int rw = -1;
   if (int err = platform::OpenFile(path, platform::OpenMode::kReadWrite, &rw); err == 0) {
-    platform::CloseFile(fd);
-    fd = rw;
+    file = platform::FileHandle(rw);
   } else {
-    x->Writable = false;
-    x->WriteError = static_cast<int16_t>(err);
+    x.Writable = false;
+    x.WriteError = static_cast<int16_t>(err);
   }
-  x->Fd = fd;
-  auto fail = [&](int16_t code, const std::string& text) {
-    DestroyInd(x);
-    base::Fail(code, text);
-    return false;
-  };
-
-  uint8_t raw[kAnchorSize];
-  size_t got = 0;
-  if (int err = platform::ReadAt(fd, 0, raw, kAnchorSize, &got)) return fail(static_cast<int16_t>(err), "Error reading index file: " + path);
-  if (got < kAnchorSize) return fail(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid node size).");
-  x->anchor = DecodeAnchor(raw);
-  std::memcpy(x->Written, raw, kAnchorSize);
-  if (x->anchor.Version != kIndexVersion) return fail(base::kErrIndexVersion, "Index file version mismatch: " + path);
-  if (std::memcmp(x->anchor.Unused, kChangingMark, sizeof kChangingMark) == 0)
-    return fail(base::kErrIndexCorrupt, "Index " + path + " was cut off in a change and must be built again.");
-  std::memcpy(x->UnusedAsFound, x->anchor.Unused, sizeof x->UnusedAsFound);
-  if (x->anchor.KeyLen > kMaxKeyLen) return fail(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid node size).");
-  x->anchor.AtBOF = 0;
-  x->anchor.AtEOF = 0;
-  x->KeyLen = x->anchor.KeyLen;
-  x->NodeSize = x->KeyLen + kNodeHeader;
-  uint64_t size = 0;
-  if (int err = platform::FileSize(fd, &size)) return fail(static_cast<int16_t>(err), "Error reading index file: " + path);
-  x->Records = static_cast<int64_t>(size / static_cast<uint64_t>(x->NodeSize));
-  if (s.CacheNodes) LoadCache(*x);
-  x->Cur.KeyLength = x->KeyLen;
-  s.Orders[x->Area - 1][order - 1] = x;
-
-  const uint8_t saved_order = s.CurrentOrder;
-  s.CurrentOrder = order;
-  auto abandon = [&]() {
-    s.CurrentOrder = saved_order;
-    Unregister(x);
-    DestroyInd(x);
-    return false;
-  };
-  if (DbRecCount() == 0) {
-    x->HighKey.assign(x->KeyLen, '\0');
-    x->LowKey.assign(x->KeyLen, '\xFF');
-    if (!ReadNode(*x, 1, "1329", Via::kRoot)) return abandon();
-  } else {
-    // The ends the anchor names are the ends of the tree: the walks stop at
-    // them, so a wrong one would cut every walk short.
-    const Anchor& a = x->anchor;
-    auto bad_ends = [&] {
-      base::Fail(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid first or last record).");
-      return abandon();
-    };
-    bool found = false;
-    if (!EndIn(*x, true, &found)) return abandon();
-    if (found) {
-      if (x->Cur.RecNum != a.LastRec) return bad_ends();
-      x->HighKey.assign(x->Cur.key());
-      if (!EndIn(*x, false, &found)) return abandon();
-      if (x->Cur.RecNum != a.FirstRec) return bad_ends();
-      x->LowKey.assign(x->Cur.key());
-      if (order == 1) DbGoPhysical(x->Cur.RecNum);
-    } else {
-      // No live key at all (the record count check reports the rest).
-      if (a.FirstRec != 0 || a.LastRec != 0) return bad_ends();
-      x->HighKey.assign(x->KeyLen, '\0');
-      x->LowKey.assign(x->KeyLen, '\xFF');
-    }
-    const std::string key = maker();
-    if (!CheckKeyLength(*x, key, true)) return abandon();
-    x->Keystorage = key;
-  }
-  s.CurrentOrder = saved_order;
-  return true;
+  x.File = std::move(file);
+  const base::Fault fault = ReadOrder(x, path, order);
+  if (fault) slot.reset();
+  return fault;
 }
 
 void FillIndexHooks(base::IndexHookTable& t) {
@@ -154,14 +142,10 @@ void FillIndexHooks(base::IndexHookTable& t) {
 IndexState index_state;
 
 void StartIndex() {
-  IndexState& s = IndexUnit();
-  for (auto& area : s.Orders)
-    for (Ind*& x : area) {
-      DestroyInd(x);
-      x = nullptr;
-    }
   ExitIndex();
-  s = IndexState{};
+  // Every order of an earlier run goes with the old state, its file closed
+  // without writing.
+  IndexUnit() = IndexState{};
   platform::AddExitProc(ExitIndex);
   FillIndexHooks(Shared().IndexHooks);
   Shared().IndexPresent = true;
@@ -169,69 +153,50 @@ void StartIndex() {
 
 void SetIndex(base::KeyMaker maker, std::string_view file_name, uint8_t order) {
   IndexState& s = IndexUnit();
-  if (order < 1 || order > kOrders) {
-    base::Fail(base::kErrParameter, "Index Order parameter out of range");
-    return;
-  }
-  if (base::TrimRight(file_name).empty()) {
-    CloseIndex(Shared().CurrentArea, order);
-    return;
-  }
-  if (!maker) {
-    base::Fail(base::kErrParameter, "Attempted to open an index with NIL KeyMaker");
-    return;
-  }
+  if (order < 1 || order > kOrders)
+    return base::Report(base::Failed(base::kErrParameter, "Index Order parameter out of range"));
+  if (base::TrimRight(file_name).empty()) return CloseIndex(Shared().CurrentArea, order);
+  if (!maker) return base::Report(base::Failed(base::kErrParameter, "Attempted to open an index with NIL KeyMaker"));
   const std::string dbf = DbName();
   if (dbf.empty()) {
-    base::Fail(base::kErrNoDatabase, "Attempt to open " + std::string(file_name) + " index file with no DBF file open.");
-    return;
+    return base::Report(base::Failed(
+        base::kErrNoDatabase, "Attempt to open " + std::string(file_name) + " index file with no DBF file open."));
   }
   const std::string path = IndexPathFor(file_name);
-  if (path.size() > kFileNameMax) {
-    base::Fail(base::kErrParameter, "Index filename longer than 79 characters: " + path);
-    return;
-  }
+  if (path.size() > kFileNameMax)
+    return base::Report(base::Failed(base::kErrParameter, "Index filename longer than 79 characters: " + path));
   s.CurrentOrder = order;
+  // What the order held is closed first, as CloseIndex closes it.
   CloseIndex(Shared().CurrentArea, order);
-  const bool opened = OpenIndexFile(maker, path, order);
+  base::Fault fault = OpenIndexFile(maker, path, order);
   s.CurrentOrder = 1;
-  if (!opened) return;
-  Ind* x = OrderOf(order);
-  if (DbRecCount() != x->anchor.IndexedRecs) {
-    base::Fail(base::kErrIndexCorrupt,
-               "Index File Corrupted\r\nRecord count mismatch between " + x->FileName + " and " + dbf);
+  if (!fault) {
+    const Ind& x = *OrderOf(order);
+    if (DbRecCount() != x.anchor.IndexedRecs) {
+      fault = base::Failed(base::kErrIndexCorrupt,
+                           "Index File Corrupted\r\nRecord count mismatch between " + x.FileName + " and " + dbf);
+    }
+    base::KeepFirst(fault, SaveKeysIn());
   }
-  SaveKeys();
+  base::Report(fault);
 }
 
 void CloseIndex(uint8_t workarea, uint8_t order) {
   if (workarea < 1 || workarea > kWorkAreas || order < 1 || order > kOrders) return;
-  Ind*& slot = IndexUnit().Orders[workarea - 1][order - 1];
-  Ind* x = slot;
-  if (!x) return;
-  slot = nullptr;
-  int16_t code = 0;
-  std::string text;
-  // A change not yet committed goes to disk, and its mark goes (EndChange
-  // reports its own error).
-  if (x->Writable && EndChange(*x)) {
-    uint8_t raw[kAnchorSize];
-    EncodeAnchor(x->anchor, raw);
-    if (std::memcmp(raw, x->Written, kAnchorSize) != 0) {
-      if (int err = platform::WriteAt(x->Fd, 0, raw, kAnchorSize)) {
-        code = static_cast<int16_t>(err);
-        text = "Error writing index file: " + x->FileName;
-      }
-    }
+  // Out of the state first: the order is closed whatever happens below.
+  const platform::OwnedArray<Ind> held = std::move(IndexUnit().Orders[workarea - 1][order - 1]);
+  if (!held) return;
+  Ind& x = held[0];
+  base::Fault fault;
+  // A change not yet committed goes to disk and its mark goes; then the
+  // anchor, when it changed.
+  if (x.Writable) {
+    fault = EndChange(x);
+    if (!fault) fault = WriteAnchor(x);
   }
-  const int fd = x->Fd;
-  x->Fd = -1;
-  if (int err = platform::CloseFile(fd); err && !code) {
-    code = static_cast<int16_t>(err);
-    text = "Error closing index file: " + x->FileName;
-  }
-  DestroyInd(x);
-  if (code) base::Fail(code, text);
+  if (int err = x.File.Close())
+    base::KeepFirst(fault, base::Failed(err, "Error closing index file: " + x.FileName));
+  base::Report(fault);
 }
 
 void CloseIndexes() {
@@ -253,11 +218,10 @@ bool IndexActive() { return OrderOf(1) != nullptr; }
 bool ChangeInterrupted(std::string_view file_name) {
   int fd = -1;
   if (platform::OpenFile(IndexPathFor(file_name), platform::OpenMode::kRead, &fd) != 0) return false;
+  const platform::FileHandle file(fd);
   uint8_t raw[kAnchorSize];
   size_t got = 0;
-  const bool read = platform::ReadAt(fd, 0, raw, kAnchorSize, &got) == 0 && got == kAnchorSize;
-  platform::CloseFile(fd);
-  if (!read) return false;
+  if (platform::ReadAt(file.fd(), 0, raw, kAnchorSize, &got) != 0 || got != kAnchorSize) return false;
   const Anchor a = DecodeAnchor(raw);
   return a.Version == kIndexVersion && std::memcmp(a.Unused, kChangingMark, sizeof kChangingMark) == 0;
 }

@@ -7,12 +7,13 @@
 // error 222 instead of a loop.
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "base/base.h"
-#include "platform/bytes.h"
 #include "base/error.h"
+#include "base/fault.h"
 #include "index/ind.h"
-#include "platform/memory.h"
+#include "platform/bytes.h"
 
 namespace korvelt::index {
 
@@ -27,7 +28,12 @@ std::string_view Compared(const Node& n, size_t key_size) {
   return IndexUnit().ExactKeys ? k : k.substr(0, key_size);
 }
 
-void NotOpen(const char* text) { base::Fail(base::kErrIndexNotOpen, text); }
+// An operation on CurrentOrder while it is closed: 221, and 0 for its
+// result.
+int32_t NotOpen(const char* text) {
+  base::Report(base::Failed(base::kErrIndexNotOpen, text));
+  return 0;
+}
 
 // One step of the walk through the order's cache alone, from node `from`
 // (its bytes at raw) to the next (prior) node, deleted ones included: the
@@ -83,12 +89,12 @@ int CachedStep(Ind& x) {
 // The live nodes in key order, from the cache; false (nothing made) when a
 // node is not cached or fails a check, or there is no memory for it.
 bool MakeSequence(Ind& x) {
-  const int64_t size = x.Cached;
-  auto* sequence = static_cast<int32_t*>(platform::TryAllocate(sizeof(int32_t) * static_cast<size_t>(size)));
-  auto* place = static_cast<int32_t*>(platform::TryAllocate(sizeof(int32_t) * static_cast<size_t>(size)));
+  const auto size = static_cast<size_t>(x.Cached);
+  platform::OwnedArray<int32_t> sequence;
+  platform::OwnedArray<int32_t> place;
   const bool made = [&] {
-    if (!sequence || !place) return false;
-    for (int64_t i = 0; i < size; ++i) place[i] = -1;
+    if (!sequence.Allocate(size) || !place.Allocate(size)) return false;
+    for (size_t i = 0; i < size; ++i) place[i] = -1;
     int32_t n = 1;
     const uint8_t* raw = CheckedCachedNode(x, 1, Via::kRoot, 0);
     for (int64_t steps = 0; raw && platform::GetI32(raw + 12) != 0; ++steps) {  // to the leftmost node
@@ -112,26 +118,19 @@ bool MakeSequence(Ind& x) {
     x.SequenceCount = count;
     return true;
   }();
-  if (!made) {
-    platform::Release(sequence);
-    platform::Release(place);
-    return false;
-  }
-  x.Sequence = sequence;
-  x.Place = place;
-  x.PlaceSize = size;
+  if (!made) return false;
+  x.Sequence = std::move(sequence);
+  x.Place = std::move(place);
   return true;
 }
 
 }  // namespace
 
 void DropSequence(Ind& x) {
-  platform::Release(x.Sequence);
-  platform::Release(x.Place);
-  x.Sequence = x.Place = nullptr;
+  x.Sequence.reset();
+  x.Place.reset();
   x.SequenceCount = 0;
   x.SequenceAt = -1;
-  x.PlaceSize = 0;
   x.SlowSteps = 0;
 }
 
@@ -140,7 +139,7 @@ bool SequenceStep(Ind& x, bool forward, int32_t* result) {
   const int32_t n = x.Cur.NodeNum;
   int32_t at = x.SequenceAt;
   if (at < 0 || at >= x.SequenceCount || x.Sequence[at] != n) {
-    if (n < 1 || n >= x.PlaceSize || x.Place[n] < 0) return false;
+    if (n < 1 || static_cast<size_t>(n) >= x.Place.size() || x.Place[n] < 0) return false;
     at = x.Place[n];
   }
   at += forward ? 1 : -1;
@@ -149,7 +148,7 @@ bool SequenceStep(Ind& x, bool forward, int32_t* result) {
     (forward ? x.anchor.AtEOF : x.anchor.AtBOF) = 1;
     return true;
   }
-  DecodeNode(x.Cache + int64_t{x.Sequence[at]} * x.NodeSize, x.KeyLen, &x.Cur);
+  DecodeNode(x.Cache.get() + int64_t{x.Sequence[at]} * x.NodeSize, x.KeyLen, &x.Cur);
   x.SequenceAt = at;
   *result = x.Cur.RecNum;
   return true;
@@ -161,243 +160,194 @@ void CountSlowStep(Ind& x) {
   if (++x.SlowSteps >= enough && !MakeSequence(x)) x.SlowSteps = 0;
 }
 
-bool Successor(Ind& x, bool* found) {
+base::Fault Successor(Ind& x, bool* found) {
   *found = false;
-  if (x.Cur.NodeNum < 1) return true;  // the virtual end node has nothing after it
+  if (x.Cur.NodeNum < 1) return {};  // the virtual end node has nothing after it
   if (const int stepped = CachedStep<true>(x); stepped >= 0) {
     *found = stepped == 1;
-    return true;
+    return {};
   }
   int64_t steps = 0;
   if (x.Cur.Right != 0) {
-    if (!ReadNode(x, x.Cur.Right, "525", Via::kChild, x.Cur.NodeNum)) return false;
+    if (base::Fault f = ReadNode(x, x.Cur.Right, "525", Via::kChild, x.Cur.NodeNum)) return f;
     while (x.Cur.Left != 0) {
-      if (++steps > WalkLimit(x)) {
-        LinkCycle(x, "529");
-        return false;
-      }
-      if (!ReadNode(x, x.Cur.Left, "529", Via::kChild, x.Cur.NodeNum)) return false;
+      if (++steps > WalkLimit(x)) return LinkCycle(x, "529");
+      if (base::Fault f = ReadNode(x, x.Cur.Left, "529", Via::kChild, x.Cur.NodeNum)) return f;
     }
     *found = true;
-    return true;
+    return {};
   }
   while (x.Cur.Parent != 0) {
-    if (++steps > WalkLimit(x)) {
-      LinkCycle(x, "555");
-      return false;
-    }
+    if (++steps > WalkLimit(x)) return LinkCycle(x, "555");
     const int32_t child = x.Cur.NodeNum;
-    if (!ReadNode(x, x.Cur.Parent, "555", Via::kParent, child)) return false;
+    if (base::Fault f = ReadNode(x, x.Cur.Parent, "555", Via::kParent, child)) return f;
     if (x.Cur.Left == child) {
       *found = true;
-      return true;
+      return {};
     }
   }
-  return true;
+  return {};
 }
 
-bool Predecessor(Ind& x, bool* found) {
+base::Fault Predecessor(Ind& x, bool* found) {
   *found = false;
   int64_t steps = 0;
   if (x.Cur.NodeNum == -1) {
     // One step back from the end is the last key.
-    if (x.Cur.Parent < 1) return true;
-    if (!ReadNode(x, x.Cur.Parent, "655")) return false;
+    if (x.Cur.Parent < 1) return {};
+    if (base::Fault f = ReadNode(x, x.Cur.Parent, "655")) return f;
     *found = true;
-    return true;
+    return {};
   }
-  if (x.Cur.NodeNum < 1) return true;
+  if (x.Cur.NodeNum < 1) return {};
   if (const int stepped = CachedStep<false>(x); stepped >= 0) {
     *found = stepped == 1;
-    return true;
+    return {};
   }
   if (x.Cur.Left != 0) {
-    if (!ReadNode(x, x.Cur.Left, "627", Via::kChild, x.Cur.NodeNum)) return false;
+    if (base::Fault f = ReadNode(x, x.Cur.Left, "627", Via::kChild, x.Cur.NodeNum)) return f;
     while (x.Cur.Right != 0) {
-      if (++steps > WalkLimit(x)) {
-        LinkCycle(x, "631");
-        return false;
-      }
-      if (!ReadNode(x, x.Cur.Right, "631", Via::kChild, x.Cur.NodeNum)) return false;
+      if (++steps > WalkLimit(x)) return LinkCycle(x, "631");
+      if (base::Fault f = ReadNode(x, x.Cur.Right, "631", Via::kChild, x.Cur.NodeNum)) return f;
     }
     *found = true;
-    return true;
+    return {};
   }
   while (x.Cur.Parent != 0) {
-    if (++steps > WalkLimit(x)) {
-      LinkCycle(x, "668");
-      return false;
-    }
+    if (++steps > WalkLimit(x)) return LinkCycle(x, "668");
     const int32_t child = x.Cur.NodeNum;
-    if (!ReadNode(x, x.Cur.Parent, "668", Via::kParent, child)) return false;
+    if (base::Fault f = ReadNode(x, x.Cur.Parent, "668", Via::kParent, child)) return f;
     if (x.Cur.Right == child) {
       *found = true;
-      return true;
+      return {};
     }
   }
-  return true;
+  return {};
 }
 
 namespace {
 
 // Puts the cursor back on node `start` (read again: a walk that found
 // nothing is rare, a copy of the node at every step is not).
-bool BackTo(Ind& x, int32_t start, const char* tag) {
-  return x.Cur.NodeNum == start || ReadNode(x, start, tag);
+base::Fault BackTo(Ind& x, int32_t start, const char* tag) {
+  if (x.Cur.NodeNum == start) return {};
+  return ReadNode(x, start, tag);
 }
 
 }  // namespace
 
-bool NextLive(Ind& x, bool* found) {
+base::Fault NextLive(Ind& x, bool* found) {
   const int32_t start = x.Cur.NodeNum;
   for (int64_t steps = 0;; ++steps) {
-    if (steps > WalkLimit(x)) {
-      LinkCycle(x, "581");
-      return false;
-    }
-    if (!Successor(x, found)) return false;
+    if (steps > WalkLimit(x)) return LinkCycle(x, "581");
+    if (base::Fault f = Successor(x, found)) return f;
     if (!*found) return BackTo(x, start, "581");
-    if (x.Cur.live()) return true;
+    if (x.Cur.live()) return {};
   }
 }
 
-bool PriorLive(Ind& x, bool* found) {
+base::Fault PriorLive(Ind& x, bool* found) {
   const int32_t start = x.Cur.NodeNum;
   for (int64_t steps = 0;; ++steps) {
-    if (steps > WalkLimit(x)) {
-      LinkCycle(x, "694");
-      return false;
-    }
-    if (!Predecessor(x, found)) return false;
+    if (steps > WalkLimit(x)) return LinkCycle(x, "694");
+    if (base::Fault f = Predecessor(x, found)) return f;
     if (!*found) return BackTo(x, start, "694");
-    if (x.Cur.live()) return true;
+    if (x.Cur.live()) return {};
   }
 }
 
-bool FirstLive(Ind& x, bool* found) {
+base::Fault FirstLive(Ind& x, bool* found) {
   *found = false;
   const Node start = x.Cur;
-  if (!ReadNode(x, 1, "788", Via::kRoot)) return false;
+  if (base::Fault f = ReadNode(x, 1, "788", Via::kRoot)) return f;
   for (int64_t steps = 0; x.Cur.Left != 0; ++steps) {
-    if (steps > WalkLimit(x)) {
-      LinkCycle(x, "824");
-      return false;
-    }
-    if (!ReadNode(x, x.Cur.Left, "824", Via::kChild, x.Cur.NodeNum)) return false;
+    if (steps > WalkLimit(x)) return LinkCycle(x, "824");
+    if (base::Fault f = ReadNode(x, x.Cur.Left, "824", Via::kChild, x.Cur.NodeNum)) return f;
   }
   if (x.Cur.live()) {
     *found = true;
-    return true;
+    return {};
   }
-  if (!NextLive(x, found)) return false;
+  if (base::Fault f = NextLive(x, found)) return f;
   if (!*found) x.Cur = start;
-  return true;
+  return {};
 }
 
-bool LastLive(Ind& x, bool* found) {
+base::Fault LastLive(Ind& x, bool* found) {
   *found = false;
   const Node start = x.Cur;
-  if (!ReadNode(x, 1, "788", Via::kRoot)) return false;
+  if (base::Fault f = ReadNode(x, 1, "788", Via::kRoot)) return f;
   for (int64_t steps = 0; x.Cur.Right != 0; ++steps) {
-    if (steps > WalkLimit(x)) {
-      LinkCycle(x, "803");
-      return false;
-    }
-    if (!ReadNode(x, x.Cur.Right, "803", Via::kChild, x.Cur.NodeNum)) return false;
+    if (steps > WalkLimit(x)) return LinkCycle(x, "803");
+    if (base::Fault f = ReadNode(x, x.Cur.Right, "803", Via::kChild, x.Cur.NodeNum)) return f;
   }
   if (x.Cur.live()) {
     *found = true;
-    return true;
+    return {};
   }
-  if (!PriorLive(x, found)) return false;
+  if (base::Fault f = PriorLive(x, found)) return f;
   if (!*found) x.Cur = start;
-  return true;
+  return {};
 }
 
-bool NextIn(Ind& x, int32_t* result) {
+base::Fault NextIn(Ind& x, int32_t* result) {
   *result = x.Cur.RecNum;
-  if (DbRecCount() == 0) return true;
+  if (DbRecCount() == 0) return {};
   x.anchor.AtBOF = 0;
   x.anchor.AtEOF = x.Cur.RecNum == x.anchor.LastRec;
-  if (x.anchor.AtEOF || SequenceStep(x, true, result)) return true;
+  if (x.anchor.AtEOF || SequenceStep(x, true, result)) return {};
   CountSlowStep(x);
   bool found = false;
-  if (!NextLive(x, &found)) {
-    // A damaged file: the walk can go no further, so the order is at its
-    // end (a caller looping until EOF stops even with HaltOnError off).
+  if (base::Fault f = NextLive(x, &found)) {
+    // A damaged file: the walk can go no further, so the order is at its end.
     x.anchor.AtEOF = 1;
-    return false;
+    return f;
   }
   if (!found) {
     // Nothing live after it: this is the end, whatever the anchor says.
     x.anchor.AtEOF = 1;
-    return true;
+    return {};
   }
   *result = x.Cur.RecNum;
-  return true;
+  return {};
 }
 
-bool PriorIn(Ind& x, int32_t* result) {
+base::Fault PriorIn(Ind& x, int32_t* result) {
   *result = x.Cur.RecNum;
-  if (DbRecCount() == 0) return true;
+  if (DbRecCount() == 0) return {};
   x.anchor.AtEOF = 0;
   x.anchor.AtBOF = x.Cur.RecNum == x.anchor.FirstRec;
-  if (x.anchor.AtBOF || SequenceStep(x, false, result)) return true;
+  if (x.anchor.AtBOF || SequenceStep(x, false, result)) return {};
   CountSlowStep(x);
   bool found = false;
-  if (!PriorLive(x, &found)) {
+  if (base::Fault f = PriorLive(x, &found)) {
     x.anchor.AtBOF = 1;
-    return false;
+    return f;
   }
   if (!found) {
     x.anchor.AtBOF = 1;
-    return true;
+    return {};
   }
   *result = x.Cur.RecNum;
-  return true;
+  return {};
 }
 
-bool EndIn(Ind& x, bool last, bool* found) {
+base::Fault EndIn(Ind& x, bool last, bool* found) {
   IndexState& s = IndexUnit();
   *found = false;
-  bool ok = true;
+  base::Fault fault;
   if (DbRecCount() != 0) {
     if (x.Records < 2) {
-      base::Fail(base::kErrIndexCorrupt, "Index file corrupted. (FIND)");
-      ok = false;
+      fault = base::Failed(base::kErrIndexCorrupt, "Index file corrupted. (FIND)");
     } else {
-      ok = last ? LastLive(x, found) : FirstLive(x, found);
+      fault = last ? LastLive(x, found) : FirstLive(x, found);
     }
   }
   s.SoftSeek = false;
   s.NoReposition = false;
   x.anchor.AtBOF = 0;
   x.anchor.AtEOF = 0;
-  return ok;
-}
-
-int32_t FindNextIn(Ind& x) {
-  int32_t r;
-  NextIn(x, &r);
-  return r;
-}
-
-int32_t FindPriorIn(Ind& x) {
-  int32_t r;
-  PriorIn(x, &r);
-  return r;
-}
-
-int32_t FindFirstIn(Ind& x) {
-  bool found;
-  EndIn(x, false, &found);
-  return x.Cur.RecNum;
-}
-
-int32_t FindLastIn(Ind& x) {
-  bool found;
-  EndIn(x, true, &found);
-  return x.Cur.RecNum;
+  return fault;
 }
 
 namespace {
@@ -406,60 +356,54 @@ namespace {
 // cursor to the virtual end node. With it the cursor goes back where it
 // was, or with SoftSeek stays on the first live key after the one searched
 // (`after`) when there is one.
-bool Missed(Ind& x, const Node& saved, bool after) {
+base::Fault Missed(Ind& x, const Node& saved, bool after) {
   IndexState& s = IndexUnit();
   if (s.NoReposition) {
     if (!s.SoftSeek || !after) x.Cur = saved;
-    return true;
+    return {};
   }
   const int32_t count = DbRecCount();
-  DbGoPhysical(count < INT32_MAX ? count + 1 : count);
-  if (Shared().ErrorCode != 0) return false;
+  if (base::Fault f = DbGoPhysical(count < INT32_MAX ? count + 1 : count)) return f;
   bool found;
-  if (!EndIn(x, true, &found)) return false;
+  if (base::Fault f = EndIn(x, true, &found)) return f;
   x.anchor.AtEOF = 1;
   EnterSpare(x);
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool FindIn(Ind& x, std::string_view search) {
+base::Fault FindIn(Ind& x, std::string_view search) {
   IndexState& s = IndexUnit();
   s.Found = false;
-  if (DbRecCount() == 0) return true;
-  if (x.Records < 2) {
-    base::Fail(base::kErrIndexCorrupt, "Index file corrupted. (FIND)");
-    return false;
-  }
+  if (DbRecCount() == 0) return {};
+  if (x.Records < 2) return base::Failed(base::kErrIndexCorrupt, "Index file corrupted. (FIND)");
   std::string key(search.substr(0, x.KeyLen));
   if (s.ExactKeys) key.resize(x.KeyLen, ' ');
   const Node saved = x.Cur;
 
   // The first node in key order whose compared key is not below the search
   // key (deleted nodes included) ...
-  if (!ReadNode(x, 1, "788", Via::kRoot)) return false;
+  if (base::Fault f = ReadNode(x, 1, "788", Via::kRoot)) return f;
   bool have = false;
   Node candidate;
   for (int64_t steps = 0;; ++steps) {
-    if (steps > WalkLimit(x)) {
-      LinkCycle(x, "803");
-      return false;
-    }
+    if (steps > WalkLimit(x)) return LinkCycle(x, "803");
     if (CompareKeys(Compared(x.Cur, key.size()), key) >= 0) {
       candidate = x.Cur;
       have = true;
       if (x.Cur.Left == 0) break;
-      if (!ReadNode(x, x.Cur.Left, "824", Via::kChild, x.Cur.NodeNum)) return false;
+      if (base::Fault f = ReadNode(x, x.Cur.Left, "824", Via::kChild, x.Cur.NodeNum)) return f;
     } else {
       if (x.Cur.Right == 0) break;
-      if (!ReadNode(x, x.Cur.Right, "803", Via::kChild, x.Cur.NodeNum)) return false;
+      if (base::Fault f = ReadNode(x, x.Cur.Right, "803", Via::kChild, x.Cur.NodeNum)) return f;
     }
   }
   // ... then on in key order past deleted routing nodes to the first live one.
   if (have) {
     x.Cur = candidate;
-    if (!x.Cur.live() && !NextLive(x, &have)) return false;
+    if (!x.Cur.live())
+      if (base::Fault f = NextLive(x, &have)) return f;
     if (!x.Cur.live()) have = false;
   }
   if (!have || CompareKeys(Compared(x.Cur, key.size()), key) != 0) return Missed(x, saved, have);
@@ -470,29 +414,26 @@ bool FindIn(Ind& x, std::string_view search) {
   s.Found = true;
   const int32_t match = x.Cur.NodeNum;
   int32_t r;
-  if (!PriorIn(x, &r)) return false;
-  if (x.Cur.NodeNum != match && !NextIn(x, &r)) return false;
+  if (base::Fault f = PriorIn(x, &r)) return f;
+  if (x.Cur.NodeNum != match)
+    if (base::Fault f = NextIn(x, &r)) return f;
   r = x.Cur.RecNum;
   if (x.Order == 1 && !s.NoReposition) {
     // On the first visible record among the matches, as a walk meets them.
     for (int64_t steps = 0;; ++steps) {
-      DbGoPhysical(r);
-      if (Shared().ErrorCode != 0) return false;
+      if (base::Fault f = DbGoPhysical(r)) return f;
       if (DbRecVisible()) break;
-      if (steps > WalkLimit(x)) {
-        LinkCycle(x, "862");
-        return false;
-      }
-      if (!NextIn(x, &r)) return false;
+      if (steps > WalkLimit(x)) return LinkCycle(x, "862");
+      if (base::Fault f = NextIn(x, &r)) return f;
       if (x.anchor.AtEOF || CompareKeys(Compared(x.Cur, key.size()), key) != 0) {
         s.Found = false;
-        if (!Missed(x, saved, false)) return false;
+        if (base::Fault f = Missed(x, saved, false)) return f;
         break;
       }
     }
-    SaveKeys();
+    return SaveKeysIn();
   }
-  return true;
+  return {};
 }
 
 void FIND(std::string_view key) {
@@ -503,81 +444,80 @@ void FIND(std::string_view key) {
     NotOpen("Index not open. (FIND)");
     return;
   }
-  FindIn(*x, key);
+  base::Report(FindIn(*x, key));
 }
 
 bool Found() { return IndexUnit().Found; }
 
 int32_t FindFirstRec() {
   Ind* x = OrderOf(IndexUnit().CurrentOrder);
-  if (!x) {
-    NotOpen("Index not open for FindFirstRec");
-    return 0;
-  }
-  return FindFirstIn(*x);
+  if (!x) return NotOpen("Index not open for FindFirstRec");
+  bool found;
+  base::Report(EndIn(*x, false, &found));
+  return x->Cur.RecNum;
 }
 
 int32_t FindLastRec() {
   Ind* x = OrderOf(IndexUnit().CurrentOrder);
-  if (!x) {
-    NotOpen("Index not open. (FindLastRec)");
-    return 0;
-  }
-  return FindLastIn(*x);
+  if (!x) return NotOpen("Index not open. (FindLastRec)");
+  bool found;
+  base::Report(EndIn(*x, true, &found));
+  return x->Cur.RecNum;
 }
 
 int32_t FindNextRec() {
   Ind* x = OrderOf(IndexUnit().CurrentOrder);
-  if (!x) {
-    NotOpen("Index not open. (FindNextRec)");
-    return 0;
-  }
-  return FindNextIn(*x);
+  if (!x) return NotOpen("Index not open. (FindNextRec)");
+  int32_t r;
+  base::Report(NextIn(*x, &r));
+  return r;
 }
 
 int32_t FindPriorRec() {
   Ind* x = OrderOf(IndexUnit().CurrentOrder);
-  if (!x) {
-    NotOpen("Index not open. (FindPriorRec)");
-    return 0;
-  }
-  return FindPriorIn(*x);
+  if (!x) return NotOpen("Index not open. (FindPriorRec)");
+  int32_t r;
+  base::Report(PriorIn(*x, &r));
+  return r;
 }
 
-void SyncIndex() {
-  Ind* x = OrderOf(1);
-  if (!x) return;
+namespace {
+
+// SyncIndex's steps on order 1.
+base::Fault Sync(Ind& x) {
   IndexState& s = IndexUnit();
   const int32_t recno = DbRecNo();
   if (recno > DbRecCount()) {
     bool found;
-    if (!EndIn(*x, true, &found)) return;
-    x->anchor.AtEOF = 1;
-    EnterSpare(*x);
-    return;
+    if (base::Fault f = EndIn(x, true, &found)) return f;
+    x.anchor.AtEOF = 1;
+    EnterSpare(x);
+    return {};
   }
-  const std::string key = x->KeyMaker();
-  if (!CheckKeyLength(*x, key, false)) return;
+  const std::string key = x.KeyMaker();
+  if (base::Fault f = CheckKeyLength(x.KeyLen, key, false)) return f;
   s.NoReposition = true;
-  const bool searched = FindIn(*x, key);
+  base::Fault searched = FindIn(x, key);
   s.NoReposition = false;
-  if (!searched) return;
-  if (!s.Found) {
-    base::Fail(base::kErrRange, "Key: \"" + base::TrimRight(key) + "\" not in index: " + x->FileName + ". (GO)");
-    return;
-  }
-  for (int64_t steps = 0; x->Cur.key() == key && x->Cur.RecNum != recno && !x->anchor.AtEOF; ++steps) {
-    if (steps > WalkLimit(*x)) {
-      LinkCycle(*x, "525");
-      return;
-    }
+  if (searched) return searched;
+  if (!s.Found)
+    return base::Failed(base::kErrRange, "Key: \"" + base::TrimRight(key) + "\" not in index: " + x.FileName + ". (GO)");
+  for (int64_t steps = 0; x.Cur.key() == key && x.Cur.RecNum != recno && !x.anchor.AtEOF; ++steps) {
+    if (steps > WalkLimit(x)) return LinkCycle(x, "525");
     int32_t r;
-    if (!NextIn(*x, &r)) return;
+    if (base::Fault f = NextIn(x, &r)) return f;
   }
-  if (x->Cur.key() != key || x->Cur.RecNum != recno) {
-    base::Fail(base::kErrRange,
-               "Record with key: \"" + base::TrimRight(key) + "\" not in index: " + x->FileName + ". (GO)");
+  if (x.Cur.key() != key || x.Cur.RecNum != recno) {
+    return base::Failed(base::kErrRange,
+                        "Record with key: \"" + base::TrimRight(key) + "\" not in index: " + x.FileName + ". (GO)");
   }
+  return {};
+}
+
+}  // namespace
+
+void SyncIndex() {
+  if (Ind* x = OrderOf(1)) base::Report(Sync(*x));
 }
 
 // An empty database is at both ends, as the data file's own flags say:

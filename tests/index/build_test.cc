@@ -48,13 +48,13 @@ TEST_F(SortTest, SortsByKeyThenRecordInMemoryAndSpilled) {
   for (int64_t memory : {int64_t{720000}, int64_t{20000}}) {
     SCOPED_TRACE(memory);
     KeySort sort;
-    ASSERT_EQ(sort.SetUp(5 + 7, memory, "X.IND"), 0);
-    for (int32_t r = n; r >= 1; --r) ASSERT_EQ(sort.Add(r, Suffixed(keys[r - 1], r)), 0);
+    ASSERT_EQ(sort.SetUp(5 + 7, memory, "X.IND").code, 0);
+    for (int32_t r = n; r >= 1; --r) ASSERT_EQ(sort.Add(r, Suffixed(keys[r - 1], r)).code, 0);
     EXPECT_TRUE(fs::is_empty(".")) << "the pages spill to a file without a name";
-    ASSERT_EQ(sort.Sort(), 0);
+    ASSERT_EQ(sort.Sort().code, 0);
     uint8_t rec[12];
     for (int32_t p = 1; p <= n; ++p) {
-      ASSERT_EQ(sort.GetSorted(p, rec), 0);
+      ASSERT_EQ(sort.GetSorted(p, rec).code, 0);
       ASSERT_EQ(platform::GetI32(rec), want[p - 1].second) << "place " << p;
       ASSERT_EQ(std::string(reinterpret_cast<char*>(rec + 5), 5), want[p - 1].first) << "place " << p;
     }
@@ -111,25 +111,25 @@ TEST_F(SortTest, EveryKeyLengthInMemoryAndSpilled) {
                      std::to_string(memory) + (suffixed ? ", Add" : ", AddKey"));
         const int rec_size = c.len + 7;
         KeySort sort;
-        ASSERT_EQ(sort.SetUp(rec_size, memory, "X.IND"), 0);
+        ASSERT_EQ(sort.SetUp(rec_size, memory, "X.IND").code, 0);
         for (int32_t r = c.n; r >= 1; --r) {
           const std::string& k = keys[static_cast<size_t>(r - 1)];
-          ASSERT_EQ(suffixed ? sort.Add(r, Suffixed(k, r)) : sort.AddKey(r, k), 0);
+          ASSERT_EQ((suffixed ? sort.Add(r, Suffixed(k, r)) : sort.AddKey(r, k)).code, 0);
         }
-        ASSERT_EQ(sort.Sort(), 0);
+        ASSERT_EQ(sort.Sort().code, 0);
         EXPECT_EQ(sort.temp_file_used(), memory < 100000);
         std::vector<uint8_t> copy(static_cast<size_t>(rec_size));
         for (int32_t p = 1; p <= c.n; ++p) {
           const int32_t r = want[static_cast<size_t>(p - 1)];
-          const uint8_t* rec = sort.Sorted(p);
-          ASSERT_NE(rec, nullptr) << "place " << p;
+          const uint8_t* rec = nullptr;
+          ASSERT_EQ(sort.Sorted(p, &rec).code, 0) << "place " << p;
           ASSERT_EQ(platform::GetI32(rec), r) << "place " << p;
           ASSERT_EQ(rec[4], c.len + 2) << "place " << p;
           ASSERT_EQ(std::string(reinterpret_cast<const char*>(rec + 5), static_cast<size_t>(c.len + 2)),
                     Suffixed(keys[static_cast<size_t>(r - 1)], r))
               << "place " << p;
           const Bytes at(rec, rec + rec_size);
-          ASSERT_EQ(sort.GetSorted(p, copy.data()), 0);
+          ASSERT_EQ(sort.GetSorted(p, copy.data()).code, 0);
           ASSERT_EQ(copy, at) << "place " << p;
         }
       }
@@ -137,14 +137,23 @@ TEST_F(SortTest, EveryKeyLengthInMemoryAndSpilled) {
   }
 }
 
+// The sort's steps say what went wrong and record nothing: Index_On
+// records it.
 TEST_F(SortTest, LimitAndErrors) {
   {
     KeySort sort;
-    ASSERT_EQ(sort.SetUp(8, 720000, "X.IND"), 0);  // L = 1
-    for (int32_t r = 1; r <= 32767; ++r) ASSERT_EQ(sort.Add(r, Suffixed("k", r)), 0);
-    EXPECT_EQ(sort.Add(32768, Suffixed("k", 32768)), 212);
-    EXPECT_EQ(Text(), "Too many records to sort. (Index_On)");
-    EXPECT_EQ(sort.Sort(), 212);  // sticky
+    ASSERT_EQ(sort.SetUp(8, 720000, "X.IND").code, 0);  // L = 1
+    for (int32_t r = 1; r <= 32767; ++r) ASSERT_EQ(sort.Add(r, Suffixed("k", r)).code, 0);
+    const base::Fault refused = sort.Add(32768, Suffixed("k", 32768));
+    EXPECT_EQ(refused.code, 212);
+    EXPECT_EQ(refused.text, "Too many records to sort. (Index_On)");
+    EXPECT_EQ(Code(), 0);
+    // The refused record is not in the sort, which still sorts the others.
+    EXPECT_EQ(sort.count(), 32767);
+    ASSERT_EQ(sort.Sort().code, 0);
+    const uint8_t* last = nullptr;
+    ASSERT_EQ(sort.Sorted(32767, &last).code, 0);
+    EXPECT_EQ(platform::GetI32(last), 32767);
   }
   const struct {
     const char* what;
@@ -158,33 +167,33 @@ TEST_F(SortTest, LimitAndErrors) {
       {"no memory for the last page", 720000, 12, 217, "Insufficient memory to sort: X.IND"},
   };
   for (const auto& c : setup) {
-    ClearError();
     KeySort sort;
     platform::FailAllocationsAfter(c.allocations);
-    EXPECT_EQ(sort.SetUp(8, c.memory, "X.IND"), c.code) << c.what;
+    const base::Fault fault = sort.SetUp(8, c.memory, "X.IND");
     platform::FailAllocationsAfter(-1);
-    EXPECT_EQ(Text(), c.text) << c.what;
+    EXPECT_EQ(fault.code, c.code) << c.what;
+    EXPECT_EQ(fault.text, c.text) << c.what;
   }
-  ClearError();
   KeySort sort;
-  ASSERT_EQ(sort.SetUp(8, 720000, "X.IND"), 0);
-  sort.Add(1, Suffixed("k", 1));
+  ASSERT_EQ(sort.SetUp(8, 720000, "X.IND").code, 0);
+  ASSERT_EQ(sort.Add(1, Suffixed("k", 1)).code, 0);
   uint8_t rec[8];
-  EXPECT_EQ(sort.GetSorted(0, rec), 254);
-  EXPECT_EQ(Text(), "Sequence Number less than 0");
-  KeySort other;
-  other.SetUp(8, 720000, "X.IND");
-  other.Add(1, Suffixed("k", 1));
-  EXPECT_EQ(other.GetSorted(2, rec), 254);
-  EXPECT_EQ(Text(), "Sequence Number greater than Max");
+  const base::Fault before = sort.GetSorted(0, rec);
+  EXPECT_EQ(before.code, 254);
+  EXPECT_EQ(before.text, "Sequence Number less than 0");
+  const base::Fault after = sort.GetSorted(2, rec);
+  EXPECT_EQ(after.code, 254);
+  EXPECT_EQ(after.text, "Sequence Number greater than Max");
+  EXPECT_EQ(Code(), 0);
 }
 
 TEST_F(SortTest, TemporaryFileFaults) {
   auto spill = [](KeySort& sort, const char* index_name = "X.IND") {
-    int err = sort.SetUp(8, 10000, index_name);
-    for (int32_t r = 1; r <= 2000 && !err; ++r) err = sort.Add(r, Suffixed(std::string(1, static_cast<char>(r % 7)), r));
-    if (!err) err = sort.Sort();
-    return err;
+    base::Fault fault = sort.SetUp(8, 10000, index_name);
+    for (int32_t r = 1; r <= 2000 && !fault; ++r)
+      fault = sort.Add(r, Suffixed(std::string(1, static_cast<char>(r % 7)), r));
+    if (!fault) fault = sort.Sort();
+    return fault;
   };
   {
     // Whatever has the name the sort file once had is in nobody's way, and
@@ -193,7 +202,8 @@ TEST_F(SortTest, TemporaryFileFaults) {
     std::ofstream("843~~567.$$$") << "left by a killed build";
     fs::create_symlink("victim", "843~~567.$$$.link");
     KeySort sort;
-    EXPECT_EQ(spill(sort), 0) << Text();
+    const base::Fault fault = spill(sort);
+    EXPECT_EQ(fault.code, 0) << fault.text;
     EXPECT_TRUE(sort.temp_file_used());
     EXPECT_EQ(ReadBytes("victim"), (Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
     EXPECT_EQ(ReadBytes("843~~567.$$$").size(), 22u);
@@ -214,12 +224,12 @@ TEST_F(SortTest, TemporaryFileFaults) {
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.what);
-    ClearError();
     if (f.inject) db::testing::FailNth(f.op, 1, f.code);
     KeySort sort;
-    EXPECT_EQ(spill(sort, f.index_name), f.code);
-    EXPECT_EQ(Text(), f.text);
+    const base::Fault fault = spill(sort, f.index_name);
     platform::SetFileFaultHook(nullptr);
+    EXPECT_EQ(fault.code, f.code);
+    EXPECT_EQ(fault.text, f.text);
   }
 }
 
@@ -571,7 +581,8 @@ TEST_F(BuildTest, TheOrderOpenedAfterABuildCachesTheFileItWrote) {
     ASSERT_TRUE(x->CacheOn);
     const Bytes file = ReadBytes("C.IND");
     ASSERT_EQ(static_cast<size_t>(x->Cached * x->NodeSize), file.size());
-    EXPECT_EQ(Bytes(x->Cache + x->NodeSize, x->Cache + file.size()), Bytes(file.begin() + x->NodeSize, file.end()));
+    const uint8_t* cache = x->Cache.get();
+    EXPECT_EQ(Bytes(cache + x->NodeSize, cache + file.size()), Bytes(file.begin() + x->NodeSize, file.end()));
     EXPECT_EQ(Forward().size(), static_cast<size_t>(n));
     Append({"AAAAAA"});
     EXPECT_EQ(Forward().size(), static_cast<size_t>(n) + 1);

@@ -91,15 +91,15 @@ TEST_F(DamagedTest, NodeZeroIsAnInternalError) {
   ASSERT_EQ(Code(), 0) << Text();
   Ind* x = OrderOf(1);
   const Node before = x->Cur;
-  EXPECT_FALSE(ReadNode(*x, 0, "353"));
-  EXPECT_EQ(Code(), 254);
-  EXPECT_EQ(Text(), "Invalid Node Number (0) in DBF Area 1, Order 1 (L:353)");
+  const base::Fault zero = ReadNode(*x, 0, "353");
+  EXPECT_EQ(zero.code, 254);
+  EXPECT_EQ(zero.text, "Invalid Node Number (0) in DBF Area 1, Order 1 (L:353)");
   EXPECT_EQ(x->Cur.NodeNum, before.NodeNum);
-  ClearError();
-  EXPECT_FALSE(ReadNode(*x, 4, "803"));
-  EXPECT_EQ(Code(), 222);
-  EXPECT_EQ(Text(), "Corrupted index D.IND (Invalid node number 4) (L:803)");
-  EXPECT_TRUE(ReadNode(*x, -1, "655"));  // the virtual end node, no file access
+  const base::Fault past = ReadNode(*x, 4, "803");
+  EXPECT_EQ(past.code, 222);
+  EXPECT_EQ(past.text, "Corrupted index D.IND (Invalid node number 4) (L:803)");
+  EXPECT_EQ(Code(), 0) << "a step records nothing";
+  EXPECT_EQ(ReadNode(*x, -1, "655").code, 0);  // the virtual end node, no file access
   EXPECT_EQ(x->Cur.NodeNum, -1);
 }
 

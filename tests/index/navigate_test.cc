@@ -130,9 +130,9 @@ TEST_F(LongWalkTest, WalksWithTheSequenceAgreeWithWalksByLinks) {
       if (i % 10 == 0) db::DELETE();
     }
     ASSERT_EQ(Code(), 0) << Text();
-    EXPECT_EQ(OrderOf(1)->Sequence, nullptr) << "a change drops it";
+    EXPECT_FALSE(OrderOf(1)->Sequence) << "a change drops it";
     const std::vector<int32_t> forward = Forward();  // by links, then by the sequence once it is made
-    EXPECT_NE(OrderOf(1)->Sequence, nullptr);
+    EXPECT_TRUE(OrderOf(1)->Sequence);
     EXPECT_EQ(Forward(), forward);
     const std::vector<int32_t> backward = Backward();
     base::Shared().HideDeleted = true;
@@ -152,7 +152,7 @@ TEST_F(LongWalkTest, WalksWithTheSequenceAgreeWithWalksByLinks) {
     ASSERT_EQ(Code(), 0) << Text();
     ASSERT_EQ(forward.size(), recs.size());
     EXPECT_EQ(Forward(), forward);
-    EXPECT_EQ(OrderOf(1)->Sequence, nullptr);
+    EXPECT_FALSE(OrderOf(1)->Sequence);
     EXPECT_EQ(Backward(), backward);
     EXPECT_EQ(backward, std::vector<int32_t>(forward.rbegin(), forward.rend()));
     base::Shared().HideDeleted = true;
