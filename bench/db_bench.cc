@@ -30,6 +30,9 @@
 #include "base/base.h"
 #include "db/db.h"
 #include "db/dbf_format.h"
+#include "db/internal/current_area.h"  // ReadEveryRecord measures the steps themselves
+#include "db/internal/record_file.h"
+#include "db/internal/record_plan.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 

@@ -140,8 +140,8 @@ void AppendCsvValue(char type, std::string_view stored, const TextDecoder& text,
 
 std::string WriteCsv(std::FILE* out, platform::CodePage page, bool deleted) {
   const TextDecoder text(page);
-  db::WorkArea& a = db::CurrentWorkArea();
-  const int fields = a.FieldCount;
+  const db::FileLayout layout = db::DbfLayout();
+  const int fields = static_cast<int>(layout.Fields.size());
   const bool alone = fields + (deleted ? 1 : 0) == 1;
   std::string buffer;
   buffer.reserve(kFlushBytes + 64 * 1024);
@@ -157,34 +157,37 @@ std::string WriteCsv(std::FILE* out, platform::CodePage page, bool deleted) {
   for (int i = 0; i < fields; ++i) {
     if (i > 0 || deleted) buffer.push_back(',');
     value.clear();
-    text.Append(a.Fields[i].Name, &value);
+    text.Append(layout.Fields[i].Name, &value);
     AppendCsvField(value, alone, &buffer);
   }
   buffer += "\r\n";
 
-  // Record by record in file order, straight from the file layer: none of
-  // them passes through the caller's buffer (a number read as a real, a
-  // date laid out), which the CSV has no use for.
-  for (int32_t n = 1; n <= a.RecCount; ++n) {
-    if (const base::Fault fault = db::ReadRecord(a, n)) {
-      // The records read before it are written all the same, as the ones
-      // of earlier pieces were.
-      flush();
-      std::fflush(out);
-      return fault.text + " (error " + std::to_string(fault.code) + ") at record " + std::to_string(n);
-    }
-    const uint8_t* record = db::RecordImage(a);
+  // Record by record in file order, as the file holds them: none of them
+  // passes through the caller's buffer (a number read as a real, a date
+  // laid out), which the CSV has no use for.
+  bool write_ok = true;
+  const int32_t failed = db::ScanRecords([&](int32_t, const uint8_t* record) {
     const bool marked = record[0] == db::kDeletedFlag;
-    if (marked && !deleted) continue;
+    if (marked && !deleted) return true;
     if (deleted) buffer += marked ? "T" : "F";
     for (int i = 0; i < fields; ++i) {
       if (i > 0 || deleted) buffer.push_back(',');
-      const db::FieldDef& f = a.Fields[i];
+      const db::FieldDef& f = layout.Fields[i];
       AppendCell(f.Type, std::string_view(reinterpret_cast<const char*>(record + f.Offset), f.Len), text, alone,
                  &value, &buffer);
     }
     buffer += "\r\n";
-    if (buffer.size() >= kFlushBytes && !flush()) return write_failed();
+    if (buffer.size() >= kFlushBytes) write_ok = flush();
+    return write_ok;
+  });
+  if (!write_ok) return write_failed();
+  if (failed != 0) {
+    // The records read before it are written all the same, as the ones
+    // of earlier pieces were.
+    flush();
+    std::fflush(out);
+    const base::SharedState& s = base::Shared();
+    return s.ErrorText + " (error " + std::to_string(s.ErrorCode) + ") at record " + std::to_string(failed);
   }
   if (!flush() || std::fflush(out) != 0) return write_failed();
   return "";
@@ -229,7 +232,7 @@ void Line(std::string* out, const char* item, const std::string& value) {
 }  // namespace
 
 std::string InfoText(std::string_view shown_name, std::optional<platform::CodePage> given) {
-  const db::WorkArea& a = db::CurrentWorkArea();
+  const db::FileLayout a = db::DbfLayout();
   const uint8_t* h = a.Header;
   std::string out;
   Line(&out, "File", Printable(shown_name));
@@ -262,21 +265,22 @@ std::string InfoText(std::string_view shown_name, std::optional<platform::CodePa
   Line(&out, "Last update", date);
 
   const uint32_t claimed = a.Dbase2 ? platform::GetU16(h + 1) : platform::GetU32(h + 4);
-  Line(&out, "Records", std::to_string(a.RecCount));
-  Line(&out, "Header count", std::to_string(claimed) + (claimed == static_cast<uint32_t>(a.RecCount)
+  const int32_t records = db::RecCount();
+  Line(&out, "Records", std::to_string(records));
+  Line(&out, "Header count", std::to_string(claimed) + (claimed == static_cast<uint32_t>(records)
                                                              ? ""
                                                              : " (differs: the file holds " +
-                                                                   std::to_string(a.RecCount) + ")"));
+                                                                   std::to_string(records) + ")"));
   Line(&out, "Header length", std::to_string(a.HeaderLen));
   Line(&out, "Record length", std::to_string(a.RecLen));
-  Line(&out, "Fields", std::to_string(a.FieldCount));
+  Line(&out, "Fields", std::to_string(a.Fields.size()));
   const TextDecoder text(page);
-  for (int i = 0; i < a.FieldCount; ++i) {
+  for (size_t i = 0; i < a.Fields.size(); ++i) {
     const db::FieldDef& f = a.Fields[i];
     std::string name;
     text.Append(f.Name, &name);
     char line[96];
-    std::snprintf(line, sizeof line, "%5d  %-10s  %c  %3u  %3u\n", i + 1, Printable(name).c_str(), f.StoredType,
+    std::snprintf(line, sizeof line, "%5zu  %-10s  %c  %3u  %3u\n", i + 1, Printable(name).c_str(), f.StoredType,
                   static_cast<unsigned>(f.Len), static_cast<unsigned>(f.Dec));
     out += line;
   }

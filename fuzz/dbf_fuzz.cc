@@ -40,11 +40,7 @@ void WriteFile(const char* name, const uint8_t* data, size_t size) {
 
 // The caller's buffer size the file asks for, or 0 when it does not open.
 uint16_t BufferSizeOf(const char* name) {
-  db::WorkArea probe;
-  probe.Name = probe.Path = name;
-  if (db::OpenDbf(probe)) return 0;
-  const int32_t size = db::BufferSizeFor(probe.Fields.get(), probe.FieldCount);
-  probe = db::WorkArea{};  // the file and its lock go
+  const int32_t size = db::FileBufferSize(name);
   return size > 0 && size <= 0xFFFF ? static_cast<uint16_t>(size) : 0;
 }
 
@@ -67,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Read-only: every write is refused, and the file stays as it was.
   db::USE("FUZZ", buffer.data(), buffer_size ? buffer_size : 7, db::Access::kReadOnly);
-  if (db::CurrentWorkArea().InUse) {
+  if (db::Used()) {
     db::GoBottom();
     db::REPLACE();
     db::DELETE();
@@ -83,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   db::USE("FUZZ", buffer.data(), buffer_size ? buffer_size : 7);
-  if (!db::CurrentWorkArea().InUse) {
+  if (!db::Used()) {
     db::CLOSEALL();
     return 0;
   }
-  db::WorkArea& a = db::CurrentWorkArea();
   // The count is what the file holds, whatever the header claims, so
   // writes stay within the file and the one record appended.
-  const bool small = a.RecCount <= 64;
+  const int32_t records = db::RecCount();
+  const bool small = records <= 64;
 
   s.HideDeleted = small;
   db::GoTop();
@@ -98,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   db::GoBottom();
   for (int i = 0; i < 70 && !db::Bof(); ++i) db::SKIP(-1);
   s.HideDeleted = false;
-  db::GO(a.RecCount / 2);
+  db::GO(records / 2);
   db::SKIP(-3);
   db::SKIP(5);
   for (int n = 1; n <= db::FieldCount() + 1; ++n) {

@@ -342,10 +342,7 @@ void Session::DrawCell(const Column& c, int x, int row, uint8_t attr) {
   Put(x + static_cast<int>(shown), row, std::string_view(blanks).substr(0, width - shown), attr);
 }
 
-bool Session::Deleted() const {
-  const auto* buffer = static_cast<const uint8_t*>(db::CurrentWorkArea().UserBuf);
-  return buffer != nullptr && buffer[0] != 0;
-}
+bool Session::Deleted() const { return db::Deleted(); }
 
 int Session::ScreenCol(int c) const {
   if (c <= lock_) return Col(c).start;

@@ -10,7 +10,7 @@ bool UseAnyFile(std::string_view file_name, std::vector<uint8_t>* buffer, db::Ac
   buffer->assign(static_cast<size_t>(size), 0);
   // Past 65,535 bytes no size can be given: USE says 216.
   db::USE(file_name, buffer->data(), static_cast<uint16_t>(size > 0xFFFF ? 0xFFFF : size), access);
-  return db::CurrentWorkArea().InUse;
+  return db::Used();
 }
 
 }  // namespace korvelt::browse

@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "db/dbf_format.h"
 #include "base/fault.h"
-#include "db/record_file.h"
+#include "db/internal/record_file.h"
 #include "platform/clock.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"

@@ -1,10 +1,12 @@
-#include "db/db_hooks.h"
+#include "db/internal/db_hooks.h"
 
 #include "base/error.h"
 #include "base/fault.h"
+#include "db/internal/current_area.h"
+#include "db/internal/record_convert.h"
+#include "db/internal/record_file.h"
+#include "db/internal/record_plan.h"
 #include "db/navigate.h"
-#include "db/record_buffer.h"
-#include "db/record_file.h"
 #include "db/workarea.h"
 #include "platform/error_numbers.h"
 

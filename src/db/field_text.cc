@@ -3,11 +3,12 @@
 #include <cstring>
 
 #include "base/base.h"
-#include "db/dbf_format.h"
 #include "base/fault.h"
-#include "db/index_link.h"
-#include "db/record_buffer.h"
-#include "db/record_file.h"
+#include "db/dbf_format.h"
+#include "db/internal/current_area.h"
+#include "db/internal/index_link.h"
+#include "db/internal/record_file.h"
+#include "db/internal/record_plan.h"
 #include "db/workarea.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
@@ -169,6 +170,36 @@ FieldFit ReplaceField(int n, std::string_view text) {
   }
   base::ConcludeWithHooks(fault);
   return fault ? FieldFit::kFailed : FieldFit::kStored;
+}
+
+int32_t ScanRecords(RecordVisit visit, void* context) {
+  WorkArea* area = InUse("ScanRecords");
+  if (!area) return 0;
+  WorkArea& a = *area;
+  // A look: the record read last is kept aside and put back with the
+  // position, whatever the reads in between did with RecBuf.
+  const int32_t rec_no = a.RecNo;
+  const bool eof = a.EofFlag;
+  const bool bof = a.BofFlag;
+  const int32_t last = a.Ahead.last;
+  std::memcpy(a.Saved.get(), CurrentRecord(a), a.RecLen);
+  base::Fault fault;
+  int32_t failed = 0;
+  for (int32_t n = 1; n <= a.RecCount; ++n) {
+    if ((fault = ReadRecord(a, n))) {
+      failed = n;
+      break;
+    }
+    if (!visit(context, n, RecordImage(a))) break;
+  }
+  std::memcpy(a.RecBuf.get(), a.Saved.get(), a.RecLen);
+  a.Image = a.RecBuf.get();
+  a.RecNo = rec_no;
+  a.EofFlag = eof;
+  a.BofFlag = bof;
+  a.Ahead.last = last;
+  base::Conclude(fault);
+  return failed;
 }
 
 platform::CodePage FileCodePage(CodePageOrigin* origin) {

@@ -1,7 +1,9 @@
 // One field of the current record as the file holds it, and a change of
 // that field alone: a table of any file shows and edits its fields so, and
 // no value passes through the caller's buffer (a 32-bit integer, a 6-byte
-// real, a date layout) on its way. And the code page the file's text is in.
+// real, a date layout) on its way. Every record as the file holds it, for
+// a program that exports the stored text. And the code page the file's
+// text is in.
 //
 // A field's text by type, as ReplaceField takes and stores it:
 //   C  any bytes (in the file's code page), at most the width, padded with
@@ -60,6 +62,26 @@ std::string FieldFitText(FieldFit fit);
 // (ReplaceField)"), 215, 220, 5 on a workarea opened read-only (Access,
 // workarea.h); a failed write leaves the record as the file holds it.
 FieldFit ReplaceField(int field_num, std::string_view text);
+
+// Every record of the current workarea in file order, each exactly as the
+// file holds it (RecLen bytes, the deletion flag first; DbfLayout places
+// the fields), handed to each(n, bytes) until it returns false: no
+// record passes through the caller's buffer, and no index or filter is
+// asked. The bytes are valid during the call, which must not move or
+// change the workarea. Afterwards the workarea stands as before (position,
+// flags, the record read last, the caller's buffer untouched).
+//
+// Returns the number of the record whose read failed, its error recorded
+// ("(" + Name + ")" with the read's number, 213 for a short read); 0 when
+// none failed (ErrorCode 0). Not in use: 215 "No database in use.
+// (ScanRecords)", and 0.
+using RecordVisit = bool (*)(void* context, int32_t n, const uint8_t* record);
+int32_t ScanRecords(RecordVisit visit, void* context);
+template <typename Each>
+int32_t ScanRecords(Each each) {
+  return ScanRecords([](void* c, int32_t n, const uint8_t* r) -> bool { return (*static_cast<Each*>(c))(n, r); },
+                     &each);
+}
 
 // Where FileCodePage found the code page: the NAME.cpg that named it, or
 // the header's byte 29; neither when the file states none (or one this

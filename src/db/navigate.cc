@@ -4,11 +4,13 @@
 
 #include "base/base.h"
 #include "base/error.h"
-#include "db/dbf_format.h"
 #include "base/fault.h"
-#include "db/index_link.h"
-#include "db/record_buffer.h"
-#include "db/record_file.h"
+#include "db/dbf_format.h"
+#include "db/internal/current_area.h"
+#include "db/internal/index_link.h"
+#include "db/internal/record_convert.h"
+#include "db/internal/record_file.h"
+#include "db/internal/record_plan.h"
 #include "db/workarea.h"
 
 namespace korvelt::db {

@@ -1,7 +1,7 @@
 // The caller's record buffer and field access.
 //
 // The caller hands USE a buffer of typed slots; the engine converts between
-// it and the file's record image (RecBuf) on every read and write.
+// it and the file's record on every read and write of a record.
 //
 //   slot                      size    content
 //   deletion flag             1       boolean: 1 marked deleted, 0 present
@@ -25,31 +25,10 @@
 
 namespace korvelt::db {
 
-// RecBuf -> caller's buffer (after each successful read and each write).
-// Field bytes are copied unchanged; only dates, numbers and booleans are
-// converted. A workarea without a caller's buffer is left alone.
-void RecordToBuffer(WorkArea& area);
-// The same from a copy of RecBuf's bytes held elsewhere (RecordImage): the
-// sequential reads convert straight from the read-ahead block.
-void RecordToBuffer(WorkArea& area, const uint8_t* image);
-// Caller's buffer -> RecBuf (before each write of a whole record). A length
-// byte larger than its slot allows is taken as the slot's capacity.
-void BufferToRecord(WorkArea& area);
-
-// Works out how RecordToBuffer fills a caller's buffer of UserBufSize
-// bytes (the plan in WorkArea: Shuffles, Copies, Lengths, Others). USE
-// calls it. False when there is no memory for the plan.
-[[nodiscard]] bool PlanBlockCopies(WorkArea& area);
-// Whether this CPU has the byte shuffle that ShuffleCopy pieces need (x86
-// SSSE3, asked once at run time).
-bool CpuShuffles();
-
 // Blanks the caller's buffer of the current workarea: not deleted, C slots
 // full-width blanks, D slots the empty date of the layout, L false, numbers
 // 0. The record buffer and the file are not touched.
 void ClearRecord();
-// The same for a workarea at hand (in use or not).
-void ClearBuffer(WorkArea& area);
 
 // Writes the caller's buffer as the current record and reads it back, so
 // the buffer shows the stored values. 212 when the file is empty or the
@@ -72,9 +51,10 @@ uint8_t FieldLen(int field_num);
 uint8_t FieldDec(int field_num);
 // The field's slot in the caller's buffer.
 void* FieldAddress(int field_num);
-// Field n of the current workarea, for an operation named tag: nullptr
-// after the error above (215 or 220 with " (" + tag + ")").
-const FieldDef* FieldAt(int field_num, const char* tag);
+
+// Whether the caller's buffer shows the current record marked deleted (its
+// first byte); false when the workarea is not in use (no error).
+bool Deleted();
 
 }  // namespace korvelt::db
 

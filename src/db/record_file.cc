@@ -1,4 +1,4 @@
-#include "db/record_file.h"
+#include "db/internal/record_file.h"
 
 #include <cstring>
 #include <string>
@@ -7,7 +7,6 @@
 #include "base/fault.h"
 #include "base/error.h"
 #include "db/dbf_format.h"
-#include "db/index_link.h"
 #include "platform/clock.h"
 #include "platform/error_numbers.h"
 #include "platform/file.h"
@@ -17,8 +16,6 @@
 namespace korvelt::db {
 
 namespace {
-
-using base::Shared;
 
 uint64_t RecordOffset(const WorkArea& a, int64_t n) {
   return a.HeaderLen + static_cast<uint64_t>(n - 1) * a.RecLen;
@@ -460,16 +457,6 @@ base::Fault CommitDbf(WorkArea& a) {
   a.State = kOpenClean;
   if (platform::SyncFile(a.File.fd()) != 0) return base::Failed(platform::kErrDupHandle, kFlushCloseText);
   return {};
-}
-
-void CommitDbf() {
-  WorkArea& a = CurrentWorkArea();
-  if (!a.File.IsOpen()) return;
-  Shared().ErrorCode = 0;
-  const base::Fault fault = CommitDbf(a);
-  // The indexes follow the data file to disk, never ahead of it.
-  if (!fault && IndexInUse()) IndexCommit();
-  base::ConcludeWithHooks(fault);
 }
 
 base::Fault CloseDbf(WorkArea& a) {

@@ -3,7 +3,7 @@
 // the current record in place; PACK removes every record marked deleted.
 //
 // None of these makes the header's count and date durable by itself:
-// CommitDbf (record_file.h) or the close does. On a workarea opened
+// CommitDbf (workarea.h) or the close does. On a workarea opened
 // read-only each is refused with 5 before anything changes (Access,
 // workarea.h).
 #ifndef KORVELT_DB_UPDATE_H_

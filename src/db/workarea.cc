@@ -4,13 +4,15 @@
 
 #include "base/base.h"
 #include "base/error.h"
-#include "db/db_hooks.h"
 #include "base/fault.h"
-#include "db/index_link.h"
+#include "db/internal/current_area.h"
+#include "db/internal/db_hooks.h"
+#include "db/internal/index_link.h"
+#include "db/internal/record_file.h"
+#include "db/internal/record_plan.h"
 #include "db/navigate.h"
 #include "db/output_device.h"
 #include "db/record_buffer.h"
-#include "db/record_file.h"
 #include "platform/error_numbers.h"
 #include "platform/exit.h"
 #include "platform/file.h"
@@ -157,6 +159,16 @@ int32_t FileBufferSize(std::string_view file_name, Access access) {
   return BufferSizeFor(probe.Fields.get(), probe.FieldCount);
 }
 
+void CommitDbf() {
+  WorkArea& a = CurrentWorkArea();
+  if (!a.File.IsOpen()) return;
+  Shared().ErrorCode = 0;
+  const base::Fault fault = CommitDbf(a);
+  // The indexes follow the data file to disk, never ahead of it.
+  if (!fault && IndexInUse()) IndexCommit();
+  base::ConcludeWithHooks(fault);
+}
+
 void CLOSEALL() {
   base::SharedState& s = Shared();
   s.ErrorCode = 0;
@@ -174,6 +186,8 @@ void CLOSEALL() {
   base::Report(first);
 }
 
+bool Used() { return CurrentWorkArea().InUse; }
+
 bool ReadOnly() {
   const WorkArea& a = CurrentWorkArea();
   return a.InUse && a.ReadOnly;
@@ -187,6 +201,18 @@ std::string DBF() {
 std::string LUpdate() {
   const WorkArea& a = CurrentWorkArea();
   return a.InUse ? a.LastUpdate : std::string();
+}
+
+FileLayout DbfLayout() {
+  FileLayout layout;
+  const WorkArea& a = CurrentWorkArea();
+  if (!a.InUse) return layout;
+  std::memcpy(layout.Header, a.Header, sizeof layout.Header);
+  layout.Dbase2 = a.Dbase2;
+  layout.HeaderLen = a.HeaderLen;
+  layout.RecLen = a.RecLen;
+  layout.Fields.assign(a.Fields.get(), a.Fields.get() + a.FieldCount);
+  return layout;
 }
 
 }  // namespace korvelt::db

@@ -12,8 +12,10 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/base.h"
+#include "db/internal/workarea_parts.h"  // the engine's own: not for callers
 #include "db/output_device.h"
 #include "platform/file.h"
 #include "platform/memory.h"
@@ -48,97 +50,11 @@ enum class Access : uint8_t { kReadWrite, kReadOnly };
 
 using RecordFilter = bool (*)();
 
-// Where one field lies in the file record and in the caller's buffer: the
-// conversions walk these, built once with the field list.
-struct FieldSlot {
-  uint16_t offset;  // in the record (the flag is 0)
-  uint16_t slot;    // in the caller's buffer (the flag is 0)
-  uint8_t len;
-  uint8_t dec;
-  char type;
-  // C fields: the number of whole 16-byte blocks RecordToBuffer may copy
-  // (what lands past the slot is overwritten by the C slots after it);
-  // 0 = copy exactly. Set by USE.
-  uint8_t blocks;
-  bool shuffled;  // C fields filled by ShuffleCopy pieces instead
-};
-
-// RecBuf is this much longer than RecLen, so a field can be read in whole
-// blocks.
-inline constexpr size_t kRecordSlack = 32;
-
-// How RecordToBuffer fills the caller's buffer, worked out once by USE
-// (PlanBlockCopies): the C fields that may be copied in whole 16-byte
-// blocks (what lands past a slot is overwritten by the slots after it)
-// become one flat list of block copies and one of length bytes, run without
-// a branch per field; every other field is converted by its type.
-
-// From where in the record to where in the caller's buffer, in one word:
-// one load for both.
-struct CopyEnds {
-  uint32_t word = 0;
-  CopyEnds() = default;
-  CopyEnds(size_t from, size_t to) : word(static_cast<uint32_t>(from) | static_cast<uint32_t>(to) << 16) {}
-  size_t from() const { return word & 0xFFFF; }
-  size_t to() const { return word >> 16; }
-};
-struct BlockCopy {
-  CopyEnds ends;
-};
-struct LengthByte {
-  uint16_t at;  // the C slot's length byte in the caller's buffer
-  uint8_t len;
-};
-// Where the CPU has a byte shuffle (asked at run time), a run of adjacent
-// C slots of 16 bytes or more is instead filled in 16-byte pieces, laid
-// end to end from its start and the last one ending with the run: piece
-// byte j is record byte from + pick[j], or fixed[j] (a length byte) where
-// pick[j] is 0x80. A piece without a length byte is a BlockCopy. Aligned,
-// so that the shuffle takes pick and fixed straight from memory.
-struct alignas(16) ShuffleCopy {
-  uint8_t pick[16];
-  uint8_t fixed[16];
-  CopyEnds ends;
-};
-
 // Workarea State values.
 inline constexpr uint8_t kClosed = 0;
 inline constexpr uint8_t kOpenClean = 1;
 inline constexpr uint8_t kChangedInPlace = 2;
 inline constexpr uint8_t kAppended = 3;
-
-// What one block of the out-of-sequence cache holds: records first ..
-// first + count - 1; first 0 = nothing.
-struct CachedBlock {
-  int32_t first = 0;
-  int32_t count = 0;
-};
-
-// Records read out of sequence (in an index's key order, by GO), kept in
-// blocks direct-mapped by block number, so that a walk coming back to a
-// block finds it in memory. Set up at the first such read.
-struct OutOfSequence {
-  platform::OwnedArray<uint8_t> data;       // slots x per_block records, then slack
-  platform::OwnedArray<CachedBlock> slots;  // a power of two of them
-  int32_t per_block = 0;                    // records per block (a power of two); 0 = not set up
-  int shift = 0;                            // per_block = 1 << shift
-  bool off = false;                         // no memory for it: every read goes to the file
-
-  // The slot of the block that holds record n (from 1).
-  size_t SlotOf(int32_t n) const { return (static_cast<uint32_t>(n - 1) >> shift) & (slots.size() - 1); }
-};
-
-// Consecutive records read ahead for sequential navigation, and the cache
-// of records read out of sequence. Kept in step with every write that goes
-// through the file layer.
-struct ReadAhead {
-  platform::OwnedArray<uint8_t> data;
-  int32_t capacity = 0;  // records
-  int32_t first = 0;     // number of the first record held; 0 = empty
-  int32_t count = 0;
-  int32_t last = 0;      // record read last; 0 = none
-  OutOfSequence cache;
-};
 
 // One workarea. It owns its file handle (and with it the lock on the data
 // file), RecBuf, the field list and the read-ahead: a workarea is reset by
@@ -161,9 +77,9 @@ struct WorkArea {
   uint16_t FieldCount = 0;
   platform::OwnedArray<FieldDef> Fields;
   platform::OwnedArray<FieldSlot> Slots;  // FieldCount entries, with Fields
-  platform::OwnedArray<BlockCopy> Copies;     // the conversion plan (PlanBlockCopies)
+  platform::OwnedArray<BlockCopy> Copies;     // the conversion plan (record_plan.h)
   platform::OwnedArray<LengthByte> Lengths;
-  platform::OwnedArray<uint8_t> Others;       // numbers of the fields converted by type
+  platform::OwnedArray<uint16_t> Others;      // numbers (0-based) of the fields converted by type
   platform::OwnedArray<ShuffleCopy> Shuffles;
   uint8_t State = kClosed;
   std::string LastUpdate;   // "MM/DD/YY"
@@ -205,23 +121,9 @@ struct DbState {
 };
 
 // The engine's state: one instance, alive for the whole run (as the base
-// unit's). Inline, as are the two below: a scan asks for them on every
-// record.
+// unit's). Inline: a scan asks for it on every record.
 extern DbState db_state;
 inline DbState& Db() { return db_state; }
-
-// The selected workarea. REQUIRES: CurrentArea is 1..10 (SELECT keeps it so).
-inline WorkArea& CurrentWorkArea() { return Db().WorkAreas[base::Shared().CurrentArea - 1]; }
-
-// The current workarea when it is in use; otherwise error 215 "No database
-// in use. (" + tag + ")" (halt check) and nullptr. Inline: every operation
-// asks it, and a scan once per record.
-WorkArea* NoDatabaseInUse(const char* tag);  // the error; always nullptr
-inline WorkArea* InUse(const char* tag) {
-  WorkArea& a = CurrentWorkArea();
-  return a.InUse ? &a : NoDatabaseInUse(tag);
-}
-
 
 // Engine start-up: every workarea closed (handles, locks and memory still
 // held by a previous run are released without writing), workarea 1 selected, the
@@ -249,7 +151,7 @@ uint8_t CurrentArea();
 // written (read-only: only a program that holds it for writing refuses
 // it). A FIFO, a device or anything but a regular file is refused with
 // 210. The record count is the number of records the file wholly holds
-// (see OpenDbf). A leftover of a killed PACK beside the file is removed
+// (dbf_format.h). A leftover of a killed PACK beside the file is removed
 // (not when read-only). Access: see above.
 void USE(std::string_view file_name, void* buffer, uint16_t size, Access access = Access::kReadWrite);
 
@@ -261,9 +163,23 @@ void USE(std::string_view file_name, void* buffer, uint16_t size, Access access 
 // For callers that show any file without knowing its fields beforehand.
 int32_t FileBufferSize(std::string_view file_name, Access access = Access::kReadWrite);
 
+// Whether the current workarea holds an open database (no error).
+bool Used();
 // Whether the current workarea's file was opened read-only (false when it
 // is not in use; no error).
 bool ReadOnly();
+
+// Brings the current workarea's file up to date: when anything was written
+// since the last commit, today's date and the record count go into the
+// header and the end byte 0x1A after the last record (when records were
+// appended), and the file is forced to disk (fsync) whatever CommitWrites
+// says, so that a record committed survives a killed program and a power
+// cut. Then, with an index open, the changed indexes follow the file to
+// disk (IndexHooks' CommitIndexes), never ahead of it. A workarea without
+// an open file is left alone. Errors: the write's number and "(" + Name +
+// ")"; a failed sync 219, "Unable to close duplicate file handle for
+// buffer flushing".
+void CommitDbf();
 
 // Closes every workarea (header count, date and end byte written where
 // needed) and selects workarea 1.
@@ -273,6 +189,22 @@ void CLOSEALL();
 std::string DBF();
 // Last-update date of the current workarea ("MM/DD/YY"), or "".
 std::string LUpdate();
+
+// The current workarea's file as USE read it, for a program that reports
+// on any file or reads its records as stored (ScanRecords, field_text.h).
+struct FileLayout {
+  // The first 32 header bytes as read (with the date and count of this
+  // program's last commit).
+  uint8_t Header[32] = {};
+  bool Dbase2 = false;  // version byte 2: its own places for date and count
+  uint16_t HeaderLen = 0;
+  uint16_t RecLen = 0;
+  // Each with its place in the record (Offset; the flag is byte 0) and the
+  // letter its descriptor holds (StoredType).
+  std::vector<FieldDef> Fields;
+};
+// All zeros and no fields when no database is in use (no error).
+FileLayout DbfLayout();
 
 // The caller's buffer size for a field list: 1, plus per field C: Len + 1,
 // D: Len + 3, L: 1, N with decimals: 6, N without and M: 4. The whole sum:

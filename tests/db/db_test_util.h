@@ -1,6 +1,7 @@
 // Shared pieces of the database engine tests: a fixture that starts the
 // machine, the base unit and the engine in a fresh directory of its own,
-// byte-level builders of dBASE files, and file helpers.
+// byte-level builders of dBASE files, and file helpers. The engine's tests
+// look at its steps and parts too (db/internal/).
 #ifndef KORVELT_TESTS_DB_DB_TEST_UTIL_H_
 #define KORVELT_TESTS_DB_DB_TEST_UTIL_H_
 
@@ -22,6 +23,10 @@
 #include "db/db.h"
 #include "db/dbf_format.h"
 #include "db/field_codec.h"
+#include "db/internal/current_area.h"
+#include "db/internal/record_convert.h"
+#include "db/internal/record_file.h"
+#include "db/internal/record_plan.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/exit.h"

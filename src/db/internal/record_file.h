@@ -6,8 +6,8 @@
 // nothing; the public operation that called it records the outcome once
 // (base/fault.h). Faults of this layer carry the text "(" + Name + ")" unless
 // said otherwise.
-#ifndef KORVELT_DB_RECORD_FILE_H_
-#define KORVELT_DB_RECORD_FILE_H_
+#ifndef KORVELT_DB_INTERNAL_RECORD_FILE_H_
+#define KORVELT_DB_INTERNAL_RECORD_FILE_H_
 
 #include <cstdint>
 #include <string>
@@ -92,12 +92,9 @@ base::Fault WriteDeleteFlag(WorkArea& area, int64_t n);
 // byte 0x1A after the last record (when records were appended), and the
 // file is forced to disk (fsync) whatever CommitWrites says, so a record
 // committed survives a killed program and a power cut. State becomes 1.
-// A workarea without an open file is left alone.
+// A workarea without an open file is left alone. (The operation CommitDbf()
+// is this step on the current workarea, db/workarea.h.)
 base::Fault CommitDbf(WorkArea& area);
-// The operation: CommitDbf on the current workarea, its outcome recorded;
-// then, with an index open, the changed indexes follow the file to disk
-// (IndexHooks' CommitIndexes).
-void CommitDbf();
 
 // As CommitDbf for the header and end byte (without forcing to disk), then
 // closes the file (its lock goes with it) and frees RecBuf, the field list
@@ -132,4 +129,4 @@ inline constexpr size_t kOutOfSequenceBlock = 4096;
 
 }  // namespace korvelt::db
 
-#endif  // KORVELT_DB_RECORD_FILE_H_
+#endif  // KORVELT_DB_INTERNAL_RECORD_FILE_H_

@@ -1,7 +1,7 @@
 // How the engine reaches the index engine: only through IndexHooks, and
 // only after IndexActive answered true for the current workarea.
-#ifndef KORVELT_DB_INDEX_LINK_H_
-#define KORVELT_DB_INDEX_LINK_H_
+#ifndef KORVELT_DB_INTERNAL_INDEX_LINK_H_
+#define KORVELT_DB_INTERNAL_INDEX_LINK_H_
 
 #include "base/base.h"
 
@@ -29,4 +29,4 @@ inline void IndexCommit() {
 
 }  // namespace korvelt::db
 
-#endif  // KORVELT_DB_INDEX_LINK_H_
+#endif  // KORVELT_DB_INTERNAL_INDEX_LINK_H_

@@ -1,6 +1,6 @@
 // The procedures the engine offers the index engine through DbfHooks.
-#ifndef KORVELT_DB_DB_HOOKS_H_
-#define KORVELT_DB_DB_HOOKS_H_
+#ifndef KORVELT_DB_INTERNAL_DB_HOOKS_H_
+#define KORVELT_DB_INTERNAL_DB_HOOKS_H_
 
 #include <cstdint>
 
@@ -26,4 +26,4 @@ void FillDbfHooks(base::DbfHookTable& table);
 
 }  // namespace korvelt::db
 
-#endif  // KORVELT_DB_DB_HOOKS_H_
+#endif  // KORVELT_DB_INTERNAL_DB_HOOKS_H_
