@@ -95,6 +95,12 @@ void Fail(int16_t number, std::string_view text) {
   HaltCheck();
 }
 
+void FailAndHalt(int16_t number, std::string_view text) {
+  Shared().ErrorCode = number;
+  SetErrorText(text);
+  ErrorHalt();
+}
+
 void FailCode(int16_t number) {
   Shared().ErrorCode = number;
   HaltCheck();

@@ -44,6 +44,9 @@ void Fail(int16_t number, std::string_view text);
 void FailCode(int16_t number);
 // The halt check: ErrorHalt when HaltOnError is on and ErrorCode is not 0.
 void HaltCheck();
+// Records number and text and ends the program whatever HaltOnError says.
+// Returns only while the program is ending already.
+void FailAndHalt(int16_t number, std::string_view text);
 
 // Sets ErrorText, cut to 255 characters.
 void SetErrorText(std::string_view text);

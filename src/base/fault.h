@@ -44,6 +44,15 @@ inline void ConcludeSuccess() {
 // it succeeds: records fault when there is one, then the halt check.
 void Report(const Fault& fault);
 
+// The start of an operation whose outcome is what it and the hooks it calls
+// record: ErrorCode 0 (the text of an earlier error stays until a new one
+// is recorded). Before the first hook, so that ConcludeWithHooks can tell a
+// hook's error from an earlier one.
+inline void BeginOperation() { Shared().ErrorCode = 0; }
+// A step called back by another engine, which reads ErrorCode itself and
+// concludes: records the number alone, without the halt check.
+inline void NoteCode(int16_t code) { Shared().ErrorCode = code; }
+
 // Keeps the first fault of several steps.
 inline void KeepFirst(Fault& first, Fault&& next) {
   if (!first && next) first = std::move(next);

@@ -30,7 +30,7 @@ std::string DbfName() { return DBF(); }
 void NextPhysical() {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) {
-    Shared().ErrorCode = platform::kErrNoDatabase;
+    base::NoteCode(platform::kErrNoDatabase);
     return;
   }
   a.EofFlag = false;
@@ -47,14 +47,14 @@ bool RawEof() { return CurrentWorkArea().EofFlag; }
 void TopPhysical() {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) {
-    Shared().ErrorCode = platform::kErrNoDatabase;
+    base::NoteCode(platform::kErrNoDatabase);
     return;
   }
   ReadAndShow(a, 1);
 }
 
 void GoPhysical(int32_t& n) {
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) return base::Conclude(base::CodeOnly(platform::kErrNoDatabase));
   if (n > a.RecCount) {

@@ -148,7 +148,7 @@ FieldFit ReplaceField(int n, std::string_view text) {
   }
   const std::string before(reinterpret_cast<const char*>(field), f->Len);
   std::memcpy(field, bytes.data(), f->Len);
-  base::Shared().ErrorCode = 0;
+  base::BeginOperation();
   if (IndexInUse()) {
     // As REPLACE: an index that cannot take the moved key refuses before
     // the record is written. Its key makers read the caller's buffer.

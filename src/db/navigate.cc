@@ -95,14 +95,14 @@ bool RecVisible() {
 void GoTop() {
   WorkArea* a = InUse("GoTop");
   if (!a || a->RecCount == 0) return;
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   base::ConcludeWithHooks(Top(*a));
 }
 
 void GoBottom() {
   WorkArea* a = InUse("GoBottom");
   if (!a || a->RecCount == 0) return;
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   const bool with_index = IndexInUse();
   int32_t n = with_index ? Index().FindLastRec() : a->RecCount;
   if (base::Fault f = ReadRecord(*a, n)) return base::Conclude(f);
@@ -144,7 +144,7 @@ namespace {
   if (a->RecCount == 0) return;
   a->BofFlag = false;
   a->EofFlag = false;
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   const bool with_index = IndexInUse();
   int32_t cur = a->RecNo;
   int32_t moved = 0;
@@ -208,7 +208,7 @@ void SKIP(int32_t count) {
 }
 
 void GO(int32_t n) {
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   WorkArea* a = InUse("GO");
   if (!a) return;
   a->BofFlag = true;
@@ -235,7 +235,7 @@ int32_t RecCount() {
 }
 
 int32_t RecNo() {
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   WorkArea* a = InUse("RecNo");
   return a ? a->RecNo : 0;
 }

@@ -24,15 +24,6 @@ OutputDeviceState& Out() { return Db().Output; }
 // (a person's pace apart) before it is given up.
 constexpr int kPrinterTries = 10;
 
-// Ends the program with code and text whatever HaltOnError says. Returns
-// only while the program is ending already (the device is closed by the
-// exit chain of a halt).
-void EndWith(int16_t code, std::string_view text) {
-  Shared().ErrorCode = code;
-  base::SetErrorText(text);
-  base::ErrorHalt();
-}
-
 bool WaitForPrinter();
 
 // One character to the printer. False after an error (recorded).
@@ -65,7 +56,7 @@ void CopyOut() {
     uint64_t end = 0;
     int err = out.AltFile >= 0 ? platform::FileSize(out.AltFile, &end) : platform::kErrFileNotOpen;
     if (err == 0) err = platform::WriteAt(out.AltFile, end, out.Buffer.data(), out.Buffer.size());
-    if (err != 0) EndWith(static_cast<int16_t>(err), "Output error, alternate file: " + out.AltFileName);
+    if (err != 0) base::FailAndHalt(static_cast<int16_t>(err), "Output error, alternate file: " + out.AltFileName);
   }
   out.Buffer.clear();
 }
@@ -112,10 +103,10 @@ bool WaitForPrinter() {
   }
   platform::ClrEol();
   if (key == platform::kKeyEsc) {
-    EndWith(platform::kErrDeviceWrite, "Program Aborted by User due to Printer Error.");
+    base::FailAndHalt(platform::kErrDeviceWrite, "Program Aborted by User due to Printer Error.");
     return false;
   }
-  Shared().ErrorCode = 0;
+  base::NoteCode(0);  // the printer came ready: no error stands
   platform::GotoXY(x, y);
   return true;
 }

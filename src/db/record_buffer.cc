@@ -36,7 +36,7 @@ void REPLACE() {
   if (a->RecNo > a->RecCount)
     return base::Report(base::Failed(platform::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)"));
   if (base::Fault refused = RefuseWrite(*a, "REPLACE")) return base::Report(refused);
-  base::Shared().ErrorCode = 0;
+  base::BeginOperation();
   // As APPEND: an index that cannot take the moved key refuses first.
   if (IndexInUse() && !IndexCanChangeKeys(false)) return;
   BufferToRecord(*a);

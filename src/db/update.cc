@@ -23,7 +23,7 @@ using base::Shared;
 void SetDeleteFlag(bool deleted) {
   WorkArea& a = CurrentWorkArea();
   if (!a.InUse) {
-    Shared().ErrorCode = platform::kErrNoDatabase;
+    base::NoteCode(platform::kErrNoDatabase);
     return;
   }
   if (a.RecNo < 1 || a.RecNo > a.RecCount) return;
@@ -69,7 +69,7 @@ void APPEND() {
   // Written; a fault now is a failed commit (CommitWrites on), reported
   // with the record in place.
   RecordToBuffer(a);
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   if (IndexInUse()) {
     Index().AppendKeys();
     Index().SaveKeys();

@@ -82,7 +82,7 @@ void StartDb() {
     [[maybe_unused]] const int ignored = platform::CloseFile(db.Output.AltFile);
   db = DbState{};  // every workarea's file, lock and memory go without writing
   base::SharedState& s = Shared();
-  s.ErrorCode = 0;
+  base::BeginOperation();
   s.CurrentArea = 1;
   s.HideDeleted = false;
   FillDbfHooks(s.DbfHooks);
@@ -113,7 +113,7 @@ uint8_t CurrentArea() { return Shared().CurrentArea; }
 
 void USE(std::string_view file_name, void* buffer, uint16_t size, Access access) {
   const std::string requested(file_name);
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   WorkArea& a = CurrentWorkArea();
   if (a.InUse) {
     base::Report(CloseDbf(a));
@@ -150,7 +150,7 @@ void USE(std::string_view file_name, void* buffer, uint16_t size, Access access)
 }
 
 int32_t FileBufferSize(std::string_view file_name, Access access) {
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   WorkArea probe;  // closed again, without writing, as it goes
   if (base::Fault fault = OpenNamed(std::string(file_name), access, probe)) {
     base::Report(fault);
@@ -162,7 +162,7 @@ int32_t FileBufferSize(std::string_view file_name, Access access) {
 void CommitDbf() {
   WorkArea& a = CurrentWorkArea();
   if (!a.File.IsOpen()) return;
-  Shared().ErrorCode = 0;
+  base::BeginOperation();
   const base::Fault fault = CommitDbf(a);
   // The indexes follow the data file to disk, never ahead of it.
   if (!fault && IndexInUse()) IndexCommit();
@@ -171,7 +171,7 @@ void CommitDbf() {
 
 void CLOSEALL() {
   base::SharedState& s = Shared();
-  s.ErrorCode = 0;
+  base::BeginOperation();
   // Every workarea is closed even when one of them fails; the first failure
   // is then recorded (and halts) as usual.
   base::Fault first;
