@@ -254,6 +254,42 @@ base::Fault KeySort::Sort() {
     fault = At(i, j, k, c, &rec);
     return rec;
   };
+  // One partition pass of i..j around record m: afterwards the records
+  // before i sort no later than it and those after j no earlier. Records
+  // are reached through get(n, keep1, keep2, cursor) (nullptr: a page could
+  // not be loaded; the pass ends with false); moved(ci, cj) is told of
+  // each exchange.
+  auto partition = [&](int32_t& i, int32_t& j, int32_t m, auto&& get, auto&& moved) -> bool {
+    Cursor ci, cj, cm;
+    const uint8_t* mp = get(m, i, j, cm);
+    if (!mp) return false;
+    platform::CopyBytes(pivot, mp, size);
+    const PivotKey p(pivot, size);
+    do {
+      tick.Step();
+      uint8_t* ip;
+      uint8_t* jp;
+      for (;;) {
+        if (!(ip = get(i, j, m, ci))) return false;
+        if (!p.Above(ip)) break;
+        ++i;
+      }
+      for (;;) {
+        if (!(jp = get(j, i, m, cj))) return false;
+        if (!p.Below(jp)) break;
+        --j;
+      }
+      if (i <= j) {
+        if (i != j) {
+          SwapRecords(ip, jp, size);
+          moved(ci, cj);
+        }
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    return true;
+  };
   while (top > 0) {
     int32_t l = stack[--top].l;
     int32_t r = stack[top].r;
@@ -262,7 +298,7 @@ base::Fault KeySort::Sort() {
       int32_t j = r;
       const int32_t m = (i + j) >> 1;
       if (l / per_page == r / per_page) {
-        // The range in one page: the same steps through plain pointers.
+        // The range in one page: the same pass through plain pointers.
         int s;
         if (base::Fault f = Load(l, l, l, &s)) return f;
         if (r - l < kShortRange) {
@@ -271,60 +307,17 @@ base::Fault KeySort::Sort() {
           break;
         }
         uint8_t* const first = slot_[s].page.get() + static_cast<size_t>(l - slot_[s].holds * per_page) * size;
-        platform::CopyBytes(pivot, first + static_cast<size_t>(m - l) * size, size);
-        const PivotKey p(pivot, size);
+        auto in_page = [first, l, size](int32_t n, int32_t, int32_t, Cursor&) {
+          return first + static_cast<size_t>(n - l) * size;
+        };
         bool swapped = false;
-        do {
-          tick.Step();
-          uint8_t* ip = first + static_cast<size_t>(i - l) * size;
-          while (p.Above(ip)) {
-            ++i;
-            ip += size;
-          }
-          uint8_t* jp = first + static_cast<size_t>(j - l) * size;
-          while (p.Below(jp)) {
-            --j;
-            jp -= size;
-          }
-          if (i <= j) {
-            if (i != j) {
-              SwapRecords(ip, jp, size);
-              swapped = true;
-            }
-            ++i;
-            --j;
-          }
-        } while (i <= j);
+        if (!partition(i, j, m, in_page, [&swapped](Cursor&, Cursor&) { swapped = true; })) return fault;
         if (swapped && spilled) slot_[s].dirty = true;
       } else {
-        Cursor ci, cj, cm;
-        const uint8_t* mp = at(m, i, j, cm);
-        if (!mp) return fault;
-        platform::CopyBytes(pivot, mp, size);
-        const PivotKey p(pivot, size);
-        do {
-          tick.Step();
-          uint8_t* ip;
-          uint8_t* jp;
-          for (;;) {
-            if (!(ip = at(i, j, m, ci))) return fault;
-            if (!p.Above(ip)) break;
-            ++i;
-          }
-          for (;;) {
-            if (!(jp = at(j, i, m, cj))) return fault;
-            if (!p.Below(jp)) break;
-            --j;
-          }
-          if (i <= j) {
-            if (i != j) {
-              SwapRecords(ip, jp, size);
-              if (spilled) slot_[ci.slot].dirty = slot_[cj.slot].dirty = true;
-            }
-            ++i;
-            --j;
-          }
-        } while (i <= j);
+        auto mark = [&](Cursor& ci, Cursor& cj) {
+          if (spilled) slot_[ci.slot].dirty = slot_[cj.slot].dirty = true;
+        };
+        if (!partition(i, j, m, at, mark)) return fault;
       }
       if (j - l < r - i) {
         if (i < r) stack[top++] = {i, r};
