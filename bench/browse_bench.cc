@@ -89,7 +89,7 @@ std::string MakeFile(const std::string& name, int32_t count, bool shuffled = fal
   std::fwrite(header.data(), 1, header.size(), f);
   std::vector<char> block;
   block.reserve(kRecLen * 10000);
-  char rec[kRecLen + 1];
+  char rec[kRecLen + 8];  // kRecLen used; room for a record number wider than 7 digits
   char addressee[26];
   for (int32_t i = 1; i <= count; ++i) {
     if (shuffled) {

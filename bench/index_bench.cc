@@ -148,7 +148,8 @@ BENCHMARK(BM_IndexOnFloorStdSort)->Unit(benchmark::kMillisecond);
 double ChildCpuMs() {
   rusage u{};
   getrusage(RUSAGE_CHILDREN, &u);
-  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
 // LC_ALL=C sort -o out in, started without a shell; true when it exited 0.

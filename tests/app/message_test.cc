@@ -78,7 +78,7 @@ TEST_F(AppTest, CreationWritesTheHeaderOfTheTwentySixFields) {
     const std::string name = kMessageFields[i].name;
     std::copy(name.begin(), name.end(), want.begin() + d);
     want[d + 11] = 'C';
-    want[d + 16] = kMessageFields[i].width;
+    want[d + 16] = static_cast<uint8_t>(kMessageFields[i].width);
   }
   want[864] = 0x0D;
   want[865] = 0x1A;

@@ -78,8 +78,7 @@ struct FakeIndex {
 
   // Wires the hooks and the seam; every order closed.
   static void Install() {
-    FakeIndex& f = Get();
-    f = FakeIndex();
+    Get() = FakeIndex();
     base::IndexHookTable& h = base::Shared().IndexHooks;
     h.IndexActive = [] { return !Get().orders[1].name.empty(); };
     h.SyncIndex = [] {

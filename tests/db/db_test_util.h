@@ -142,9 +142,9 @@ inline Bytes Dbase2(const std::vector<FieldSpec>& fields, const std::vector<std:
 
 // A caller's record buffer of C fields only, built slot by slot.
 struct CBuffer {
-  explicit CBuffer(std::vector<uint8_t> lens) : lens(std::move(lens)) {
+  explicit CBuffer(std::vector<uint8_t> widths) : lens(std::move(widths)) {
     size_t size = 1;
-    for (uint8_t l : this->lens) size += l + 1u;
+    for (uint8_t l : lens) size += l + 1u;
     bytes.assign(size, 0);
   }
   uint8_t* slot(size_t field0) {

@@ -213,7 +213,7 @@ std::vector<Damage> Damages() {
   const std::string not3 = "T.DBF is not a dBASE file";
   // Versions whose fields are laid out otherwise: Visual FoxPro (binary
   // fields, 0x30..0x32), dBASE 7 (48-byte descriptors, 0x04), dBASE IV SQL.
-  for (uint8_t v : {0x00, 0x04, 0x30, 0x31, 0x32, 0x43, 0x8C, 0xCB, 0xFB})
+  for (const uint8_t v : std::initializer_list<uint8_t>{0x00, 0x04, 0x30, 0x31, 0x32, 0x43, 0x8C, 0xCB, 0xFB})
     d.push_back({"version byte", Edited(good, 0, {v}), 210, not3});
   d.push_back({"empty file", Bytes{}, 210, not3});
   d.push_back({"shorter than its header", Bytes(good.begin(), good.begin() + 90), 210, not3});

@@ -362,7 +362,7 @@ class BuildFileTest : public BuildTest, public ::testing::WithParamInterface<boo
 };
 
 INSTANTIATE_TEST_SUITE_P(NewFile, BuildFileTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+                         [](const auto& test) { return test.param ? "Named" : "Unnamed"; });
 
 TEST_P(BuildFileTest, AHaltDuringTheBuildRemovesTheHalfBuiltFile) {
   UseDb("B", {2}, {"BB", "AA", "CC", "DD"});

@@ -208,7 +208,7 @@ class ModelTest : public IndexTest {
     BuildAll();
     CheckOrders("start");
     for (int step = 0; step < 120 && !HasFatalFailure(); ++step) {
-      const unsigned op = rng_() % 100;
+      const auto op = static_cast<unsigned>(rng_() % 100);
       if (op < 30 || recs_.empty()) {
         Rec r = RandomRec();
         Append({r.a, r.b, r.c});

@@ -281,7 +281,7 @@ TEST(KeyDecoder, PastedTextIsTextOnly) {
 // What the terminal back end sees: bytes in pieces, the decoder told
 // whether more may come.
 TEST(KeyDecoder, UnfinishedInputWaitsAndTheRestFollowsLater) {
-  struct Case {
+  struct Pieces {
     std::string input;
     size_t consumed;
     KeyWait wait;
@@ -304,7 +304,7 @@ TEST(KeyDecoder, UnfinishedInputWaitsAndTheRestFollowsLater) {
       {"\x1b[200~ab\x1b[20", 8, KeyWait::kSequence, X(kPasteBegin) + "ab"},
       {"\x1b[20", 0, KeyWait::kSequence, ""},
   };
-  for (const Case& c : cases) {
+  for (const Pieces& c : cases) {
     std::string keys;
     const DecodeResult r = DecodeKeys(c.input, {}, false, &keys);
     SCOPED_TRACE(::testing::PrintToString(c.input));

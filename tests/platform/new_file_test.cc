@@ -83,7 +83,7 @@ class NewFileTest : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Unnamed, NewFileTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Unnamed" : "Named"; });
+                         [](const auto& test) { return test.param ? "Unnamed" : "Named"; });
 
 TEST_P(NewFileTest, TheNameHoldsTheOldFileUntilCommitThenTheWholeNewOne) {
   Write("T.DBF", "old");

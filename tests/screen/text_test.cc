@@ -98,7 +98,7 @@ TEST_F(TextTest, RealToStrAndLongToStr) {
   EXPECT_EQ(RealToStr(2.5, 4, 0), "   2");
   EXPECT_EQ(LongToStr(-42, 5), "  -42");
   EXPECT_EQ(LongToStr(123456, 3), "123456");
-  for (uint8_t layout : {3, 5}) {
+  for (const uint8_t layout : std::initializer_list<uint8_t>{3, 5}) {
     Restart(layout);
     EXPECT_EQ(RealToStr(3.14159, 6, 2), "  3,14") << int(layout);
     EXPECT_EQ(RealToStr(3.0, 3, 0), "  3");

@@ -46,7 +46,7 @@ TEST_F(TimeOfDayTest, TimeOfDayFromTheTickCount) {
 TEST_F(TimeOfDayTest, SetDateLayoutAndStartUp) {
   SetDateLayout(4);
   EXPECT_EQ(base::Shared().DateLayout, 4);
-  for (uint8_t bad : {7, 255}) {
+  for (const uint8_t bad : std::initializer_list<uint8_t>{7, 255}) {
     SetDateLayout(bad);
     EXPECT_EQ(base::Shared().DateLayout, 0);
   }
