@@ -8,23 +8,25 @@
 
 #include "forms/get_list.h"
 #include "platform/code_page.h"
+#include "platform/owned.h"
 
 namespace korvelt::forms::internal {
 
-// A length-prefixed text in its own allocation (capacity bytes, at least
-// length + 1), as the list owns captions and pictures.
-struct OwnedText {
-  uint8_t* bytes = nullptr;
-  int capacity = 0;
-
-  // False (and nothing held) when memory is short.
-  bool Make(std::string_view text, int room);
-  void Free();
-  bool held() const { return bytes != nullptr; }
+// A length-prefixed text in its own allocation of length + 1 bytes, as the
+// list owns captions and pictures; released with its owner.
+class OwnedText {
+ public:
+  // Holds text (cut to 255 characters) in place of what was held. False,
+  // and nothing held, when memory is short.
+  [[nodiscard]] bool Make(std::string_view text);
+  bool held() const { return static_cast<bool>(bytes_); }
   std::string_view view() const {
-    return bytes ? std::string_view(reinterpret_cast<const char*>(bytes + 1), bytes[0])
-                 : std::string_view();
+    return bytes_ ? std::string_view(reinterpret_cast<const char*>(bytes_.get() + 1), bytes_[0])
+                  : std::string_view();
   }
+
+ private:
+  platform::OwnedArray<uint8_t> bytes_;
 };
 
 inline constexpr uint8_t kNoFunction = 255;

@@ -1,6 +1,7 @@
 #include "forms/get_list.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "base/base.h"
 #include "base/error.h"
@@ -19,9 +20,15 @@ using internal::GetItem;
 
 namespace {
 
+// A GET record from TryNew, destroyed and released with its owner.
+struct DeleteItem {
+  void operator()(GetItem* item) const { platform::Delete(item); }
+};
+using OwnedItem = std::unique_ptr<GetItem, DeleteItem>;
+
 struct GetListState {
   int level = 1;
-  GetItem* items[internal::kLevels][kMaxGets] = {};
+  OwnedItem items[internal::kLevels][kMaxGets];
   int count[internal::kLevels] = {};
   std::string left_delimiter;
   std::string right_delimiter;
@@ -34,19 +41,10 @@ GetListState& State() {
 
 bool LevelHoldsList(int level) { return level >= 1 && level <= internal::kLevels; }
 
-void FreeItem(GetItem* item) {
-  item->say.Free();
-  item->picture.Free();
-  platform::Delete(item);
-}
-
 void ClearLevel(int level) {
   if (!LevelHoldsList(level)) return;
   GetListState& s = State();
-  for (int i = 0; i < s.count[level - 1]; ++i) {
-    FreeItem(s.items[level - 1][i]);
-    s.items[level - 1][i] = nullptr;
-  }
+  for (int i = 0; i < s.count[level - 1]; ++i) s.items[level - 1][i].reset();
   s.count[level - 1] = 0;
 }
 
@@ -103,23 +101,12 @@ std::string RealTemplate(int width, int decimals) {
 
 namespace internal {
 
-bool OwnedText::Make(std::string_view text, int room) {
+bool OwnedText::Make(std::string_view text) {
   if (text.size() > 255) text = text.substr(0, 255);
-  if (room < static_cast<int>(text.size()) + 1) room = static_cast<int>(text.size()) + 1;
-  auto* block = static_cast<uint8_t*>(platform::TryAllocate(static_cast<size_t>(room)));
-  if (!block) return false;
-  block[0] = static_cast<uint8_t>(text.size());
-  for (size_t i = 0; i < text.size(); ++i) block[1 + i] = static_cast<uint8_t>(text[i]);
-  Free();
-  bytes = block;
-  capacity = room;
+  if (!bytes_.Allocate(text.size() + 1)) return false;
+  bytes_[0] = static_cast<uint8_t>(text.size());
+  std::copy(text.begin(), text.end(), bytes_.get() + 1);
   return true;
-}
-
-void OwnedText::Free() {
-  platform::Release(bytes);
-  bytes = nullptr;
-  capacity = 0;
 }
 
 int GetLevel() { return State().level; }
@@ -135,7 +122,7 @@ int ListCount() {
   return LevelHoldsList(level) ? State().count[level - 1] : 0;
 }
 
-GetItem* ListItem(int number) { return State().items[State().level - 1][number - 1]; }
+GetItem* ListItem(int number) { return State().items[State().level - 1][number - 1].get(); }
 
 GetItem* LastItem() {
   const int n = ListCount();
@@ -170,8 +157,8 @@ void SayGet(int a, int b, std::string_view say, void* value, uint8_t kind, uint8
   }
 
   ++count;
-  GetItem* item = platform::TryNew<GetItem>();
-  bool ok = item != nullptr && item->say.Make(say, static_cast<int>(say.size()) + 1);
+  OwnedItem item(platform::TryNew<GetItem>());
+  bool ok = item && item->say.Make(say);
   std::string picture;
   if (ok) {
     const bool century = base::Shared().Century;
@@ -182,12 +169,11 @@ void SayGet(int a, int b, std::string_view say, void* value, uint8_t kind, uint8
       default: break;
     }
     if (kind == kDate || kind == kTime || kind == kReal)
-      ok = item->picture.Make(picture, static_cast<int>(picture.size()) + 1);
+      ok = item->picture.Make(picture);
   }
-  if (!ok) {
+  if (!ok) {  // what was allocated for the field goes with item
     platform::GotoXY(x, y);
     screen::FatalError(base::kErrMemory, "Insufficient Memory for GET");
-    if (item) FreeItem(item);
     --count;
     return;
   }
@@ -233,10 +219,10 @@ void SayGet(int a, int b, std::string_view say, void* value, uint8_t kind, uint8
   }
   if (!item->left_delimiter.empty()) ++item->field_column;
   item->end_column = item->field_column + item->width - 1;
-  s.items[s.level - 1][count - 1] = item;
+  const OwnedItem& placed = s.items[s.level - 1][count - 1] = std::move(item);
 
-  internal::ShowPassive(*item);
-  if (item->end_column < 80) platform::GotoXY(item->end_column + 2, y);
+  internal::ShowPassive(*placed);
+  if (placed->end_column < 80) platform::GotoXY(placed->end_column + 2, y);
 }
 
 void SayGet(int x, int y, std::string_view say, BooleanByte value) {

@@ -91,10 +91,9 @@ void Picture(std::string_view tmpl) {
   }
 
   if (replace) {
-    if (!item->picture.Make(picture, static_cast<int>(picture.size()) + 1)) {
+    if (!item->picture.Make(picture)) {  // the field is left without a picture
       platform::GotoXY(item->column, item->row);
       screen::FatalError(base::kErrMemory, "Insufficient Memory for PICTURE");
-      item->picture.Free();
       return;
     }
     item->width = width;

@@ -19,15 +19,22 @@ using platform::ScreenRows;
 
 namespace {
 
+struct WindowNode;
+struct DeleteNode {
+  void operator()(WindowNode* node) const;
+};
+using OwnedNode = std::unique_ptr<WindowNode, DeleteNode>;
+
 struct WindowNode {
   uint8_t x1, y1, x2, y2;
-  Cell* cells;   // row by row, left to right; null when nothing is held
-  size_t size;   // bytes of cells; 0 when nothing is held
-  WindowNode* next;
+  OwnedCells cells;  // row by row, left to right; none when nothing is held
+  OwnedNode next;    // the node pushed before; none at the bottom
 };
 
+void DeleteNode::operator()(WindowNode* node) const { platform::Delete(node); }
+
 struct WindowStackState {
-  WindowNode* top = nullptr;
+  OwnedNode top;
 };
 
 WindowStackState& State() {
@@ -73,38 +80,35 @@ void CopyRect(int x1, int y1, int x2, int y2, Cell* buf, bool to_screen) {
   }
 }
 
-Cell* AllocateRect(int x1, int y1, int x2, int y2, size_t* bytes) {
-  *bytes = 0;
+// The rectangle's cells as they are on the screen now, in memory of their
+// own; none when memory is short (or the rectangle is inverted).
+OwnedCells SaveRect(int x1, int y1, int x2, int y2) {
   if (x2 < x1 || y2 < y1) return nullptr;
-  const size_t cells = static_cast<size_t>(x2 - x1 + 1) * static_cast<size_t>(y2 - y1 + 1);
-  auto* buf = static_cast<Cell*>(platform::TryAllocate(cells * sizeof(Cell)));
-  if (!buf) return nullptr;
-  if (!OnScreen(x1, y1, x2, y2)) std::fill_n(buf, cells, Cell{' ', 7});
-  *bytes = cells * sizeof(Cell);
-  return buf;
+  const size_t count = static_cast<size_t>(x2 - x1 + 1) * static_cast<size_t>(y2 - y1 + 1);
+  OwnedCells cells(static_cast<Cell*>(platform::TryAllocate(count * sizeof(Cell))));
+  if (!cells) return nullptr;
+  if (!OnScreen(x1, y1, x2, y2)) std::fill_n(cells.get(), count, Cell{' ', 7});
+  CopyRect(x1, y1, x2, y2, cells.get(), false);
+  return cells;
 }
 
 }  // namespace
 
+void ReleaseCells::operator()(Cell* cells) const { platform::Release(cells); }
+
 void StartWindowStack() {
-  // Windows left by an earlier run are dropped, not restored.
-  WindowNode* node = State().top;
-  while (node) {
-    WindowNode* next = node->next;
-    platform::Release(node->cells);
-    platform::Delete(node);
-    node = next;
-  }
-  State() = WindowStackState{};
+  // Windows left by an earlier run are dropped, not restored: one node at
+  // a time, however deep the stack.
+  OwnedNode node = std::move(State().top);
+  while (node) node = std::move(node->next);
 }
 
 void PushWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
-  auto* node = platform::TryNew<WindowNode>();
+  OwnedNode node(platform::TryNew<WindowNode>());
   if (!node) {
     ErrorMessage(base::kErrMemory, "Insufficient Memory (PushWindow)");
     return;
   }
-  node->next = State().top;
   if (x1 == 255 || y1 == 255 || x2 == 255 || y2 == 255) {
     const platform::WindowRect w = platform::CurrentWindow();
     x1 = static_cast<uint8_t>(w.x1);
@@ -116,34 +120,25 @@ void PushWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
   node->y1 = y1;
   node->x2 = x2;
   node->y2 = y2;
-  node->cells = AllocateRect(x1, y1, x2, y2, &node->size);
-  if (!node->cells) {
-    platform::Delete(node);
-    return;
-  }
-  CopyRect(x1, y1, x2, y2, node->cells, false);
-  State().top = node;
+  node->cells = SaveRect(x1, y1, x2, y2);
+  if (!node->cells) return;  // nothing is pushed, and nothing said
+  node->next = std::move(State().top);
+  State().top = std::move(node);
 }
 
 void PopWindow() {
-  WindowNode* node = State().top;
+  OwnedNode node = std::move(State().top);
   if (!node) {
     ErrorMessage(base::kErrPointer, "Empty Window Stack (PopWindow)");
     return;
   }
-  if (node->cells && node->size != 0) {
-    CopyRect(node->x1, node->y1, node->x2, node->y2, node->cells, true);
-    platform::Release(node->cells);
-    node->cells = nullptr;
-    node->size = 0;
-  }
-  State().top = node->next;
-  platform::Delete(node);
+  CopyRect(node->x1, node->y1, node->x2, node->y2, node->cells.get(), true);
+  State().top = std::move(node->next);
 }
 
 size_t WindowDepth() {
   size_t n = 0;
-  for (const WindowNode* node = State().top; node; node = node->next) ++n;
+  for (const WindowNode* node = State().top.get(); node; node = node->next.get()) ++n;
   return n;
 }
 
@@ -222,26 +217,20 @@ void DrawBox(int a1, int b1, int a2, int b2, uint8_t frame, std::string_view tit
   platform::SetCursorPos(cursor_col, cursor_row);
 }
 
-SavedRect::~SavedRect() { platform::Release(cells_); }
-
 bool SavedRect::Save(int x1, int y1, int x2, int y2) {
-  platform::Release(cells_);
-  size_t bytes = 0;
-  cells_ = AllocateRect(x1, y1, x2, y2, &bytes);
+  cells_ = SaveRect(x1, y1, x2, y2);
   if (!cells_) return false;
   x1_ = x1;
   y1_ = y1;
   x2_ = x2;
   y2_ = y2;
-  CopyRect(x1, y1, x2, y2, cells_, false);
   return true;
 }
 
 void SavedRect::Restore() {
   if (!cells_) return;
-  CopyRect(x1_, y1_, x2_, y2_, cells_, true);
-  platform::Release(cells_);
-  cells_ = nullptr;
+  CopyRect(x1_, y1_, x2_, y2_, cells_.get(), true);
+  cells_.reset();
 }
 
 }  // namespace korvelt::screen

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -58,14 +59,18 @@ void RestoreScreen(const ScreenImage& buffer);
 // was. In RowColMode the pairs are (row, column) from 0.
 void DrawBox(int x1, int y1, int x2, int y2, uint8_t frame, std::string_view title);
 
+// Cells in memory from TryAllocate, released with their owner. Left
+// uninitialised: a save writes every one (platform::OwnedArray would clear
+// them first, a second pass over a full-screen push).
+struct ReleaseCells {
+  void operator()(platform::Cell* cells) const;
+};
+using OwnedCells = std::unique_ptr<platform::Cell[], ReleaseCells>;
+
 // Saved cells of one rectangle, for callers that hold their own (the pick
 // list). Owns its cells; empty when the allocation failed.
 class SavedRect {
  public:
-  SavedRect() = default;
-  ~SavedRect();
-  SavedRect(const SavedRect&) = delete;
-  SavedRect& operator=(const SavedRect&) = delete;
   // Saves the cells; false (and nothing held) when memory is short.
   bool Save(int x1, int y1, int x2, int y2);
   // Puts the cells back and releases them; nothing when none are held.
@@ -74,7 +79,7 @@ class SavedRect {
 
  private:
   int x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
-  platform::Cell* cells_ = nullptr;
+  OwnedCells cells_;
 };
 
 }  // namespace korvelt::screen
