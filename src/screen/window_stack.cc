@@ -35,6 +35,14 @@ void DeleteNode::operator()(WindowNode* node) const { platform::Delete(node); }
 
 struct WindowStackState {
   OwnedNode top;
+
+  // Drops every window, one node at a time however deep the stack is (a
+  // node's destructor would recurse through the rest).
+  void Drop() {
+    OwnedNode node = std::move(top);
+    while (node) node = std::move(node->next);
+  }
+  ~WindowStackState() { Drop(); }
 };
 
 WindowStackState& State() {
@@ -97,10 +105,8 @@ OwnedCells SaveRect(int x1, int y1, int x2, int y2) {
 void ReleaseCells::operator()(Cell* cells) const { platform::Release(cells); }
 
 void StartWindowStack() {
-  // Windows left by an earlier run are dropped, not restored: one node at
-  // a time, however deep the stack.
-  OwnedNode node = std::move(State().top);
-  while (node) node = std::move(node->next);
+  // Windows left by an earlier run are dropped, not restored.
+  State().Drop();
 }
 
 void PushWindow(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {

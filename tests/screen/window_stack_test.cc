@@ -115,6 +115,20 @@ TEST_F(WindowStackTest, NoMemoryForTheCellsPushesNothingAndSaysNothing) {
   EXPECT_EQ(platform::CharAt(5, 0), '#');
 }
 
+// Start-up drops what an earlier run left, however deep the stack, and
+// restores nothing of it.
+TEST_F(WindowStackTest, StartUpDropsADeepStackWithoutRestoringIt) {
+  FillPattern();
+  PushWindow(1, 1, 80, 25);
+  for (int i = 0; i < 200000; ++i) PushWindow(3, 2, 3, 2);
+  ASSERT_EQ(WindowDepth(), 200001u);
+  Scribble('#');
+  StartWindowStack();
+  EXPECT_EQ(WindowDepth(), 0u);
+  EXPECT_EQ(platform::CharAt(0, 0), '#');
+  EXPECT_EQ(platform::CharAt(2, 1), '#');
+}
+
 TEST_F(WindowStackTest, SaveAndRestoreScreenAreExact) {
   FillPattern();
   const ScreenImage before = Snapshot();
