@@ -26,13 +26,38 @@ namespace {
 
 constexpr char kBar = '\xBA';  // double vertical line
 
-// The status line: the drive at offset 9, the file at 13, the index at 26,
-// the key length at 42 and its first characters at 46, the record at 60.
+// The status line and what is written into it, at offsets from the inner
+// area's left edge L, each part only while its test on the right edge R
+// holds:
+//   offset  width  part                           written when
+//   9       1      the drive: stays blank, files are named by path
+//   13      12     the file's name                L + 13 < R - 12
+//   26      12     order 1's index file name      L + 26 < R - 12
+//   42      3      the key's length               L + 42 < R - 3
+//   46      9      the key's first characters     L + 46 < R - 9
+//   60      15     record number "/" record count L + 60 < R - 13
+//   75      1      the bar closing it             as the record, when it fits
+//   76      3      "Del" or blanks                L + 76 <= R - 3
+constexpr int kNameWidth = 12;
+constexpr int kFileAt = 13;
+constexpr int kIndexAt = 26;
+constexpr int kKeyLengthAt = 42;
+constexpr int kKeyLengthWidth = 3;
+constexpr int kKeyAt = 46;
+constexpr int kKeyWidth = 9;
+constexpr int kRecordAt = 60;
+constexpr int kRecordRoom = 13;
+constexpr int kRecordWidth = 15;
+constexpr int kRecordBarAt = kRecordAt + kRecordWidth;
+constexpr int kDeletedAt = 76;
+constexpr int kDeletedWidth = 3;
+
 const std::string& StatusText() {
   static const std::string text = std::string("BROWSE ") + kBar + "< :>" + kBar +
-                                  std::string(12, ' ') + kBar + std::string(12, ' ') + kBar +
-                                  "KL:   " + kBar + std::string(9, ' ') + kBar + "Rec:" +
-                                  std::string(15, ' ') + kBar;
+                                  std::string(kNameWidth, ' ') + kBar +
+                                  std::string(kNameWidth, ' ') + kBar + "KL:   " + kBar +
+                                  std::string(kKeyWidth, ' ') + kBar + "Rec:" +
+                                  std::string(kRecordWidth, ' ') + kBar;
   return text;
 }
 
@@ -62,9 +87,13 @@ int DisplayWidth(uint16_t field, char type) {
   }
 }
 
+// A key that starts an edit of the cursor cell, left waiting for the field
+// editor: a printable character, or a control key other than Enter and
+// Ctrl-U (the mark key).
 bool StartsEdit(uint8_t key) {
-  return (key >= 32 && key <= 126) || (key >= 1 && key <= 12) || (key >= 14 && key <= 20) ||
-         (key >= 22 && key <= 26);
+  if (key >= ' ' && key <= '~') return true;
+  return key >= platform::CtrlKey('A') && key <= platform::CtrlKey('Z') &&
+         key != platform::kKeyEnter && key != platform::CtrlKey('U');
 }
 
 }  // namespace
@@ -283,11 +312,11 @@ void Session::DrawStatus() const {
   const uint8_t attr = Colours().heading;
   BlankRow(row);
   Put(left, row, base::Cut(StatusText(), InnerWidth()), attr);
-  // Offset 9, the drive letter, stays blank: files are named by path here.
   if (read_only_) Put(left, row, base::Cut(kReadOnlyMark, InnerWidth()), attr);
-  if (left + 13 < right - 12) Put(left + 13, row, base::Cut(BaseName(db::DBF()), 12), attr);
-  if (index_open_ && left + 26 < right - 12)
-    Put(left + 26, row, base::Cut(BaseName(IndexFileName(1)), 12), attr);
+  if (left + kFileAt < right - kNameWidth)
+    Put(left + kFileAt, row, base::Cut(BaseName(db::DBF()), kNameWidth), attr);
+  if (index_open_ && left + kIndexAt < right - kNameWidth)
+    Put(left + kIndexAt, row, base::Cut(BaseName(IndexFileName(1)), kNameWidth), attr);
   Paint(left, row, InnerWidth(), attr);
   DrawStatusRecord();
 }
@@ -297,18 +326,23 @@ void Session::DrawStatusRecord() const {
   const int row = plan_.status;
   const int left = inner_.x1, right = inner_.x2;
   const uint8_t attr = Colours().heading;
-  if (left + 60 < right - 13) {
+  if (left + kRecordAt < right - kRecordRoom) {
     const std::string rec = std::to_string(db::RecNo()) + "/" + std::to_string(db::RecCount());
-    // Padded to its 15 places, so that a shorter number leaves nothing
-    // behind; a longer one runs on (never past the inner area).
-    Put(left + 60, row, rec.size() <= 15 ? Fit(rec, 15) : rec + "     ", attr);
-    if (rec.size() <= 15) Put(left + 75, row, std::string(1, kBar), attr);
+    // Padded to its places, so that a shorter number leaves nothing behind;
+    // a longer one runs on (never past the inner area).
+    const bool fits = static_cast<int>(rec.size()) <= kRecordWidth;
+    Put(left + kRecordAt, row, fits ? Fit(rec, kRecordWidth) : rec + "     ", attr);
+    if (fits) Put(left + kRecordBarAt, row, std::string(1, kBar), attr);
   }
-  if (left + 76 <= right - 3) Put(left + 76, row, Deleted() ? "Del" : "   ", attr);
+  if (left + kDeletedAt <= right - kDeletedWidth)
+    Put(left + kDeletedAt, row, Deleted() ? "Del" : "   ", attr);
   if (index_open_) {
     const std::string key = CurrentKey();
-    if (left + 42 < right - 3) Put(left + 42, row, base::Cut(screen::LongToStr(static_cast<int32_t>(key.size()), 3), 3), attr);
-    if (left + 46 < right - 9) Put(left + 46, row, Fit(key, 9), attr);
+    if (left + kKeyLengthAt < right - kKeyLengthWidth)
+      Put(left + kKeyLengthAt, row,
+          base::Cut(screen::LongToStr(static_cast<int32_t>(key.size()), kKeyLengthWidth), kKeyLengthWidth),
+          attr);
+    if (left + kKeyAt < right - kKeyWidth) Put(left + kKeyAt, row, Fit(key, kKeyWidth), attr);
   }
 }
 

@@ -10,6 +10,11 @@ namespace korvelt::browse {
 namespace {
 
 constexpr char kQuote = '"';
+// The keywords that take what follows them, as found in the prepared text.
+constexpr std::string_view kFieldList = "FIELDS [";
+constexpr std::string_view kFreeze = "FREEZE ";
+constexpr std::string_view kLock = "LOCK ";
+constexpr std::string_view kFirstField = "FIRSTFIELD=";
 constexpr char kHeldBlank = '\0';  // a blank inside quotes while parsing
 
 // Outside quotes upper case; inside quotes (a quote toggles, and belongs to
@@ -90,9 +95,9 @@ BrowseSettings ParseCommand(std::string_view command) {
   std::string s = Prepare(command);
 
   if (s.find("FIELDS ") != std::string::npos) {
-    const size_t open = s.find("FIELDS [");
+    const size_t open = s.find(kFieldList);
     if (open != std::string::npos) {
-      const size_t from = open + 8;
+      const size_t from = open + kFieldList.size();
       const size_t close = s.find(']', from);
       // Cut out, so that nothing in the list is taken for a keyword.
       if (close == std::string::npos) {
@@ -118,16 +123,16 @@ BrowseSettings ParseCommand(std::string_view command) {
   settings.no_prompt = has("NOPROMPT");
   settings.command = has("COMMAND");
 
-  if (const size_t at = s.find("FREEZE "); at != std::string::npos) {
-    settings.frozen_field = db::FieldNo(Argument(s, at + 7));
+  if (const size_t at = s.find(kFreeze); at != std::string::npos) {
+    settings.frozen_field = db::FieldNo(Argument(s, at + kFreeze.size()));
     settings.freeze = settings.frozen_field != 0;
   }
-  if (const size_t at = s.find("LOCK "); at != std::string::npos) {
-    const int lock = screen::StrToInt(Argument(s, at + 5));
+  if (const size_t at = s.find(kLock); at != std::string::npos) {
+    const int lock = screen::StrToInt(Argument(s, at + kLock.size()));
     settings.lock = lock < 0 || lock > db::FieldCount() ? 0 : lock;
   }
-  if (const size_t at = s.find("FIRSTFIELD="); at != std::string::npos)
-    settings.first_field = db::FieldNo(Argument(s, at + 11));
+  if (const size_t at = s.find(kFirstField); at != std::string::npos)
+    settings.first_field = db::FieldNo(Argument(s, at + kFirstField.size()));
   return settings;
 }
 

@@ -273,11 +273,11 @@ void Session::Edit(bool by_f2) {
   if (!redrawn) DrawRow(cursor_row_);
 
   switch (forms::LastKey()) {
-    case 5: Up(); break;      // Ctrl-E, Up
-    case 24: Down(); break;   // Ctrl-X, Down
-    case 19: Left(); break;   // Ctrl-S, Left
-    case 4: Right(); break;   // Ctrl-D, Right
-    default:                  // Enter, and any other key
+    case forms::key::kUp: Up(); break;
+    case forms::key::kDown: Down(); break;
+    case forms::key::kLeft: Left(); break;
+    case forms::key::kRight: Right(); break;
+    default:  // Enter, and any other key
       if (move_right_) Right();
       break;
   }

@@ -21,6 +21,7 @@
 namespace korvelt::forms {
 
 using internal::GetItem;
+using namespace key;  // the translated key codes
 
 namespace {
 
@@ -42,34 +43,6 @@ ReadState& State() {
   static ReadState state;
   return state;
 }
-
-// Key codes after translation.
-enum Code : uint8_t {
-  kCtrlA = 1,
-  kCtrlB = 2,
-  kCtrlC = 3,
-  kRight = 4,
-  kUp = 5,
-  kCtrlF = 6,
-  kDel = 7,
-  kBackspace = 8,
-  kCtrlJ = 10,
-  kHome = 11,
-  kEnter = 13,
-  kCtrlQ = 17,
-  kPgUp = 18,
-  kLeft = 19,
-  kCtrlT = 20,
-  kCtrlU = 21,
-  kIns = 22,
-  kCtrlW = 23,
-  kDown = 24,
-  kCtrlY = 25,
-  kNothing = 26,
-  kEsc = 27,
-  kEnd = 240,
-  kPgDn = 241,
-};
 
 struct Key {
   uint8_t code;             // after translation: what LastKey gives

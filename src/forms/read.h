@@ -50,6 +50,39 @@
 
 namespace korvelt::forms {
 
+// The key codes of the table above, after translation: what READ acts on
+// and LastKey gives (a typed character is its own byte). An extended key
+// takes the code of its control-key twin; End and PgDn, which have none,
+// 240 and 241.
+namespace key {
+enum Code : uint8_t {
+  kCtrlA = 1,
+  kCtrlB = 2,   // also Ctrl-Right
+  kCtrlC = 3,
+  kRight = 4,   // also Ctrl-D
+  kUp = 5,      // also Ctrl-E
+  kCtrlF = 6,
+  kDel = 7,     // also Ctrl-G
+  kBackspace = 8,
+  kCtrlJ = 10,
+  kHome = 11,   // also Ctrl-K
+  kEnter = 13,
+  kCtrlQ = 17,
+  kPgUp = 18,   // also Ctrl-R
+  kLeft = 19,   // also Ctrl-S
+  kCtrlT = 20,
+  kCtrlU = 21,
+  kIns = 22,    // also Ctrl-V
+  kCtrlW = 23,  // also Ctrl-End
+  kDown = 24,   // also Ctrl-X
+  kCtrlY = 25,
+  kNothing = 26,  // Ctrl-Z; also Tab, Ctrl-Left and the other keys of no use
+  kEsc = 27,
+  kEnd = 240,
+  kPgDn = 241,
+};
+}  // namespace key
+
 // ReadExit values: above 0 the form was abandoned, 0 or below accepted.
 inline constexpr int8_t kReadForward = 0;    // left the last field forwards
 inline constexpr int8_t kReadSave = -1;      // Ctrl-W, PgDn, Ctrl-End

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/base.h"
@@ -55,56 +56,56 @@ TEST_F(ReadTest, KeyTable) {
     int8_t exit;
     uint8_t last_key;
   } cases[] = {
-      {"X{Enter}{Enter}{Enter}", false, "Xello", "world", "third", 0, 13},
-      {"{Right}{Right}Z{PgDn}", false, "heZlo", "world", "third", -1, 241},
-      {"{Ctrl-D}{Ctrl-D}Z{Ctrl-W}", false, "heZlo", "world", "third", -1, 23},
-      {"Q{Ctrl-End}", false, "Qello", "world", "third", -1, 23},
-      {"{End}!{PgDn}", false, "hello!", "world", "third", -1, 241},
-      {"{Del}{PgDn}", false, "ello", "world", "third", -1, 241},
-      {"{Ctrl-G}{PgDn}", false, "ello", "world", "third", -1, 241},
-      {"{Right}{BS}{PgDn}", false, "ello", "world", "third", -1, 241},
-      {"{BS}{PgDn}", false, "hello", "world", "third", -1, 241},
-      {"{Ins}XY{PgDn}", false, "XYhello", "world", "third", -1, 241},
-      {"{Ctrl-V}XY{Ctrl-V}Z{PgDn}", false, "XYZello", "world", "third", -1, 241},
-      {"{Ctrl-Y}{PgDn}", false, "", "world", "third", -1, 241},
-      {"{Right}{Right}{Ctrl-Y}{PgDn}", false, "he", "world", "third", -1, 241},
-      {"XYZ{Ctrl-U}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"{Down}Q{PgDn}", false, "hello", "Qorld", "third", -1, 241},
-      {"{Ctrl-X}Q{PgDn}", false, "hello", "Qorld", "third", -1, 241},
-      {"{Ctrl-J}Q{PgDn}", false, "hello", "Qorld", "third", -1, 241},
-      {"{Down}{Up}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"{Down}{Ctrl-E}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"{Up}", false, "hello", "world", "third", -2, 5},
-      {"{Ctrl-E}", false, "hello", "world", "third", -2, 5},
-      {"{Left}", false, "hello", "world", "third", -2, 19},
-      {"{Ctrl-S}", false, "hello", "world", "third", -2, 19},
-      {"{Down}{Left}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"{Down}{Right}{Left}{Left}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"{Ctrl-C}Q{PgDn}", false, "hello", "world", "Qhird", -1, 241},
-      {"{Down}{Down}{PgUp}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"{Down}{Down}{Ctrl-R}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"{Right}{Right}{Home}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
-      {"{Right}{Right}{Ctrl-K}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
+      {"X{Enter}{Enter}{Enter}", false, "Xello", "world", "third", 0, key::kEnter},
+      {"{Right}{Right}Z{PgDn}", false, "heZlo", "world", "third", -1, key::kPgDn},
+      {"{Ctrl-D}{Ctrl-D}Z{Ctrl-W}", false, "heZlo", "world", "third", -1, key::kCtrlW},
+      {"Q{Ctrl-End}", false, "Qello", "world", "third", -1, key::kCtrlW},
+      {"{End}!{PgDn}", false, "hello!", "world", "third", -1, key::kPgDn},
+      {"{Del}{PgDn}", false, "ello", "world", "third", -1, key::kPgDn},
+      {"{Ctrl-G}{PgDn}", false, "ello", "world", "third", -1, key::kPgDn},
+      {"{Right}{BS}{PgDn}", false, "ello", "world", "third", -1, key::kPgDn},
+      {"{BS}{PgDn}", false, "hello", "world", "third", -1, key::kPgDn},
+      {"{Ins}XY{PgDn}", false, "XYhello", "world", "third", -1, key::kPgDn},
+      {"{Ctrl-V}XY{Ctrl-V}Z{PgDn}", false, "XYZello", "world", "third", -1, key::kPgDn},
+      {"{Ctrl-Y}{PgDn}", false, "", "world", "third", -1, key::kPgDn},
+      {"{Right}{Right}{Ctrl-Y}{PgDn}", false, "he", "world", "third", -1, key::kPgDn},
+      {"XYZ{Ctrl-U}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
+      {"{Down}Q{PgDn}", false, "hello", "Qorld", "third", -1, key::kPgDn},
+      {"{Ctrl-X}Q{PgDn}", false, "hello", "Qorld", "third", -1, key::kPgDn},
+      {"{Ctrl-J}Q{PgDn}", false, "hello", "Qorld", "third", -1, key::kPgDn},
+      {"{Down}{Up}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
+      {"{Down}{Ctrl-E}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
+      {"{Up}", false, "hello", "world", "third", -2, key::kUp},
+      {"{Ctrl-E}", false, "hello", "world", "third", -2, key::kUp},
+      {"{Left}", false, "hello", "world", "third", -2, key::kLeft},
+      {"{Ctrl-S}", false, "hello", "world", "third", -2, key::kLeft},
+      {"{Down}{Left}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
+      {"{Down}{Right}{Left}{Left}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
+      {"{Ctrl-C}Q{PgDn}", false, "hello", "world", "Qhird", -1, key::kPgDn},
+      {"{Down}{Down}{PgUp}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
+      {"{Down}{Down}{Ctrl-R}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
+      {"{Right}{Right}{Home}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
+      {"{Right}{Right}{Ctrl-K}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
       // Ctrl-Q and Esc leave the field's variable as it was; the fields
       // left before keep what was stored.
-      {"X{Ctrl-Q}", false, "hello", "world", "third", 1, 17},
-      {"X{Esc}Y{PgDn}", false, "XYllo", "world", "third", -1, 241},
-      {"X{Esc}", true, "hello", "world", "third", 2, 27},
-      {"{Down}W{Esc}", true, "hello", "world", "third", 2, 27},
-      {"X{Enter}W{Esc}", true, "Xello", "world", "third", 2, 27},
-      {"X{Enter}W{Up}{Ctrl-Q}", false, "Xello", "World", "third", 1, 17},
+      {"X{Ctrl-Q}", false, "hello", "world", "third", 1, key::kCtrlQ},
+      {"X{Esc}Y{PgDn}", false, "XYllo", "world", "third", -1, key::kPgDn},
+      {"X{Esc}", true, "hello", "world", "third", 2, key::kEsc},
+      {"{Down}W{Esc}", true, "hello", "world", "third", 2, key::kEsc},
+      {"X{Enter}W{Esc}", true, "Xello", "world", "third", 2, key::kEsc},
+      {"X{Enter}W{Up}{Ctrl-Q}", false, "Xello", "World", "third", 1, key::kCtrlQ},
       {"{Tab}{Ctrl-B}{Ctrl-Z}{Ctrl-Left}{Ctrl-Right}{Shift-Tab}Q{PgDn}", false, "Qello", "world",
-       "third", -1, 241},
-      {"{F5}{Alt-F1}{Ctrl-F10}Q{PgDn}", false, "Qello", "world", "third", -1, 241},
+       "third", -1, key::kPgDn},
+      {"{F5}{Alt-F1}{Ctrl-F10}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
       // Control characters that are no editing key are not typed.
       {"{Ctrl-L}{Ctrl-N}{Ctrl-O}{Ctrl-P}\x1c\x1d\x1e\x1fQ{PgDn}", false, "Qello", "world", "third",
-       -1, 241},
+       -1, key::kPgDn},
       // Typed 240 and 241 are the characters they are, never End or PgDn.
-      {"\xf0\xf1{PgDn}", false, "\xf0\xf1llo", "world", "third", -1, 241},
+      {"\xf0\xf1{PgDn}", false, "\xf0\xf1llo", "world", "third", -1, key::kPgDn},
       {"{Ctrl-C}ABCDEFGHIJ", false, "hello", "world", "ABCDEFGHIJ", 0, 'J'},
-      {"{Down}{Down}{Down}", false, "hello", "world", "third", 0, 24},
+      {"{Down}{Down}{Down}", false, "hello", "world", "third", 0, key::kDown},
       {"{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}Q{PgDn}", false,
-       "hello", "Qorld", "third", -1, 241},
+       "hello", "Qorld", "third", -1, key::kPgDn},
   };
   for (const Case& c : cases) {
     Restart(0);
@@ -121,6 +122,20 @@ TEST_F(ReadTest, KeyTable) {
     EXPECT_EQ(LastKey(), c.last_key) << c.keys;
     EXPECT_EQ(GetCount(), 0) << c.keys;
   }
+}
+
+// The translated codes are part of the interface (LastKey, and callers
+// such as BROWSE that act on it): the names stand for these numbers.
+TEST_F(ReadTest, KeyCodesKeepTheirNumbers) {
+  const std::pair<key::Code, int> codes[] = {
+      {key::kCtrlA, 1},   {key::kCtrlB, 2},  {key::kCtrlC, 3},  {key::kRight, 4},
+      {key::kUp, 5},      {key::kCtrlF, 6},  {key::kDel, 7},    {key::kBackspace, 8},
+      {key::kCtrlJ, 10},  {key::kHome, 11},  {key::kEnter, 13}, {key::kCtrlQ, 17},
+      {key::kPgUp, 18},   {key::kLeft, 19},  {key::kCtrlT, 20}, {key::kCtrlU, 21},
+      {key::kIns, 22},    {key::kCtrlW, 23}, {key::kDown, 24},  {key::kCtrlY, 25},
+      {key::kNothing, 26}, {key::kEsc, 27},  {key::kEnd, 240},  {key::kPgDn, 241},
+  };
+  for (const auto& [code, number] : codes) EXPECT_EQ(static_cast<int>(code), number);
 }
 
 // Pasted text is typed into the open field; a pasted line break moves on
