@@ -95,7 +95,7 @@ int main() {
   forms::AllowEsc();
   forms::SetKeyProc(platform::scan::kF1, Help);
   forms::SetKeyProc(platform::scan::kF10, ChooseState);
-  screen::SetColors(14, 1, 4, 7);
+  screen::SetColors(screen::palette::kApplication);
   platform::ClrScr();
   screen::DrawBox(1, 1, 80, 22, 2, " KORVELT form demo ");
 

@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
   browse::StartBrowse();
   forms::AllowEsc();
   db::ConfirmPackOff();
-  screen::SetColors(14, 1, 4, 7);
+  screen::SetColors(screen::palette::kApplication);
   platform::ClrScr();
   browse::SetBrowseCodePage(o.code_page);
   // The title names the file and the code page its text is shown in.

@@ -64,7 +64,7 @@ class SavedConsole {
   ~SavedConsole() {
     platform::Window(window_.x1, window_.y1, window_.x2, window_.y2);
     screen::RestoreScreen(cells_);
-    screen::SetColors(colours_.say_fore, colours_.say_back, colours_.get_fore, colours_.get_back);
+    screen::SetColors(colours_);
     platform::SetTextAttr(attr_);
     platform::SetCursorPos(col_, row_);
     platform::SetCursorShape(shape_);
@@ -83,7 +83,7 @@ class SavedConsole {
 
 void ShowHelp(int top_row, const char* const* lines, int count) {
   SavedConsole saved;
-  screen::SetColors(0, 7, 0, 7);
+  screen::SetColors(screen::palette::kHelp);
   platform::Window(5, top_row, 75, 23);
   platform::ClrScr();
   for (int i = 0; i < count; ++i) platform::WriteLn(lines[i]);

@@ -54,8 +54,7 @@ char CommandForKey(uint8_t key, uint8_t scan_code) {
 
 namespace {
 
-// Normal text yellow on blue, input fields red on light grey.
-void ApplyColours() { screen::SetColors(14, 1, 4, 7); }
+void ApplyColours() { screen::SetColors(screen::palette::kApplication); }
 
 void StartUnits() {
   base::StartBase();

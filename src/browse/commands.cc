@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/cells.h"
+#include "screen/colours.h"
 #include "screen/country.h"
 #include "screen/message.h"
 #include "screen/say.h"
@@ -91,13 +92,11 @@ void Session::PromptField(std::string_view say, void* value, uint8_t kind, int w
   PlaceField(inner_.x1, plan_.prompt, base::Cut(say, InnerWidth() - width), value, kind, width, 0);
 }
 
-void Session::RestoreColours() const {
-  screen::SetColors(colours_.say_fore, colours_.say_back, colours_.get_fore, colours_.get_back);
-}
+void Session::RestoreColours() const { screen::SetColors(colours_); }
 
 bool Session::AskYesNo(std::string_view question) const {
   if (settings_.no_prompt) return true;
-  screen::SetColors(14, 0, 0, 7);
+  screen::SetColors(screen::palette::kBrowseQuestion);
   uint8_t answer = 0;
   // The answer cell stays inside: the question leaves it one place.
   PromptField(question, &answer, forms::kBoolean, 1);

@@ -5,6 +5,7 @@
 #include "db/db.h"
 #include "index/index.h"
 #include "platform/video.h"
+#include "screen/colours.h"
 
 namespace korvelt::browse {
 
@@ -58,10 +59,13 @@ BrowseWindow OnScreen() {
 void StartBrowse() {
   Unit() = WindowUnit{};
   SetIndexEngine({index::FIND, index::Found, index::Index_On, index::SetIndex});
+  namespace palette = screen::palette;
   if (platform::VideoMode() == 7) {
-    Unit().colours = BrowseColours{0x08, 0x07, 0x70, 0x0E};
+    Unit().colours = BrowseColours{palette::kBrowseDeletedCellMono, palette::kBrowseDeletedCursorMono,
+                                   palette::kBrowseHeading, palette::kBrowseLegend};
   } else {
-    Unit().colours = BrowseColours{0x40, 0x4E, 0x70, 0x0E};
+    Unit().colours = BrowseColours{palette::kBrowseDeletedCell, palette::kBrowseDeletedCursor,
+                                   palette::kBrowseHeading, palette::kBrowseLegend};
   }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "screen/colours.h"
 #include "screen/cursor.h"
 #include "screen/say.h"
 #include "screen/text.h"
@@ -201,7 +202,7 @@ class PickRun {
   const PickWindow& w_;
   int rows_ = 0, width_ = 0;
   int32_t first_ = 0, last_ = 0;
-  uint8_t normal_ = 7, bar_ = 112;
+  uint8_t normal_ = Attribute(kLightGrey, kBlack), bar_ = Attribute(kBlack, kLightGrey);
 };
 
 }  // namespace

@@ -50,6 +50,8 @@ void SetColors(uint8_t say_fore, uint8_t say_back, uint8_t get_fore, uint8_t get
   platform::SetTextAttr(s.SayColor);
 }
 
+void SetColors(const ColorParts& c) { SetColors(c.say_fore, c.say_back, c.get_fore, c.get_back); }
+
 ColorParts GetColors() {
   const base::SharedState& s = base::Shared();
   return ColorParts{static_cast<uint8_t>(s.SayColor & 15), static_cast<uint8_t>(s.SayColor >> 4),

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "screen/colours.h"
+
 namespace korvelt::screen {
 
 // Turns a position argument pair into (column, row) from 1: unchanged
@@ -32,9 +34,8 @@ void ColorArea(int x, int y, int count, uint8_t fore, uint8_t back);
 // SAY colour := say_fore + 16 x say_back, GET colour := get_fore +
 // 16 x get_back; the console's text colour becomes the SAY colour.
 void SetColors(uint8_t say_fore, uint8_t say_back, uint8_t get_fore, uint8_t get_back);
-struct ColorParts {
-  uint8_t say_fore, say_back, get_fore, get_back;
-};
+// The same with the parts GetColors gave or the palette names (colours.h).
+void SetColors(const ColorParts& colours);
 ColorParts GetColors();
 
 }  // namespace korvelt::screen

@@ -4,6 +4,7 @@
 // screen primitives, Say and friends, the cursor and the text routines.
 //
 //   cells.h         cell writers by absolute position (the only primitives)
+//   colours.h       colours by name, and the palette of every colour used
 //   country.h       decimal character and boolean letters of the country
 //   text.h          Replicate, Spaces, Trim*, UpperChar/UpperCase, StrTo*,
 //                   RealToStr, LongToStr, FileExists
@@ -17,6 +18,7 @@
 #define KORVELT_SCREEN_SCREEN_H_
 
 #include "screen/cells.h"
+#include "screen/colours.h"
 #include "screen/country.h"
 #include "screen/cursor.h"
 #include "screen/message.h"

@@ -8,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/memory.h"
 #include "screen/cells.h"
+#include "screen/colours.h"
 #include "screen/message.h"
 #include "screen/say.h"
 
@@ -95,7 +96,7 @@ OwnedCells SaveRect(int x1, int y1, int x2, int y2) {
   const size_t count = static_cast<size_t>(x2 - x1 + 1) * static_cast<size_t>(y2 - y1 + 1);
   OwnedCells cells(static_cast<Cell*>(platform::TryAllocate(count * sizeof(Cell))));
   if (!cells) return nullptr;
-  if (!OnScreen(x1, y1, x2, y2)) std::fill_n(cells.get(), count, Cell{' ', 7});
+  if (!OnScreen(x1, y1, x2, y2)) std::fill_n(cells.get(), count, Cell{' ', Attribute(kLightGrey, kBlack)});
   CopyRect(x1, y1, x2, y2, cells.get(), false);
   return cells;
 }
