@@ -1,7 +1,7 @@
 #include "app/help.h"
 
 #include "platform/console.h"
-#include "platform/video.h"
+#include "screen/console_guard.h"
 #include "screen/screen.h"
 
 namespace korvelt::app {
@@ -48,41 +48,11 @@ const char* const kEditingHelp[kEditingHelpLines] = {
 
 namespace {
 
-// Everything a help screen changes, taken before it draws and put back
-// after the key.
-class SavedConsole {
- public:
-  SavedConsole()
-      : window_(platform::CurrentWindow()),
-        colours_(screen::GetColors()),
-        attr_(platform::TextAttr()),
-        col_(platform::CursorCol()),
-        row_(platform::CursorRow()),
-        shape_(platform::CursorShape()) {
-    screen::SaveScreen(cells_);
-  }
-  ~SavedConsole() {
-    platform::Window(window_.x1, window_.y1, window_.x2, window_.y2);
-    screen::RestoreScreen(cells_);
-    screen::SetColors(colours_);
-    platform::SetTextAttr(attr_);
-    platform::SetCursorPos(col_, row_);
-    platform::SetCursorShape(shape_);
-  }
-  SavedConsole(const SavedConsole&) = delete;
-  SavedConsole& operator=(const SavedConsole&) = delete;
-
- private:
-  screen::ScreenImage cells_;
-  platform::WindowRect window_;
-  screen::ColorParts colours_;
-  uint8_t attr_;
-  int col_, row_;
-  uint16_t shape_;
-};
-
 void ShowHelp(int top_row, const char* const* lines, int count) {
-  SavedConsole saved;
+  // Everything a help screen changes, put back after the key.
+  using Guard = screen::ConsoleGuard;
+  const Guard saved(Guard::kWindow | Guard::kScreen | Guard::kColours | Guard::kTextAttr | Guard::kCursorAt |
+                    Guard::kCursorShape);
   screen::SetColors(screen::palette::kHelp);
   platform::Window(5, top_row, 75, 23);
   platform::ClrScr();

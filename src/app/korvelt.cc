@@ -92,10 +92,6 @@ void OpenDatabase(AppState& app) {
 }
 
 void StartUp(AppState& app, int argc, const char* const argv[]) {
-  screen::SaveScreen(app.saved_screen);
-  app.saved_x = platform::WhereX();
-  app.saved_y = platform::WhereY();
-  app.saved_attr = platform::TextAttr();
   app.extension = ExtensionFrom(argc, argv);
   app.data_file = ("KORVELT." + app.extension).substr(0, 64);
   OpenDatabase(app);
@@ -166,12 +162,9 @@ void CommandLoop(AppState& app) {
   } while (app.command != 'Q');
 }
 
-void Shutdown(AppState& app) {
+void Shutdown() {
   screen::CursorOn();
   db::CLOSEALL();
-  screen::RestoreScreen(app.saved_screen);
-  platform::GotoXY(app.saved_x, app.saved_y);
-  platform::SetTextAttr(app.saved_attr);
 }
 
 }  // namespace
@@ -188,9 +181,14 @@ int RunKorvelt(int argc, const char* const argv[], ConsoleStarter start_console)
   AppState& app = App();
   app = AppState{};
   StartUnits();
-  StartUp(app, argc, argv);
-  CommandLoop(app);
-  Shutdown(app);
+  {
+    // The console as it was right after the banner is given back at the end.
+    using Guard = screen::ConsoleGuard;
+    const Guard console(Guard::kScreen | Guard::kCursorAt | Guard::kTextAttr);
+    StartUp(app, argc, argv);
+    CommandLoop(app);
+    Shutdown();
+  }
   return 0;
 }
 

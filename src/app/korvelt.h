@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "app/message.h"
-#include "screen/window_stack.h"
 
 namespace korvelt::app {
 
@@ -31,11 +30,6 @@ struct AppState {
   std::string search_key;
   bool found = false;
   int16_t word_count = 0;
-  // The console as it was right after the banner, given back at the end.
-  screen::ScreenImage saved_screen{};
-  int saved_x = 1;
-  int saved_y = 1;
-  uint8_t saved_attr = 7;
   MessageRecord record{};  // the current record, shared with the engine
   // The variables the placed fields are bound to, one per field: the
   // record's values copied in before the fields are placed and back after

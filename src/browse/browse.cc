@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/cells.h"
+#include "screen/console_guard.h"
 #include "screen/country.h"
 #include "screen/cursor.h"
 #include "screen/say.h"
@@ -612,39 +613,20 @@ void Session::Run() {
 
 void BROWSE(std::string_view command) {
   if (db::RecCount() == 0 || db::Eof() || db::FieldCount() == 0) return;
-  base::SharedState& shared = base::Shared();
-  const screen::ColorParts colours = screen::GetColors();
-  const bool row_col_mode = shared.RowColMode;
   const forms::DelimiterPair delimiters = forms::GetDelimiters();
   // A size asked for before the browse began is taken before it draws.
   platform::AdoptScreenSize();
-  const platform::WindowRect window = platform::CurrentWindow();
-  const bool whole_screen = window.x1 == 1 && window.y1 == 1 && window.x2 == platform::ScreenCols() &&
-                            window.y2 == platform::ScreenRows();
-  const uint16_t shape = screen::ReadCursorShape();
-  const bool cursor_shown = screen::CursorVisibleFlag();
-  shared.RowColMode = true;
-  forms::SetDelimiters("", "");
-  platform::Window(1, 1, platform::ScreenCols(), platform::ScreenRows());
-
-  internal::Session(command).Run();
-
-  // The screen may have changed its size meanwhile: the whole screen is
-  // the whole screen still.
-  if (whole_screen) {
+  {
+    using Guard = screen::ConsoleGuard;
+    const Guard console(Guard::kWindow | Guard::kRowColMode | Guard::kColours | Guard::kCursorShape);
+    base::Shared().RowColMode = true;
+    forms::SetDelimiters("", "");
     platform::Window(1, 1, platform::ScreenCols(), platform::ScreenRows());
-  } else {
-    platform::Window(window.x1, window.y1, window.x2, window.y2);
+
+    internal::Session(command).Run();
   }
   platform::SetCursorPos(0, 0);
-  shared.RowColMode = row_col_mode;
   forms::SetDelimiters(delimiters.left, delimiters.right);
-  screen::SetColors(colours.say_fore, colours.say_back, colours.get_fore, colours.get_back);
-  if (cursor_shown) {
-    screen::SetCursor(shape);
-  } else {
-    screen::CursorOff();
-  }
 }
 
 }  // namespace korvelt::browse

@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/colours.h"
+#include "screen/console_guard.h"
 #include "screen/cursor.h"
 #include "screen/say.h"
 #include "screen/text.h"
@@ -241,12 +242,8 @@ void SetPickWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_vi
 int32_t PickList(PickItemProc item, int32_t low, int32_t high, int32_t start) {
   if (low > high) std::swap(low, high);
   start = std::clamp(start, low, high);
-  base::SharedState& shared = base::Shared();
-  const int cursor_col = platform::CursorCol();
-  const int cursor_row = platform::CursorRow();
-  const platform::WindowRect window = platform::CurrentWindow();
-  const bool row_col_mode = shared.RowColMode;
-  shared.RowColMode = true;
+  const ConsoleGuard console(ConsoleGuard::kWindow | ConsoleGuard::kRowColMode | ConsoleGuard::kCursorAt);
+  base::Shared().RowColMode = true;
   platform::Window(1, 1, platform::ScreenCols(), platform::ScreenRows());
 
   int32_t result = kPickNoMemory;
@@ -256,11 +253,7 @@ int32_t PickList(PickItemProc item, int32_t low, int32_t high, int32_t start) {
     result = PickRun(item, low, high, start).Run();
     under.Restore();
   }
-
   CursorOn();
-  shared.RowColMode = row_col_mode;
-  platform::Window(window.x1, window.y1, window.x2, window.y2);
-  platform::SetCursorPos(cursor_col, cursor_row);
   return result;
 }
 

@@ -5,6 +5,7 @@
 //
 //   cells.h         cell writers by absolute position (the only primitives)
 //   colours.h       colours by name, and the palette of every colour used
+//   console_guard.h the console state an operation gives back on leaving
 //   country.h       decimal character and boolean letters of the country
 //   text.h          Replicate, Spaces, Trim*, UpperChar/UpperCase, StrTo*,
 //                   RealToStr, LongToStr, FileExists
@@ -19,6 +20,7 @@
 
 #include "screen/cells.h"
 #include "screen/colours.h"
+#include "screen/console_guard.h"
 #include "screen/country.h"
 #include "screen/cursor.h"
 #include "screen/message.h"

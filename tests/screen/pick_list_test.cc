@@ -260,11 +260,20 @@ TEST_F(PickListTest, NoMemoryGivesMinus3AndShowsNothing) {
   FillPattern();
   ScreenImage before;
   SaveScreen(before);
+  platform::Window(3, 3, 50, 20);
+  platform::GotoXY(7, 4);
+  base::Shared().RowColMode = false;
   platform::FailAllocationsAfter(0);
   EXPECT_EQ(PickList(StateName, 1, 52, 1), kPickNoMemory);
   platform::FailAllocationsAfter(-1);
   for (int i = 0; i < platform::kScreenCells; ++i) ASSERT_EQ(platform::VideoMemory()[i].ch, before[i].ch);
   EXPECT_TRUE(platform::CursorVisible());
+  // The way out without the box gives back as much as any other.
+  EXPECT_EQ(platform::CurrentWindow().x1, 3);
+  EXPECT_EQ(platform::CurrentWindow().y2, 20);
+  EXPECT_EQ(platform::WhereX(), 7);
+  EXPECT_EQ(platform::WhereY(), 4);
+  EXPECT_FALSE(base::Shared().RowColMode);
 }
 
 TEST_F(PickListTest, LowAndHighExchangedAndStartLimited) {
