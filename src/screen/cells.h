@@ -1,9 +1,11 @@
 // Screen primitives: characters and attributes written straight into video
-// memory, addressed by absolute 1-based (row, column). A run that passes
-// the screen's last column (80 on the PC's screen) continues on the next
-// row; cells past the end of the screen (or before its start) are skipped,
-// never written. These are the only writers of cells for the window stack,
-// the pick list, Say and the form fields.
+// memory, addressed by cell index (0-based, row-major) or by absolute
+// 1-based (row, column). A run that passes the screen's last column
+// continues on the next row; cells past the end of the screen (or before
+// its start) are skipped, never written. Say, the form fields, the boxes
+// of the window stack, the pick list and BROWSE write their text through
+// these; cells saved earlier go back by copy (the window stack, the field
+// message line) and areas scroll through the console (ScrollRect).
 #ifndef KORVELT_SCREEN_CELLS_H_
 #define KORVELT_SCREEN_CELLS_H_
 

@@ -1,7 +1,8 @@
 // The country row in force: the decimal character and the letters a boolean
-// field takes and shows. Chosen from the country layout (0..6) at start of
-// the form facility. It lives here, below the text routines, because the
-// number conversions need the decimal character as much as the forms do.
+// field takes and shows. Chosen from the shared country layout (0..6,
+// base::Shared().CountryLayout) when the screen services start. It lives
+// here, below the text routines, because the number conversions need the
+// decimal character as much as the forms and BROWSE do.
 //
 //   layout   decimal  true   false      accepted in a boolean   false/true
 //   0, 1, 2  "."      T Y    blank F N  F N T Y f n t y          N / Y

@@ -3,7 +3,7 @@
 // them, so that nothing below the forms has to call up into them) the
 // screen primitives, Say and friends, the cursor and the text routines.
 //
-//   cells.h         cell writers by absolute position (the only primitives)
+//   cells.h         cell writers by cell index or absolute position
 //   colours.h       colours by name, and the palette of every colour used
 //   console_guard.h the console state an operation gives back on leaving
 //   country.h       decimal character and boolean letters of the country
