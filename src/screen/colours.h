@@ -1,7 +1,7 @@
-// Colours by name, and the palette: every colour the system picks by
-// itself, named by its use, in one table. An attribute is foreground +
-// 16 x background in the PC's colour order (the back ends map that order
-// onto the terminal's).
+// Colours by name, and the palette: the colours the program, its help,
+// BROWSE and the demos set by themselves, named by their use. An
+// attribute is foreground + 16 x background in the PC's colour order (the
+// back ends map that order onto the terminal's).
 #ifndef KORVELT_SCREEN_COLOURS_H_
 #define KORVELT_SCREEN_COLOURS_H_
 
