@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.ErrorText.clear();
   };
   clear();
-  for (uint8_t order : {1, 2}) {
+  for (const uint8_t order : std::initializer_list<uint8_t>{1, 2}) {
     ix.CurrentOrder = order;
     for (int i = 0; i < 3 && !index::IndexEOF(); ++i) index::FindNextRec();
     // Long enough for a walk to make the key-order sequence and then use it.
