@@ -15,6 +15,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "platform/exit.h"
 #include "platform/headless.h"
 #include "platform/key_turns.h"
+#include "test_dir.h"
 
 namespace korvelt::app {
 
@@ -59,10 +61,8 @@ inline void NextTurn() {
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/korvelt-app-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    old_dir_ = get_current_dir_name();
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    dir_.emplace("app");
+    dir_->Enter();
     platform::StartHeadless();
     platform::ClearExitProcs();
     Turns().clear();
@@ -70,10 +70,7 @@ class AppTest : public ::testing::Test {
   void TearDown() override {
     platform::ClearExitProcs();
     Turns().clear();
-    ASSERT_EQ(chdir(old_dir_), 0);
-    free(old_dir_);
-    const std::string cmd = "chmod -R u+w " + dir_ + "; rm -rf " + dir_;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    dir_.reset();
   }
 
   // Runs the program with the given command-line argument (nullptr: none)
@@ -179,8 +176,7 @@ class AppTest : public ::testing::Test {
     MakeMessages(name, messages);
   }
 
-  std::string dir_;
-  char* old_dir_ = nullptr;
+  std::optional<TestDir> dir_;
 };
 
 }  // namespace korvelt::app

@@ -84,7 +84,6 @@ class BrowseTest : public db::testing::DbTest {
   void TearDown() override {
     EXPECT_TRUE(Turns().empty()) << Turns().size() << " turns never came: the browse ended early";
     DbTest::TearDown();
-    std::filesystem::remove_all(dir_);
   }
 
   // Keys to type first; then, at the key wait after them, probe and more keys.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "platform/file.h"
 #include "platform/headless.h"
 #include "platform/memory.h"
+#include "test_dir.h"
 
 namespace korvelt::db::testing {
 
@@ -219,14 +221,8 @@ inline void FailNth(platform::FileOp op, int nth, int code, bool from_then_on = 
 class DbTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* root = std::getenv("KORVELT_TEST_TMP");
-    std::filesystem::path base = root ? root : std::filesystem::temp_directory_path() / "korvelt-db-tests";
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = base / (std::string(info->test_suite_name()) + "." + info->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-    old_dir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    dir_.emplace("db");
+    dir_->Enter();
     platform::StartHeadless();
     platform::ClearExitProcs();
     platform::SetFakeClock({2024, 3, 15}, 36000.0);
@@ -242,7 +238,7 @@ class DbTest : public ::testing::Test {
     StartDb();
     platform::ClearExitProcs();
     platform::ClearFakeClock();
-    std::filesystem::current_path(old_dir_);
+    dir_.reset();
   }
   int16_t Code() const { return base::Shared().ErrorCode; }
   const std::string& Text() const { return base::Shared().ErrorText; }
@@ -252,8 +248,7 @@ class DbTest : public ::testing::Test {
   }
   WorkArea& Area() { return CurrentWorkArea(); }
 
-  std::filesystem::path dir_;
-  std::filesystem::path old_dir_;
+  std::optional<TestDir> dir_;
 };
 
 }  // namespace korvelt::db::testing

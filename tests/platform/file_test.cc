@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/headless.h"
+#include "test_dir.h"
 
 namespace korvelt::platform {
 namespace {
@@ -18,16 +19,10 @@ class FileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StartHeadless();
-    char tmpl[] = "/tmp/korvelt-file-XXXXXX";
-    dir_ = mkdtemp(tmpl);
   }
-  void TearDown() override {
-    SetFileFaultHook(nullptr);
-    std::string cmd = "rm -rf " + dir_;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string Path(const char* name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  void TearDown() override { SetFileFaultHook(nullptr); }
+  std::string Path(const char* name) const { return dir_ / name; }
+  TestDir dir_{"file"};
 };
 
 TEST(ErrnoMapping, GivesTheTableNumbers) {
@@ -78,7 +73,7 @@ TEST_F(FileTest, OpenFailuresAreNumbered) {
   EXPECT_EQ(OpenFile(Path("missing"), OpenMode::kReadWrite, &fd), 2);
   EXPECT_EQ(fd, -1);
   EXPECT_EQ(OpenFile(Path("nodir/x"), OpenMode::kCreate, &fd), 2);
-  EXPECT_EQ(OpenFile(dir_, OpenMode::kRead, &fd), 5) << "a directory is no data file";
+  EXPECT_EQ(OpenFile(dir_.path(), OpenMode::kRead, &fd), 5) << "a directory is no data file";
   EXPECT_FALSE(FileReadable(Path("missing")));
   EXPECT_EQ(RemoveFile(Path("missing")), 2);
 }

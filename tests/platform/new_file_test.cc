@@ -17,6 +17,7 @@
 #include "platform/error_numbers.h"
 #include "platform/file.h"
 #include "platform/headless.h"
+#include "test_dir.h"
 
 namespace korvelt::platform {
 namespace {
@@ -30,19 +31,16 @@ class NewFileTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     StartHeadless();
-    char tmpl[] = "/tmp/korvelt-newfile-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     if (!GetParam()) SetFileFaultHook(NoUnnamedFiles);
   }
   void TearDown() override {
     SetFileFaultHook(nullptr);
-    ASSERT_EQ(std::system(("rm -rf " + dir_).c_str()), 0);
   }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_ / name; }
 
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    DIR* d = opendir(dir_.c_str());
+    DIR* d = opendir(dir_.path().c_str());
     while (const dirent* e = readdir(d))
       if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
     closedir(d);
@@ -66,7 +64,7 @@ class NewFileTest : public ::testing::TestWithParam<bool> {
     return text;
   }
   bool UnnamedFilesHere() const {
-    const int fd = open(dir_.c_str(), O_TMPFILE | O_RDWR, 0600);
+    const int fd = open(dir_.path().c_str(), O_TMPFILE | O_RDWR, 0600);
     if (fd < 0) return false;
     close(fd);
     return true;
@@ -79,7 +77,7 @@ class NewFileTest : public ::testing::TestWithParam<bool> {
     return child;
   }
 
-  std::string dir_;
+  TestDir dir_{"newfile"};
 };
 
 INSTANTIATE_TEST_SUITE_P(Unnamed, NewFileTest, ::testing::Values(true, false),
@@ -223,7 +221,7 @@ TEST_P(NewFileTest, ALinkUnderTheTemporaryNameIsInTheWayAndNamed) {
 
 TEST_P(NewFileTest, AScratchFileHasNoName) {
   int fd = -1;
-  ASSERT_EQ(OpenScratchFile(dir_, &fd), 0);
+  ASSERT_EQ(OpenScratchFile(dir_.path(), &fd), 0);
   ASSERT_EQ(WriteAt(fd, 0, "pages", 5), 0);
   char back[5] = {};
   size_t got = 0;
@@ -237,9 +235,8 @@ TEST_P(NewFileTest, AScratchFileHasNoName) {
 // a refused writer keeps no half of its locks.
 TEST(LockFileTest, AnotherProgramsRecordLockRefusesAWriter) {
   StartHeadless();
-  char tmpl[] = "/tmp/korvelt-lock-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
-  const std::string name = dir + "/T.DBF";
+  const TestDir dir("lock");
+  const std::string name = dir / "T.DBF";
   int mine = -1;
   ASSERT_EQ(OpenFile(name, OpenMode::kCreate, &mine), 0);
   int ready[2], done[2];
@@ -279,7 +276,6 @@ TEST(LockFileTest, AnotherProgramsRecordLockRefusesAWriter) {
   EXPECT_EQ(LockFile(writer), kErrInUse);
   for (int fd : {reader1, reader2, writer}) CloseFile(fd);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
-  ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 }  // namespace

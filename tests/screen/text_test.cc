@@ -7,6 +7,7 @@
 #include <string>
 
 #include "screen/headless_fixture.h"
+#include "test_dir.h"
 
 namespace korvelt::screen {
 namespace {
@@ -106,8 +107,8 @@ TEST_F(TextTest, RealToStrAndLongToStr) {
 }
 
 TEST_F(TextTest, FileExistsOpensForReading) {
-  const std::string path = ::testing::TempDir() + "file_exists_probe.txt";
-  std::remove(path.c_str());
+  const TestDir dir("text");
+  const std::string path = dir / "file_exists_probe.txt";
   EXPECT_FALSE(FileExists(path));
   { std::ofstream(path) << "x"; }
   EXPECT_TRUE(FileExists(path));
