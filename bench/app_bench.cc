@@ -124,8 +124,8 @@ void MakeFile(const std::string& path, int32_t count) {
     std::fwrite(block.data(), 1, block.size(), f);
   }
   std::fputc(0x1A, f);
-  uint8_t n[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                  static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+  uint8_t n[4] = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count >> 16),
+                  static_cast<uint8_t>(count >> 24)};
   std::fseek(f, 4, SEEK_SET);
   std::fwrite(n, 1, 4, f);
   std::fclose(f);
@@ -134,9 +134,7 @@ void MakeFile(const std::string& path, int32_t count) {
 std::string LargeFile() {
   static std::string path = [] {
     const std::string p = Dir() + "/LARGE.DBF";
-    if (std::filesystem::exists(p) &&
-        std::filesystem::file_size(p) == kHeaderLen + kRecords * kRecLen + 1)
-      return p;
+    if (std::filesystem::exists(p) && std::filesystem::file_size(p) == kHeaderLen + kRecords * kRecLen + 1) return p;
     MakeFile(p, kRecords);
     return p;
   }();
@@ -166,8 +164,7 @@ BENCHMARK(BM_DrawMessageScreen);
 void BM_DrawMessageScreen_FloorCopyScreen(benchmark::State& state) {
   StartUnits();
   platform::Cell image[platform::kScreenCells];
-  for (int i = 0; i < platform::kScreenCells; ++i)
-    image[i] = {static_cast<uint8_t>('A' + i % 26), 0x1E};
+  for (int i = 0; i < platform::kScreenCells; ++i) image[i] = {static_cast<uint8_t>('A' + i % 26), 0x1E};
   for (auto _ : state) {
     std::memcpy(platform::VideoMemory(), image, sizeof image);
     benchmark::ClobberMemory();
@@ -185,8 +182,7 @@ void BM_SearchNoMatch(benchmark::State& state) {
     app::Search(a);
   }
   state.counters["records_per_s"] = benchmark::Counter(
-      static_cast<double>(kRecords) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+      static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   db::CLOSEALL();
 }
 BENCHMARK(BM_SearchNoMatch)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -203,8 +199,7 @@ void BM_SearchNoMatch_FloorEngineScan(benchmark::State& state) {
     benchmark::DoNotOptimize(seen);
   }
   state.counters["records_per_s"] = benchmark::Counter(
-      static_cast<double>(kRecords) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate);
+      static_cast<double>(kRecords) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   db::CLOSEALL();
 }
 BENCHMARK(BM_SearchNoMatch_FloorEngineScan)->Unit(benchmark::kMillisecond)->MinTime(3);
@@ -246,23 +241,18 @@ using bench::PtySession;
 
 platform::TerminalOptions g_pty_options;
 
-bool StartPtyConsole(std::string* error) {
-  return platform::StartTerminal(g_pty_options, error);
-}
+bool StartPtyConsole(std::string* error) { return platform::StartTerminal(g_pty_options, error); }
 
 // Cells that differ between the screens of two messages, drawn headless.
 int ChangedCells(const std::string& path) {
   OpenInApp(path);
   app::DrawMessageScreen(app::App());
-  std::vector<platform::Cell> first(platform::VideoMemory(),
-                                    platform::VideoMemory() + platform::kScreenCells);
+  std::vector<platform::Cell> first(platform::VideoMemory(), platform::VideoMemory() + platform::kScreenCells);
   db::SKIP(1);
   app::DrawMessageScreen(app::App());
   int changed = 0;
   for (int i = 0; i < platform::kScreenCells; ++i)
-    if (first[i].ch != platform::VideoMemory()[i].ch ||
-        first[i].attr != platform::VideoMemory()[i].attr)
-      ++changed;
+    if (first[i].ch != platform::VideoMemory()[i].ch || first[i].attr != platform::VideoMemory()[i].attr) ++changed;
   db::CLOSEALL();
   return changed;
 }

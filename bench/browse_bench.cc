@@ -181,17 +181,13 @@ constexpr int64_t kPages = 5000;
 void BM_DownScrollAtStart(benchmark::State& state) { MeasureKey(state, "{Down}", 1); }
 BENCHMARK(BM_DownScrollAtStart)->Iterations(kDowns)->Unit(benchmark::kMicrosecond);
 
-void BM_DownScrollAtEnd(benchmark::State& state) {
-  MeasureKey(state, "{Down}", kRecords - kDowns - kPage);
-}
+void BM_DownScrollAtEnd(benchmark::State& state) { MeasureKey(state, "{Down}", kRecords - kDowns - kPage); }
 BENCHMARK(BM_DownScrollAtEnd)->Iterations(kDowns)->Unit(benchmark::kMicrosecond);
 
 void BM_PgDnAtStart(benchmark::State& state) { MeasureKey(state, "{PgDn}", 1); }
 BENCHMARK(BM_PgDnAtStart)->Iterations(kPages)->Unit(benchmark::kMicrosecond);
 
-void BM_PgDnAtEnd(benchmark::State& state) {
-  MeasureKey(state, "{PgDn}", kRecords - kPages * (kPage - 1) - kPage);
-}
+void BM_PgDnAtEnd(benchmark::State& state) { MeasureKey(state, "{PgDn}", kRecords - kPages * (kPage - 1) - kPage); }
 BENCHMARK(BM_PgDnAtEnd)->Iterations(kPages)->Unit(benchmark::kMicrosecond);
 
 // The floors: the bytes those keys show, read with pread, record by record
@@ -209,9 +205,7 @@ void Floor(benchmark::State& state, int32_t from, int records_per_key) {
 }
 void BM_DownFloorAtEnd(benchmark::State& state) { Floor(state, kRecords - kDowns - kPage, 1); }
 BENCHMARK(BM_DownFloorAtEnd)->Iterations(kDowns)->Unit(benchmark::kMicrosecond);
-void BM_PgDnFloorAtEnd(benchmark::State& state) {
-  Floor(state, kRecords - kPages * (kPage - 1) - kPage, kPage);
-}
+void BM_PgDnFloorAtEnd(benchmark::State& state) { Floor(state, kRecords - kPages * (kPage - 1) - kPage, kPage); }
 BENCHMARK(BM_PgDnFloorAtEnd)->Iterations(kPages)->Unit(benchmark::kMicrosecond);
 
 // The table viewer's start on the 1,000,000-record file: the file opened
@@ -338,7 +332,7 @@ void BM_TerminalBytesPerKey(benchmark::State& state) {
     db::GoTop();
     std::thread typist([&] {
       paint_bytes = static_cast<double>(pty.drain.Settle());  // the first paint
-      for (int i = 0; i < kPage - 1; ++i) {  // to the bottom row
+      for (int i = 0; i < kPage - 1; ++i) {                   // to the bottom row
         pty.Type("\x1bOB", 3);
         pty.drain.Settle(40);
       }

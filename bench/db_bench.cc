@@ -60,11 +60,10 @@ std::string Dir() {
 // The files' 26 character fields, of the widths of a radiogram message
 // (kRecLen, kBufferSize); named F1 ... F26.
 std::vector<db::FieldDef> MessageFields() {
-  constexpr uint8_t kWidths[] = {4,  1,  1,  5,  10, 15, 4,  3,  2,  25, 25, 25, 25,
-                                 2,  5,  13, 65, 65, 65, 25, 25, 25, 25, 2,  5,  13};
+  constexpr uint8_t kWidths[] = {4, 1, 1,  5,  10, 15, 4,  3,  2,  25, 25, 25, 25,
+                                 2, 5, 13, 65, 65, 65, 25, 25, 25, 25, 2,  5,  13};
   std::vector<db::FieldDef> fields;
-  for (const uint8_t width : kWidths)
-    fields.push_back({"F" + std::to_string(fields.size() + 1), 'C', width, 0});
+  for (const uint8_t width : kWidths) fields.push_back({"F" + std::to_string(fields.size() + 1), 'C', width, 0});
   return fields;
 }
 
@@ -368,4 +367,3 @@ void BM_FloorOneWrite(benchmark::State& state) {
 BENCHMARK(BM_FloorOneWrite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

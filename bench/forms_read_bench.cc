@@ -47,26 +47,17 @@ void RunRead(benchmark::State& state, uint8_t kind, const std::string& keys, boo
   }
   state.SetItemsProcessed(processed);
   state.counters["ns_per_key"] =
-      benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate |
-                                                            benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 const std::string kHome = std::string(1, '\0') + static_cast<char>(platform::scan::kHome);
 const std::string kRight = std::string(1, '\0') + static_cast<char>(platform::scan::kRight);
 const std::string kLeft = std::string(1, '\0') + static_cast<char>(platform::scan::kLeft);
 
-void BM_ReadTypedOverwrite(benchmark::State& state) {
-  RunRead(state, forms::kString, "a" + kHome, false);
-}
-void BM_ReadTypedInsert(benchmark::State& state) {
-  RunRead(state, forms::kString, "a" + kHome, true);
-}
-void BM_ReadCursorKeys(benchmark::State& state) {
-  RunRead(state, forms::kString, kRight + kLeft, false);
-}
-void BM_ReadRealDecimal(benchmark::State& state) {
-  RunRead(state, forms::kReal, "." + kHome, false);
-}
+void BM_ReadTypedOverwrite(benchmark::State& state) { RunRead(state, forms::kString, "a" + kHome, false); }
+void BM_ReadTypedInsert(benchmark::State& state) { RunRead(state, forms::kString, "a" + kHome, true); }
+void BM_ReadCursorKeys(benchmark::State& state) { RunRead(state, forms::kString, kRight + kLeft, false); }
+void BM_ReadRealDecimal(benchmark::State& state) { RunRead(state, forms::kReal, "." + kHome, false); }
 
 // The floor: the same bytes through the key queue, nothing done with them.
 void BM_KeyQueueFloor(benchmark::State& state) {
@@ -84,8 +75,7 @@ void BM_KeyQueueFloor(benchmark::State& state) {
   }
   state.SetItemsProcessed(processed);
   state.counters["ns_per_key"] =
-      benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate |
-                                                            benchmark::Counter::kInvert);
+      benchmark::Counter(static_cast<double>(processed), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ReadTypedOverwrite);

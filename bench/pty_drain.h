@@ -98,9 +98,7 @@ class PtySession {
   }
 
   // Sends bytes as the terminal's keyboard would.
-  void Type(const char* keys, size_t n) const {
-    [[maybe_unused]] ssize_t w = write(pty_.master, keys, n);
-  }
+  void Type(const char* keys, size_t n) const { [[maybe_unused]] ssize_t w = write(pty_.master, keys, n); }
 
   // Presses count keys, each after the screen has settled (press(i) sends
   // key i); returns the mean number of bytes the program wrote per key.

@@ -54,8 +54,8 @@ std::string BigFile() {
     const char* name;
     char type;
     uint8_t len, dec;
-  } fields[] = {{"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0}, {"BORN", 'D', 8, 0},
-                {"ACTIVE", 'L', 1, 0}, {"QTY", 'N', 5, 0}, {"PRICE", 'N', 9, 2}};
+  } fields[] = {{"NAME", 'C', 20, 0},  {"CITY", 'C', 15, 0}, {"BORN", 'D', 8, 0},
+                {"ACTIVE", 'L', 1, 0}, {"QTY", 'N', 5, 0},   {"PRICE", 'N', 9, 2}};
   for (int i = 0; i < 6; ++i) {
     uint8_t* d = &header[32 * (i + 1)];
     std::memcpy(d, fields[i].name, std::strlen(fields[i].name));
@@ -69,8 +69,8 @@ std::string BigFile() {
   char rec[kRecLen + 1];
   for (int32_t i = 1; i <= kRecords; ++i) {
     std::snprintf(rec, sizeof rec, "%c%-20s%-15s%04d%02d%02d%c%5d%9.2f", i % 10 == 0 ? '*' : ' ',
-                  ("Name " + std::to_string(i)).c_str(), i % 3 ? "Oslo" : "Newington, CT", 1950 + i % 60,
-                  1 + i % 12, 1 + i % 28, "TF?"[i % 3], i % 99999, (i % 100000) / 7.0);
+                  ("Name " + std::to_string(i)).c_str(), i % 3 ? "Oslo" : "Newington, CT", 1950 + i % 60, 1 + i % 12,
+                  1 + i % 28, "TF?"[i % 3], i % 99999, (i % 100000) / 7.0);
     std::fwrite(rec, 1, kRecLen, f);
   }
   std::fputc(0x1A, f);

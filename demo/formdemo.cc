@@ -48,8 +48,7 @@ void ItemText(std::string& text, int16_t n) {
 void Prompt() {
   const int n = forms::CurrentGet();
   screen::ClearEol(1, 23);
-  if (n >= 1 && n < static_cast<int>(sizeof kPrompts / sizeof kPrompts[0]))
-    screen::Say(3, 23, kPrompts[n]);
+  if (n >= 1 && n < static_cast<int>(sizeof kPrompts / sizeof kPrompts[0])) screen::Say(3, 23, kPrompts[n]);
 }
 
 void ChooseState() {
@@ -63,10 +62,10 @@ void Help() {
   screen::PushWindow(20, 6, 61, 17);
   screen::DrawBox(20, 6, 61, 17, 1, " Editing keys ");
   const char* const lines[] = {
-      "Arrows, Home, End   move",      "Ins                 insert/overwrite",
-      "Del, Backspace      delete",    "Ctrl-Y              blank to the end",
+      "Arrows, Home, End   move",       "Ins                 insert/overwrite",
+      "Del, Backspace      delete",     "Ctrl-Y              blank to the end",
       "Ctrl-U              undo field", "PgDn, Ctrl-W        accept the form",
-      "Esc                 abandon",   "F10 (State)         list of states",
+      "Esc                 abandon",    "F10 (State)         list of states",
   };
   for (int i = 0; i < 8; ++i) screen::Say(22, 8 + i, lines[i]);
   platform::GotoXY(22, 16);
@@ -140,10 +139,10 @@ int main() {
   const int last_key = forms::LastKey();
   platform::RunExitProcs();  // full screen left before the report
 
-  std::printf("name=[%s]\nstate=[%s]\nphone=[%s]\nactive=[%d]\nage=[%d]\n", name.c_str(),
-              state.c_str(), phone.c_str(), active, age);
-  std::printf("initial=[%c]\ndate=[%s]\ntime=[%s]\namount=[%.2f]\ncount=[%u]\n", initial,
-              date.c_str(), time.c_str(), amount, count);
+  std::printf("name=[%s]\nstate=[%s]\nphone=[%s]\nactive=[%d]\nage=[%d]\n", name.c_str(), state.c_str(), phone.c_str(),
+              active, age);
+  std::printf("initial=[%c]\ndate=[%s]\ntime=[%s]\namount=[%.2f]\ncount=[%u]\n", initial, date.c_str(), time.c_str(),
+              amount, count);
   std::printf("delta=[%d]\nsmall=[%d]\nbig=[%d]\ncode=[%s]\n", delta, small, big, code.c_str());
   std::printf("readexit=[%d]\nlastkey=[%d]\n", exit_code, last_key);
   return 0;

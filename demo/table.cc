@@ -132,8 +132,7 @@ Options ParseArguments(int argc, char** argv) {
       const std::string name = value("-e");
       o.code_page = platform::CodePageNamed(name);
       if (!o.code_page)
-        Fail(kUsageError,
-             "unknown code page " + name + " (437, 850, 852, 866, 1252, ISO-8859-1, UTF-8)");
+        Fail(kUsageError, "unknown code page " + name + " (437, 850, 852, 866, 1252, ISO-8859-1, UTF-8)");
     } else if (a.size() > 1 && a[0] == '-') {
       Fail(kUsageError, "unknown option " + std::string(a) + " (see --help)");
     } else if (o.file.empty()) {
@@ -146,8 +145,7 @@ Options ParseArguments(int argc, char** argv) {
     Usage(stderr);
     std::exit(kUsageError);
   }
-  if (o.command.size() > browse::kMaxCommand)
-    Fail(kUsageError, "the command is longer than 255 characters");
+  if (o.command.size() > browse::kMaxCommand) Fail(kUsageError, "the command is longer than 255 characters");
   if (o.index.empty() != o.key.empty()) Fail(kUsageError, "-i and -k go together (see --help)");
   if (o.csv && o.info) Fail(kUsageError, "--csv or --info, not both");
   if (o.deleted && !o.csv) Fail(kUsageError, "--deleted goes with --csv (see --help)");
@@ -163,7 +161,7 @@ std::string FileToOpen(const std::string& given) {
   std::string path = given;
   if (path.find('.', path.rfind('/') + 1) == std::string::npos) path += ".DBF";
   path = platform::MatchFileName(path);
-  struct stat st{};
+  struct stat st {};
   if (stat(path.c_str(), &st) != 0) Fail(kFileError, path + ": " + std::strerror(errno));
   if (S_ISDIR(st.st_mode)) Fail(kFileError, path + ": is a directory");
   if (access(path.c_str(), R_OK) != 0) Fail(kFileError, path + ": " + std::strerror(errno));
@@ -305,7 +303,7 @@ void OpenIndex(const Options& o) {
   // found in any case of its letters as the data file is.
   const std::string file = platform::MatchFileName(index::IndexPathFor(o.index));
   base::Shared().ErrorCode = 0;
-  struct stat st{};
+  struct stat st {};
   const bool exists = stat(file.c_str(), &st) == 0;
   if (exists) {
     index::SetIndex(FieldKey, file, 1);

@@ -173,8 +173,8 @@ std::string WriteCsv(std::FILE* out, platform::CodePage page, bool deleted) {
     for (int i = 0; i < fields; ++i) {
       if (i > 0 || deleted) buffer.push_back(',');
       const db::FieldDef& f = layout.Fields[i];
-      AppendCell(f.Type, std::string_view(reinterpret_cast<const char*>(record + f.Offset), f.Len), text, alone,
-                 &value, &buffer);
+      AppendCell(f.Type, std::string_view(reinterpret_cast<const char*>(record + f.Offset), f.Len), text, alone, &value,
+                 &buffer);
     }
     buffer += "\r\n";
     if (buffer.size() >= kFlushBytes) write_ok = flush();
@@ -267,10 +267,10 @@ std::string InfoText(std::string_view shown_name, std::optional<platform::CodePa
   const uint32_t claimed = a.Dbase2 ? platform::GetU16(h + 1) : platform::GetU32(h + 4);
   const int32_t records = db::RecCount();
   Line(&out, "Records", std::to_string(records));
-  Line(&out, "Header count", std::to_string(claimed) + (claimed == static_cast<uint32_t>(records)
-                                                             ? ""
-                                                             : " (differs: the file holds " +
-                                                                   std::to_string(records) + ")"));
+  Line(&out, "Header count",
+       std::to_string(claimed) + (claimed == static_cast<uint32_t>(records)
+                                      ? ""
+                                      : " (differs: the file holds " + std::to_string(records) + ")"));
   Line(&out, "Header length", std::to_string(a.HeaderLen));
   Line(&out, "Record length", std::to_string(a.RecLen));
   Line(&out, "Fields", std::to_string(a.Fields.size()));

@@ -48,23 +48,35 @@ struct Box {
   const char* title;
 };
 constexpr Box kBoxes[] = {
-    {1, 1, 80, 25, 0, ""},  {15, 5, 75, 19, 2, ""}, {30, 5, 34, 14, 1, ""},
+    {1, 1, 80, 25, 0, ""},  {15, 5, 75, 19, 2, ""},        {30, 5, 34, 14, 1, ""},
     {1, 3, 40, 12, 0, "T"}, {10, 8, 70, 20, 1, "A title"}, {50, 1, 80, 25, 2, ""},
 };
 
 constexpr const char* kKeywords[] = {
-    "",         "NOMENU ",  "NOSTATUS ", "NOPROMPT ", "NOMODIFY ", "NOAPPEND ", "NOPACK ",
-    "NODELETE ", "NOFOLLOW ", "COMMAND ", "LOCK 1 ",   "LOCK 3 ",   "FREEZE NAME ", "FIRSTFIELD=QTY ",
-    "FIELDS [PRICE \"Price of it all\", -NAME, BORN, LONG] ", "FIELDS [LONG, OK \"A long heading here\"] ",
+    "",
+    "NOMENU ",
+    "NOSTATUS ",
+    "NOPROMPT ",
+    "NOMODIFY ",
+    "NOAPPEND ",
+    "NOPACK ",
+    "NODELETE ",
+    "NOFOLLOW ",
+    "COMMAND ",
+    "LOCK 1 ",
+    "LOCK 3 ",
+    "FREEZE NAME ",
+    "FIRSTFIELD=QTY ",
+    "FIELDS [PRICE \"Price of it all\", -NAME, BORN, LONG] ",
+    "FIELDS [LONG, OK \"A long heading here\"] ",
 };
 
 constexpr const char* kKeys[] = {
-    "{Up}",     "{Down}",   "{Left}",   "{Right}",  "{PgUp}",   "{PgDn}",   "{Home}",  "{End}",
-    "{F2}",     "{F3}",     "{F4}",     "{F5}",     "{F6}",     "{F7}",     "{Ctrl-U}", "{Enter}",
-    "{Esc}",    "{Ctrl-Y}", "{Ctrl-E}", "{Ctrl-X}", "{Ctrl-S}", "{Ctrl-D}", "{Ctrl-Q}", "{Ctrl-W}",
-    "{BS}",     "{Del}",    "{Ins}",    "{Tab}",    "{Ctrl-T}", "{Ctrl-C}", "{Ctrl-R}", "{F1}",
-    "Y",        "N",        "y",        "n",        "0",        "1",        "2",       "5",
-    "9",        "a",        "Z",        ".",        "-",        " ",        "/",       "{Ctrl-A}",
+    "{Up}",     "{Down}",   "{Left}",   "{Right}",  "{PgUp}",   "{PgDn}",  "{Home}", "{End}",    "{F2}",     "{F3}",
+    "{F4}",     "{F5}",     "{F6}",     "{F7}",     "{Ctrl-U}", "{Enter}", "{Esc}",  "{Ctrl-Y}", "{Ctrl-E}", "{Ctrl-X}",
+    "{Ctrl-S}", "{Ctrl-D}", "{Ctrl-Q}", "{Ctrl-W}", "{BS}",     "{Del}",   "{Ins}",  "{Tab}",    "{Ctrl-T}", "{Ctrl-C}",
+    "{Ctrl-R}", "{F1}",     "Y",        "N",        "y",        "n",       "0",      "1",        "2",        "5",
+    "9",        "a",        "Z",        ".",        "-",        " ",       "/",      "{Ctrl-A}",
 };
 constexpr size_t kKeyCount = sizeof kKeys / sizeof kKeys[0];
 
@@ -74,9 +86,7 @@ int g_spare = 0;
 std::vector<platform::Cell> g_before;
 Box g_box;
 
-bool OutsideBox(int col, int row) {
-  return col < g_box.x1 || col > g_box.x2 || row < g_box.y1 || row > g_box.y2;
-}
+bool OutsideBox(int col, int row) { return col < g_box.x1 || col > g_box.x2 || row < g_box.y1 || row > g_box.y2; }
 
 // Cells outside the box that changed; rows given back later may be spared.
 int ChangedOutside(bool spare_given_back) {
@@ -127,15 +137,14 @@ void WriteFile() {
     const char* name;
     char type;
     uint8_t len, dec;
-  } fields[] = {{"NAME", 'C', 8, 0}, {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0},
+  } fields[] = {{"NAME", 'C', 8, 0}, {"BORN", 'D', 8, 0},  {"OK", 'L', 1, 0},
                 {"QTY", 'N', 5, 0},  {"PRICE", 'N', 8, 2}, {"LONG", 'C', 90, 0}};
   const int n = 6, rec_len = 1 + 8 + 8 + 1 + 5 + 8 + 90, header = 32 * (n + 1) + 1;
-  const char* rows[] = {" Alice   20240105T   42    3.50", "*Bob             F-1234  -12.25",
-                        " Carol   19991231T    7    0.01", " Dan     20000229F    0    0.00",
-                        "*Eve     20240301T99999 9999.99", " Fay     20240401F    1    1.00",
-                        " Gus     20240501T    2    2.00", "*Hal     20240601F    3    3.00",
-                        " Ida     20240701T    4    4.00", " Jo      20240801F    5    5.00",
-                        " Kim     20240901T    6    6.00", " Lu      20241001F    7    7.00"};
+  const char* rows[] = {
+      " Alice   20240105T   42    3.50", "*Bob             F-1234  -12.25", " Carol   19991231T    7    0.01",
+      " Dan     20000229F    0    0.00", "*Eve     20240301T99999 9999.99", " Fay     20240401F    1    1.00",
+      " Gus     20240501T    2    2.00", "*Hal     20240601F    3    3.00", " Ida     20240701T    4    4.00",
+      " Jo      20240801F    5    5.00", " Kim     20240901T    6    6.00", " Lu      20241001F    7    7.00"};
   constexpr int kRows = sizeof rows / sizeof rows[0];
   std::string f(static_cast<size_t>(header), '\0');
   f[0] = 3;
@@ -174,8 +183,7 @@ void CheckOrders() {
     const auto& order = f.orders[o];
     if (order.name.empty()) continue;
     if (order.keys.size() != static_cast<size_t>(db::RecCount())) {
-      std::fprintf(stderr, "%s holds %zu keys for %d records\n", order.name.c_str(), order.keys.size(),
-                   db::RecCount());
+      std::fprintf(stderr, "%s holds %zu keys for %d records\n", order.name.c_str(), order.keys.size(), db::RecCount());
       std::abort();
     }
     for (const auto& [key, rec] : order.keys) {
@@ -198,7 +206,8 @@ void CheckFile() {
   std::fclose(in);
   const auto u = [&](size_t at, int bytes) {
     uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(static_cast<uint8_t>(f[at + static_cast<size_t>(i)])) << (8 * i);
+    for (int i = 0; i < bytes; ++i)
+      v |= static_cast<uint32_t>(static_cast<uint8_t>(f[at + static_cast<size_t>(i)])) << (8 * i);
     return v;
   };
   const uint32_t count = u(4, 4), header = u(8, 2), rec_len = u(10, 2);

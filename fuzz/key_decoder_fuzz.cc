@@ -52,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   const std::string_view in(reinterpret_cast<const char*>(data + 1), size - 1);
   static const std::vector<KeySequence> kNone;
-  static const std::vector<KeySequence> kTable = {
-      {"\x1bOt", std::string("\0\x3f", 2)}, {"\x1b\t", std::string("\0\x0f", 2)},
-      {"\x1b[1~", std::string("\0\x47", 2)}, {"\x1bOM", "\r"}};
+  static const std::vector<KeySequence> kTable = {{"\x1bOt", std::string("\0\x3f", 2)},
+                                                  {"\x1b\t", std::string("\0\x0f", 2)},
+                                                  {"\x1b[1~", std::string("\0\x47", 2)},
+                                                  {"\x1bOM", "\r"}};
   const std::vector<KeySequence>& table = data[0] & 0x80 ? kTable : kNone;
   const std::string whole = DecodeAll(in, table);
   const size_t cut = in.empty() ? 0 : (data[0] & 0x7F) % (in.size() + 1);

@@ -37,8 +37,8 @@ void Refill() {
 }
 
 void StateName(std::string& text, int16_t n) {
-  static const char* const kNames[] = {"Alabama", "Alaska", "  Texas", "Utah", "wisconsin",
-                                       "Wyoming", "Puerto Rico", "", "X"};
+  static const char* const kNames[] = {"Alabama", "Alaska",      "  Texas", "Utah", "wisconsin",
+                                       "Wyoming", "Puerto Rico", "",        "X"};
   if (n >= 1 && n <= 9) text = kNames[n - 1];
 }
 
@@ -156,8 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < platform::kScreenCells; ++i) {
     if (allowed[i]) continue;
     if (video[i].ch != before[i].ch || video[i].attr != before[i].attr) {
-      std::fprintf(stderr, "cell %d (row %d, column %d) written outside the fields\n", i,
-                   i / 80 + 1, i % 80 + 1);
+      std::fprintf(stderr, "cell %d (row %d, column %d) written outside the fields\n", i, i / 80 + 1, i % 80 + 1);
       std::abort();
     }
   }

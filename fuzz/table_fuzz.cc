@@ -55,10 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> buffer(static_cast<size_t>(buffer_size));
     db::USE("FUZZ.DBF", buffer.data(), static_cast<uint16_t>(buffer_size), db::Access::kReadOnly);
     if (db::Used()) {
-      constexpr platform::CodePage kPages[] = {platform::CodePage::k437,  platform::CodePage::k850,
-                                               platform::CodePage::k852,  platform::CodePage::k866,
-                                               platform::CodePage::k1252, platform::CodePage::kLatin1,
-                                               platform::CodePage::kUtf8};
+      constexpr platform::CodePage kPages[] = {
+          platform::CodePage::k437,  platform::CodePage::k850,    platform::CodePage::k852, platform::CodePage::k866,
+          platform::CodePage::k1252, platform::CodePage::kLatin1, platform::CodePage::kUtf8};
       const platform::CodePage page = kPages[size % 7];
       char* csv = nullptr;
       size_t csv_size = 0;

@@ -39,7 +39,8 @@ class TestDir {
     // Whatever a test made read-only must be writable to be removed.
     for (auto it = fs::recursive_directory_iterator(path_, err); !err && it != fs::recursive_directory_iterator();
          it.increment(err))
-      if (it->is_directory(err) && !it->is_symlink(err)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, err);
+      if (it->is_directory(err) && !it->is_symlink(err))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, err);
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, err);
     fs::remove_all(path_, err);
   }

@@ -5,8 +5,7 @@
 
 namespace korvelt::app {
 
-inline constexpr char kBrowseCommand[] =
-    R"(FIELDS [MSG_NBR "Nbr", ADDRESSEE "To", SIGN "From"] NOMODIFY)";
+inline constexpr char kBrowseCommand[] = R"(FIELDS [MSG_NBR "Nbr", ADDRESSEE "To", SIGN "From"] NOMODIFY)";
 
 // BROWSE with kBrowseCommand, then a clear screen. The record current when
 // the table is left is the one shown next.

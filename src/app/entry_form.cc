@@ -38,8 +38,7 @@ bool RunEntryForm(AppState& app) {
   app.entry_form_active = true;
   forms::READ();
   app.entry_form_active = false;
-  for (int i = 0; i < kMessageFieldCount; ++i)
-    SetFieldValue(app.record, i + 1, app.form_text[static_cast<size_t>(i)]);
+  for (int i = 0; i < kMessageFieldCount; ++i) SetFieldValue(app.record, i + 1, app.form_text[static_cast<size_t>(i)]);
   if (forms::ReadExit() > 0) return false;
   if (app.add_request) {
     db::APPEND();

@@ -13,8 +13,7 @@
 namespace korvelt::app {
 
 inline constexpr char kBanner[] = "KORVELT version  1.02";
-inline constexpr char kMenuLine[] =
-    "N)ext P)rev T)op B(O)t G)o S)rch E)dit A)dd D)el B)row Pa(C)k W)rite Q)uit";
+inline constexpr char kMenuLine[] = "N)ext P)rev T)op B(O)t G)o S)rch E)dit A)dd D)el B)row Pa(C)k W)rite Q)uit";
 inline constexpr char kHelpHint[] = "<F1> for HELP";
 inline constexpr char kCommandLetters[] = "ABCDEGNOPQSTHW";
 

@@ -78,9 +78,7 @@ std::string Phrase(std::initializer_list<std::string> parts) {
 // ---- record -> file ----
 
 // Field n without blanks at either end, as UTF-8.
-std::string Out(const MessageRecord& r, int n) {
-  return platform::Cp437ToUtf8(Trim(FieldValue(r, n)));
-}
+std::string Out(const MessageRecord& r, int n) { return platform::Cp437ToUtf8(Trim(FieldValue(r, n))); }
 
 std::string BlockOut(const MessageRecord& r, const Block& b, bool with_phone) {
   std::vector<std::string> lines = {Out(r, b.name)};
@@ -102,9 +100,7 @@ class Importer {
  public:
   Importer(MessageRecord& record, std::vector<std::string>& notes) : r_(record), notes_(notes) {}
 
-  void Note(std::string_view tag, const std::string& text) {
-    notes_.push_back(std::string(tag) + ": " + text);
-  }
+  void Note(std::string_view tag, const std::string& text) { notes_.push_back(std::string(tag) + ": " + text); }
 
   // The value in code page 437, its line ends LF: a character the page
   // cannot hold, a control character (a CR alone too) and a byte that is no
@@ -151,8 +147,8 @@ class Importer {
       lose(name);
     }
     if (!lost.empty())
-      Note(tag, Joined(lost, ", ") + (lost.size() == 1 ? " has" : " have") +
-                    " no place in code page 437: stored as \"?\"");
+      Note(tag,
+           Joined(lost, ", ") + (lost.size() == 1 ? " has" : " have") + " no place in code page 437: stored as \"?\"");
     return out;
   }
 
@@ -181,8 +177,7 @@ class Importer {
       return;
     }
     if (index >= 4)
-      Note(tag, PrecedenceName(index) + " kept as " + kPrecedenceLetters[index % 4] +
-                    ": the record has no TEST");
+      Note(tag, PrecedenceName(index) + " kept as " + kPrecedenceLetters[index % 4] + ": the record has no TEST");
     Put(tag, kPrecedence, std::string(1, kPrecedenceLetters[index % 4]));
   }
 
@@ -241,8 +236,7 @@ class Importer {
     Put(tag, b.zip, place.zip);
     const std::vector<std::string> middle(lines.begin() + 1, lines.end() - 1);
     if (!middle.empty()) Put(tag, b.line1, middle[0]);
-    if (middle.size() > 1)
-      Put(tag, b.line2, Joined(std::vector<std::string>(middle.begin() + 1, middle.end()), " "));
+    if (middle.size() > 1) Put(tag, b.line2, Joined(std::vector<std::string>(middle.begin() + 1, middle.end()), " "));
   }
 
   // The lines as they are when they fit; otherwise the words laid out
@@ -318,9 +312,8 @@ class Importer {
       if (!word.empty()) break;
     }
     if (placed < words.size())
-      Note(tag, "the text is longer than three lines of " + std::to_string(width) +
-                    " characters: cut after " + std::to_string(placed) + " of its " +
-                    std::to_string(words.size()) + " words");
+      Note(tag, "the text is longer than three lines of " + std::to_string(width) + " characters: cut after " +
+                    std::to_string(placed) + " of its " + std::to_string(words.size()) + " words");
     return out;
   }
 
@@ -399,8 +392,7 @@ std::string FormatFlmsg(const FlmsgFile& file) {
   std::string out = "<flmsg>" + file.version + "\n";
   auto entries = [&out](const std::vector<FlmsgEntry>& list) {
     for (const FlmsgEntry& e : list)
-      if (!e.value.empty())
-        out += ":" + e.tag + ":" + std::to_string(e.value.size()) + " " + e.value + "\n";
+      if (!e.value.empty()) out += ":" + e.tag + ":" + std::to_string(e.value.size()) + " " + e.value + "\n";
   };
   entries(file.header);
   out += "<" + file.form + ">\n";
@@ -452,8 +444,7 @@ bool ParseFlmsg(std::string_view bytes, FlmsgFile* file, std::string* why) {
     size_t p = at + 1;
     auto tag_char = [](char ch) { return IsLetter(ch) || (ch >= '0' && ch <= '9') || ch == '_'; };
     while (p < bytes.size() && tag_char(bytes[p])) ++p;
-    if (p == at + 1 || p >= bytes.size() || bytes[p] != ':')
-      return fail(start, "an entry without a tag");
+    if (p == at + 1 || p >= bytes.size() || bytes[p] != ':') return fail(start, "an entry without a tag");
     const std::string tag(bytes.substr(at + 1, p - at - 1));
     ++p;
     size_t length = 0;
@@ -463,8 +454,7 @@ bool ParseFlmsg(std::string_view bytes, FlmsgFile* file, std::string* why) {
     if (p == digits_at || p >= bytes.size() || bytes[p] != ' ')
       return fail(start, ":" + tag + ": has no length (a number and a blank)");
     ++p;
-    if (length > bytes.size() - p)
-      return fail(start, ":" + tag + ": is longer than the rest of the file");
+    if (length > bytes.size() - p) return fail(start, ":" + tag + ": is longer than the rest of the file");
     FlmsgEntry entry{tag, std::string(bytes.substr(p, length))};
     at = p + length;
     if (at < bytes.size()) {
@@ -473,8 +463,7 @@ bool ParseFlmsg(std::string_view bytes, FlmsgFile* file, std::string* why) {
       } else if (bytes.substr(at, 2) == "\r\n") {
         at += 2;
       } else {
-        return fail(start, ":" + tag + ": its value does not end where its length " +
-                               std::to_string(length) + " says");
+        return fail(start, ":" + tag + ": its value does not end where its length " + std::to_string(length) + " says");
       }
     }
     (have_form ? file->fields : file->header).push_back(std::move(entry));
@@ -488,8 +477,8 @@ bool ParseFlmsg(std::string_view bytes, FlmsgFile* file, std::string* why) {
 
 std::string FlmsgStamp(const std::tm& t) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mday,
-                t.tm_mon + 1, t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", t.tm_year + 1900, t.tm_mday, t.tm_mon + 1, t.tm_hour,
+                t.tm_min, t.tm_sec);
   return text;
 }
 
@@ -500,8 +489,7 @@ FlmsgFile RadiogramToFlmsg(const MessageRecord& r, int16_t word_count, std::stri
   f.form = kRadiogramForm;
   const std::string station = Out(r, kStation);
   if (!station.empty())
-    for (const char* tag : {"hdr_fm", "hdr_ed"})
-      f.header.push_back({tag, "\n" + station + " " + std::string(stamp)});
+    for (const char* tag : {"hdr_fm", "hdr_ed"}) f.header.push_back({tag, "\n" + station + " " + std::string(stamp)});
 
   const std::string letter = base::UpperAscii(Out(r, kPrecedence));
   const size_t precedence =

@@ -61,10 +61,10 @@ struct FlmsgEntry {
 };
 
 struct FlmsgFile {
-  std::string version;              // after "<flmsg>"
-  std::vector<FlmsgEntry> header;   // entries before the form line
-  std::string form;                 // between "<" and ">": "radiogram"
-  std::vector<FlmsgEntry> fields;   // entries after it, in file order
+  std::string version;             // after "<flmsg>"
+  std::vector<FlmsgEntry> header;  // entries before the form line
+  std::string form;                // between "<" and ">": "radiogram"
+  std::vector<FlmsgEntry> fields;  // entries after it, in file order
 
   // The value of the last field entry with the tag; nullptr when none.
   const std::string* Field(std::string_view tag) const;

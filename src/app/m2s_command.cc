@@ -56,8 +56,7 @@ std::string Number(const MessageRecord& r) {
 
 class Run {
  public:
-  Run(const M2sOptions& options, std::ostream& out, std::ostream& err)
-      : options_(options), out_(out), err_(err) {}
+  Run(const M2sOptions& options, std::ostream& out, std::ostream& err) : options_(options), out_(out), err_(err) {}
 
   // A text from outside (UTF-8) for a line of the terminal: control
   // characters and bytes that are no UTF-8, and anything but ASCII where
@@ -130,8 +129,8 @@ class Run {
       const std::string name = RadiogramFileName(record_, "m2s");
       const std::string shown_name = platform::Cp437ToUtf8(name);
       if (const auto it = written.find(name); it != written.end()) {
-        Report(shown_name, "not written for record " + std::to_string(rec) + ": record " +
-                               std::to_string(it->second) + " has the same number");
+        Report(shown_name, "not written for record " + std::to_string(rec) + ": record " + std::to_string(it->second) +
+                               " has the same number");
         result = kFailed;
         continue;
       }
@@ -225,8 +224,7 @@ class Run {
     if (size > kLargestRadiogram) return "not a radiogram file (larger than 1 MB)";
     bytes->resize(size);
     size_t got = 0;
-    if (const int e = platform::ReadAt(file.fd(), 0, bytes->data(), bytes->size(), &got))
-      return error(e);
+    if (const int e = platform::ReadAt(file.fd(), 0, bytes->data(), bytes->size(), &got)) return error(e);
     bytes->resize(got);
     return "";
   }
@@ -241,15 +239,13 @@ class Run {
 // (and, for export, it is not a number).
 bool IsExtension(const std::string& arg, bool numbers_follow) {
   const char* argv[] = {kProgram, arg.c_str()};
-  if (numbers_follow && !arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos)
-    return false;
+  if (numbers_follow && !arg.empty() && arg.find_first_not_of("0123456789") == std::string::npos) return false;
   return ExtensionFrom(2, argv) == screen::UpperCase(arg);
 }
 
 }  // namespace
 
-int RunM2s(int argc, const char* const argv[], const M2sOptions& options, std::ostream& out,
-           std::ostream& err) {
+int RunM2s(int argc, const char* const argv[], const M2sOptions& options, std::ostream& out, std::ostream& err) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "-h" || command == "--help") {
     out << kUsage;

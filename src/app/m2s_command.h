@@ -50,8 +50,7 @@ struct M2sOptions {
 // Runs korvelt_m2s with its arguments (argv[0] the program). Starts the
 // base unit and the database engine itself, with the halt on error off,
 // and closes every workarea before it returns.
-int RunM2s(int argc, const char* const argv[], const M2sOptions& options, std::ostream& out,
-           std::ostream& err);
+int RunM2s(int argc, const char* const argv[], const M2sOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace korvelt::app
 

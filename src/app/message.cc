@@ -16,12 +16,10 @@ namespace {
 // its width.
 constexpr bool SlotFits(int no, std::string_view member, size_t offset, size_t size) {
   const MessageField& f = kMessageFields[no - 1];
-  return f.name == member && offset == static_cast<size_t>(SlotOffset(no)) &&
-         size == static_cast<size_t>(f.width) + 1;
+  return f.name == member && offset == static_cast<size_t>(SlotOffset(no)) && size == static_cast<size_t>(f.width) + 1;
 }
-#define KORVELT_CHECK_SLOT(no, member)                                                   \
-  static_assert(SlotFits(no, #member, offsetof(MessageRecord, member),                  \
-                         sizeof(MessageRecord::member)),                                 \
+#define KORVELT_CHECK_SLOT(no, member)                                                                 \
+  static_assert(SlotFits(no, #member, offsetof(MessageRecord, member), sizeof(MessageRecord::member)), \
                 #member " is not the member of its row of kMessageFields")
 KORVELT_CHECK_SLOT(kMsgNbr, MSG_NBR);
 KORVELT_CHECK_SLOT(kPrecedence, PRECEDENCE);

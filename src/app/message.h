@@ -83,9 +83,32 @@ inline constexpr int kMessageFieldCount = static_cast<int>(std::size(kMessageFie
 // The number (1..26) of each row of kMessageFields, named after its field;
 // message.cc checks every one against its row and the record's member.
 enum FieldNo : int {
-  kMsgNbr = 1, kPrecedence, kHandling, kHandlExt, kStation, kOrigin, kFileTime, kFileMonth,
-  kFileDay, kAddressee, kAddr1, kAddr2, kCity, kState, kZip, kPhone, kText1, kText2, kText3,
-  kSign, kSignAdr1, kSignAdr2, kSignCity, kSignSt, kSignZip, kSignPhn,
+  kMsgNbr = 1,
+  kPrecedence,
+  kHandling,
+  kHandlExt,
+  kStation,
+  kOrigin,
+  kFileTime,
+  kFileMonth,
+  kFileDay,
+  kAddressee,
+  kAddr1,
+  kAddr2,
+  kCity,
+  kState,
+  kZip,
+  kPhone,
+  kText1,
+  kText2,
+  kText3,
+  kSign,
+  kSignAdr1,
+  kSignAdr2,
+  kSignCity,
+  kSignSt,
+  kSignZip,
+  kSignPhn,
 };
 
 // Where field n's slot starts in the record buffer: after the deleted flag

@@ -23,8 +23,8 @@ void RequireMessageFields() {
   bool fits = db::FieldCount() == kMessageFieldCount;
   for (int i = 0; fits && i < kMessageFieldCount; ++i) {
     const MessageField& f = kMessageFields[i];
-    fits = screen::UpperCase(db::Field(i + 1)) == f.name && db::FieldType(i + 1) == 'C' &&
-           db::FieldLen(i + 1) == f.width;
+    fits =
+        screen::UpperCase(db::Field(i + 1)) == f.name && db::FieldType(i + 1) == 'C' && db::FieldLen(i + 1) == f.width;
   }
   if (fits) return;
   const std::string name = db::DBF();

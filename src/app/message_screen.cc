@@ -43,9 +43,7 @@ std::string Inside(std::string_view text) {
   return line;
 }
 
-std::string SingleRule() {
-  return kSingleTeeRight + Run(kSingleHorizontal, 67) + kSingleTeeLeft;
-}
+std::string SingleRule() { return kSingleTeeRight + Run(kSingleHorizontal, 67) + kSingleTeeLeft; }
 
 // The status line's numbers: right-aligned in 4 columns, wider ones whole.
 std::string Number4(int32_t n) { return screen::LongToStr(n, 4); }
@@ -80,8 +78,7 @@ void PlaceFields(AppState& app) {
     const MessageField& field = kMessageFields[i];
     std::string& text = app.form_text[static_cast<size_t>(i)];
     text = FieldValue(app.record, i + 1);
-    forms::SayGet(field.column, field.row, "", &text, forms::kString,
-                  static_cast<uint8_t>(field.width), 0);
+    forms::SayGet(field.column, field.row, "", &text, forms::kString, static_cast<uint8_t>(field.width), 0);
     if (field.picture) {
       forms::Picture(field.picture);
       ShowLiterals(field, text);
@@ -95,8 +92,8 @@ void PlaceFields(AppState& app) {
 std::string FrameLine(int row) {
   switch (row) {
     case 4:
-      return kDoubleTopLeft + Run(kDoubleHorizontal, 24) + kTitleLeft + " KORVELT VER 1.02 " +
-             kTitleRight + Run(kDoubleHorizontal, 23) + kDoubleTopRight;
+      return kDoubleTopLeft + Run(kDoubleHorizontal, 24) + kTitleLeft + " KORVELT VER 1.02 " + kTitleRight +
+             Run(kDoubleHorizontal, 23) + kDoubleTopRight;
     case 5: return Inside("  Nbr  P  Handling Inst  OrigSta   Place of Origin    Time Mon Day ");
     case 6:
     case 13:
@@ -105,13 +102,11 @@ std::string FrameLine(int row) {
     case 8: return kDoubleTeeRight + Run(kDoubleHorizontal, 67) + kDoubleTeeLeft;
     case 9: return Inside("   To:                                Phone # (   )   -");
     case 18: return Inside(" From:                                Phone # (   )   -");
-    case 20:
-      return kDoubleVertical + Run(' ', 46) + kSingleTopLeft + Run(kSingleHorizontal, 20) +
-             kSingleTeeLeft;
+    case 20: return kDoubleVertical + Run(' ', 46) + kSingleTopLeft + Run(kSingleHorizontal, 20) + kSingleTeeLeft;
     case 21: return Inside(Run(' ', 46) + kSingleVertical + "Word Count :");
     case 22:
-      return kDoubleBottomLeft + Run(kDoubleHorizontal, 46) + kBottomTee +
-             Run(kDoubleHorizontal, 20) + kDoubleBottomRight;
+      return kDoubleBottomLeft + Run(kDoubleHorizontal, 46) + kBottomTee + Run(kDoubleHorizontal, 20) +
+             kDoubleBottomRight;
     default: return Inside("");  // 10 to 12, 14 to 16, 19
   }
 }

@@ -24,9 +24,8 @@ class Lines {
     out_ += "\r\n";
   }
   // Name, address lines, "city state zip", phone.
-  void Block(const std::string& name, const std::string& line1, const std::string& line2,
-             const std::string& city, const std::string& state, const std::string& zip,
-             const std::string& phone) {
+  void Block(const std::string& name, const std::string& line1, const std::string& line2, const std::string& city,
+             const std::string& state, const std::string& zip, const std::string& phone) {
     Line(name);
     if (Present(line1)) Line(line1);
     if (Present(line2)) Line(line2);
@@ -64,8 +63,7 @@ bool PhonePresent(std::string_view value) {
 
 int WriteFileInOneStep(const std::string& name, const std::string& text) {
   // Never a path: the file stays in the current directory.
-  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos)
-    return platform::kErrPathNotFound;
+  if (name.find('/') != std::string::npos || name.find('\0') != std::string::npos) return platform::kErrPathNotFound;
   // An existing file must be one this program could write over.
   int fd = -1;
   const int old_err = platform::OpenFile(name, platform::OpenMode::kReadWrite, &fd);
@@ -95,14 +93,13 @@ std::string RadiogramText(const MessageRecord& r, int16_t word_count) {
               base::RightAligned(r.FILE_MONTH.str(), 4) + base::RightAligned(r.FILE_DAY.str(), 3);
   out.Line(preamble);
   out.Line();
-  out.Block(r.ADDRESSEE.str(), r.ADDR1.str(), r.ADDR2.str(), r.CITY.str(), r.STATE.str(),
-            r.ZIP.str(), r.PHONE.str());
+  out.Block(r.ADDRESSEE.str(), r.ADDR1.str(), r.ADDR2.str(), r.CITY.str(), r.STATE.str(), r.ZIP.str(), r.PHONE.str());
   out.Line();
   for (const std::string& text : {r.TEXT_1.str(), r.TEXT_2.str(), r.TEXT_3.str()})
     if (Present(text)) out.Line(text);
   out.Line();
-  out.Block(r.SIGN.str(), r.SIGN_ADR1.str(), r.SIGN_ADR2.str(), r.SIGN_CITY.str(),
-            r.SIGN_ST.str(), r.SIGN_ZIP.str(), r.SIGN_PHN.str());
+  out.Block(r.SIGN.str(), r.SIGN_ADR1.str(), r.SIGN_ADR2.str(), r.SIGN_CITY.str(), r.SIGN_ST.str(), r.SIGN_ZIP.str(),
+            r.SIGN_PHN.str());
   return std::move(out.text());
 }
 

@@ -19,8 +19,7 @@ constexpr int kKeyWidth = 4;
 constexpr int kMinimumGoWidth = 6;
 
 bool KeyMatches(const std::string& key, const MessageRecord& record) {
-  return record.MSG_NBR.len == key.size() &&
-         std::memcmp(record.MSG_NBR.text, key.data(), key.size()) == 0;
+  return record.MSG_NBR.len == key.size() && std::memcmp(record.MSG_NBR.text, key.data(), key.size()) == 0;
 }
 
 // The number in as many digits as it needs. Shown for every record the
@@ -30,9 +29,7 @@ std::string_view Digits(int32_t n, char (&buffer)[16]) {
   return std::string_view(buffer, static_cast<size_t>(end - buffer));
 }
 
-int ColumnFor(std::string_view digits) {
-  return std::min(75, 81 - static_cast<int>(digits.size()));
-}
+int ColumnFor(std::string_view digits) { return std::min(75, 81 - static_cast<int>(digits.size())); }
 
 void ShowRunningNumber(int32_t record_number) {
   char buffer[16];
@@ -85,8 +82,7 @@ void GoToRecord(AppState& app) {
   app.record_number = 1;
   const std::string high = screen::LongToStr(db::RecCount(), 0);
   const int width = std::max(kMinimumGoWidth, static_cast<int>(high.size()));
-  forms::SayGet(1, 25, kGoPrompt, &app.record_number, forms::kLongInt,
-                static_cast<uint8_t>(width), 0);
+  forms::SayGet(1, 25, kGoPrompt, &app.record_number, forms::kLongInt, static_cast<uint8_t>(width), 0);
   forms::Range("1", high);
   forms::RepaintOff();
   forms::READ();

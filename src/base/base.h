@@ -20,42 +20,42 @@ namespace korvelt::base {
 // Computes the key of the database's current record; must not move it.
 using KeyMaker = std::string (*)();
 
-struct IndexHookTable {             // slot
-  bool (*IndexActive)();            // 0
-  void (*SyncIndex)();              // 1
-  int32_t (*FindNextRec)();         // 2
-  int32_t (*FindPriorRec)();        // 3
-  int32_t (*FindFirstRec)();        // 4
-  int32_t (*FindLastRec)();         // 5
-  bool (*IndexEOF)();               // 6
-  bool (*IndexBOF)();               // 7
-  void (*AppendKeys)();             // 8
+struct IndexHookTable {                          // slot
+  bool (*IndexActive)();                         // 0
+  void (*SyncIndex)();                           // 1
+  int32_t (*FindNextRec)();                      // 2
+  int32_t (*FindPriorRec)();                     // 3
+  int32_t (*FindFirstRec)();                     // 4
+  int32_t (*FindLastRec)();                      // 5
+  bool (*IndexEOF)();                            // 6
+  bool (*IndexBOF)();                            // 7
+  void (*AppendKeys)();                          // 8
   std::string (*IndexFileName)(uint8_t& order);  // 9
-  void (*SaveKeys)();               // 10
-  void (*ReplaceKeys)();            // 11
+  void (*SaveKeys)();                            // 10
+  void (*ReplaceKeys)();                         // 11
   KeyMaker (*IndexKeyMaker)(uint8_t& order);     // 12
-  void (*SetIndexBOF)();            // 13
-  void (*CloseIndexes)();           // 14
+  void (*SetIndexBOF)();                         // 13
+  void (*CloseIndexes)();                        // 14
   // Slots 15 and 16 may be left empty (nothing to say there).
   // Before APPEND (appending) or REPLACE writes the record: whether every
   // open order the change would update can take it. False with the error
   // recorded (and the halt check done): the record is then not written.
   bool (*CanChangeKeys)(bool appending);  // 15
   // After the data file's commit put it on disk: the orders follow it.
-  void (*CommitIndexes)();          // 16
+  void (*CommitIndexes)();  // 16
 };
 
-struct DbfHookTable {               // slot
-  void (*NextPhysical)();           // 0
-  bool (*RawEof)();                 // 1
-  void (*TopPhysical)();            // 2
-  int32_t (*RecNo)();               // 3
-  void (*ErrorHalt)();              // 4
-  void (*GoPhysical)(int32_t& n);   // 5
-  std::string (*DBF)();             // 6
-  bool (*RecVisible)();             // 7
-  int32_t (*RecCount)();            // 8
-  void (*DiskActivityTick)();       // 9
+struct DbfHookTable {              // slot
+  void (*NextPhysical)();          // 0
+  bool (*RawEof)();                // 1
+  void (*TopPhysical)();           // 2
+  int32_t (*RecNo)();              // 3
+  void (*ErrorHalt)();             // 4
+  void (*GoPhysical)(int32_t& n);  // 5
+  std::string (*DBF)();            // 6
+  bool (*RecVisible)();            // 7
+  int32_t (*RecCount)();           // 8
+  void (*DiskActivityTick)();      // 9
 };
 
 // Date layouts of dates in callers' buffers and forms.

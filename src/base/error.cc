@@ -81,9 +81,7 @@ const char* ErrorTableText(int number) {
   return "Undefined error";
 }
 
-void SetErrorText(std::string_view text) {
-  Shared().ErrorText.assign(text.substr(0, 255));
-}
+void SetErrorText(std::string_view text) { Shared().ErrorText.assign(text.substr(0, 255)); }
 
 void HaltCheck() {
   if (Shared().HaltOnError && Shared().ErrorCode != 0) ErrorHalt();

@@ -18,21 +18,21 @@ namespace korvelt::base {
 
 // The toolkit's numbers, named where every number is (platform/
 // error_numbers.h), for the units above the platform.
-using platform::kErrNotDbase;
-using platform::kErrFieldType;
-using platform::kErrRange;
-using platform::kErrUnexpectedEof;
-using platform::kErrInUse;
-using platform::kErrNoDatabase;
-using platform::kErrInvalidSize;
-using platform::kErrMemory;
-using platform::kErrPointer;
 using platform::kErrDupHandle;
-using platform::kErrParameter;
-using platform::kErrIndexNotOpen;
+using platform::kErrFieldType;
 using platform::kErrIndexCorrupt;
+using platform::kErrIndexNotOpen;
 using platform::kErrIndexVersion;
 using platform::kErrInternal;
+using platform::kErrInUse;
+using platform::kErrInvalidSize;
+using platform::kErrMemory;
+using platform::kErrNoDatabase;
+using platform::kErrNotDbase;
+using platform::kErrParameter;
+using platform::kErrPointer;
+using platform::kErrRange;
+using platform::kErrUnexpectedEof;
 
 // The table text of an error number; "Undefined error" for any number not
 // in the table.

@@ -13,8 +13,8 @@
 namespace korvelt::base {
 
 struct [[nodiscard]] Fault {
-  int16_t code = 0;   // 0 = none
-  std::string text;   // the detail, e.g. "(MSGS.DBF)"
+  int16_t code = 0;        // 0 = none
+  std::string text;        // the detail, e.g. "(MSGS.DBF)"
   bool code_only = false;  // record the number and leave ErrorText as it is
 
   explicit operator bool() const { return code != 0; }

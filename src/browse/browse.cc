@@ -54,11 +54,9 @@ constexpr int kDeletedAt = 76;
 constexpr int kDeletedWidth = 3;
 
 const std::string& StatusText() {
-  static const std::string text = std::string("BROWSE ") + kBar + "< :>" + kBar +
-                                  std::string(kNameWidth, ' ') + kBar +
-                                  std::string(kNameWidth, ' ') + kBar + "KL:   " + kBar +
-                                  std::string(kKeyWidth, ' ') + kBar + "Rec:" +
-                                  std::string(kRecordWidth, ' ') + kBar;
+  static const std::string text = std::string("BROWSE ") + kBar + "< :>" + kBar + std::string(kNameWidth, ' ') + kBar +
+                                  std::string(kNameWidth, ' ') + kBar + "KL:   " + kBar + std::string(kKeyWidth, ' ') +
+                                  kBar + "Rec:" + std::string(kRecordWidth, ' ') + kBar;
   return text;
 }
 
@@ -93,8 +91,8 @@ int DisplayWidth(uint16_t field, char type) {
 // Ctrl-U (the mark key).
 bool StartsEdit(uint8_t key) {
   if (key >= ' ' && key <= '~') return true;
-  return key >= platform::CtrlKey('A') && key <= platform::CtrlKey('Z') &&
-         key != platform::kKeyEnter && key != platform::CtrlKey('U');
+  return key >= platform::CtrlKey('A') && key <= platform::CtrlKey('Z') && key != platform::kKeyEnter &&
+         key != platform::CtrlKey('U');
 }
 
 }  // namespace
@@ -178,8 +176,7 @@ void Session::Layout() {
   cols_.clear();
   std::vector<BrowseColumn> list = settings_.columns;
   if (list.empty())
-    for (int f = 1; f <= db::FieldCount() && f <= kMaxColumns; ++f)
-      list.push_back({static_cast<uint16_t>(f), true});
+    for (int f = 1; f <= db::FieldCount() && f <= kMaxColumns; ++f) list.push_back({static_cast<uint16_t>(f), true});
   const int cap = InnerWidth() - 1;  // a column keeps one blank from the right edge
   int start = inner_.x1;
   for (const BrowseColumn& b : list) {
@@ -246,8 +243,7 @@ void Session::Put(int col, int row, std::string_view text, uint8_t attr) const {
   PutText(col, row, text, attr, nullptr);
 }
 
-void Session::PutText(int col, int row, std::string_view text, uint8_t attr,
-                      const platform::CharTable* chars) const {
+void Session::PutText(int col, int row, std::string_view text, uint8_t attr, const platform::CharTable* chars) const {
   if (Clip(inner_, row, &col, &text)) screen::WriteCellsAt(screen::CellIndex(row, col), text, attr, chars);
 }
 
@@ -297,7 +293,8 @@ void Session::DrawHeadings() {
   const int row = plan_.heading;
   Put(inner_.x1, row, std::string(static_cast<size_t>(InnerWidth()), '-'), base::Shared().SayColor);
   const int count = static_cast<int>(cols_.size());
-  for (int c = 1; c <= lock_; ++c) Put(ScreenCol(c), row, base::Cut(Col(c).heading, Col(c).width), base::Shared().SayColor);
+  for (int c = 1; c <= lock_; ++c)
+    Put(ScreenCol(c), row, base::Cut(Col(c).heading, Col(c).width), base::Shared().SayColor);
   last_visible_ = lock_;
   for (int c = first_scroll_; c <= count && Visible(c); ++c) {
     Put(ScreenCol(c), row, base::Cut(Col(c).heading, Col(c).width), base::Shared().SayColor);
@@ -314,8 +311,7 @@ void Session::DrawStatus() const {
   BlankRow(row);
   Put(left, row, base::Cut(StatusText(), InnerWidth()), attr);
   if (read_only_) Put(left, row, base::Cut(kReadOnlyMark, InnerWidth()), attr);
-  if (left + kFileAt < right - kNameWidth)
-    Put(left + kFileAt, row, base::Cut(BaseName(db::DBF()), kNameWidth), attr);
+  if (left + kFileAt < right - kNameWidth) Put(left + kFileAt, row, base::Cut(BaseName(db::DBF()), kNameWidth), attr);
   if (index_open_ && left + kIndexAt < right - kNameWidth)
     Put(left + kIndexAt, row, base::Cut(BaseName(IndexFileName(1)), kNameWidth), attr);
   Paint(left, row, InnerWidth(), attr);
@@ -335,14 +331,12 @@ void Session::DrawStatusRecord() const {
     Put(left + kRecordAt, row, fits ? Fit(rec, kRecordWidth) : rec + "     ", attr);
     if (fits) Put(left + kRecordBarAt, row, std::string(1, kBar), attr);
   }
-  if (left + kDeletedAt <= right - kDeletedWidth)
-    Put(left + kDeletedAt, row, Deleted() ? "Del" : "   ", attr);
+  if (left + kDeletedAt <= right - kDeletedWidth) Put(left + kDeletedAt, row, Deleted() ? "Del" : "   ", attr);
   if (index_open_) {
     const std::string key = CurrentKey();
     if (left + kKeyLengthAt < right - kKeyLengthWidth)
       Put(left + kKeyLengthAt, row,
-          base::Cut(screen::LongToStr(static_cast<int32_t>(key.size()), kKeyLengthWidth), kKeyLengthWidth),
-          attr);
+          base::Cut(screen::LongToStr(static_cast<int32_t>(key.size()), kKeyLengthWidth), kKeyLengthWidth), attr);
     if (left + kKeyAt < right - kKeyWidth) Put(left + kKeyAt, row, Fit(key, kKeyWidth), attr);
   }
 }
@@ -457,15 +451,13 @@ void Session::Highlight(bool on) const {
 }
 
 void Session::ScrollUp() {
-  platform::ScrollRect(inner_.x1, plan_.first_data, inner_.x2, plan_.last_data, 1,
-                       base::Shared().SayColor);
+  platform::ScrollRect(inner_.x1, plan_.first_data, inner_.x2, plan_.last_data, 1, base::Shared().SayColor);
   rows_.erase(rows_.begin());
   rows_.push_back(0);
 }
 
 void Session::ScrollDown() {
-  platform::ScrollRect(inner_.x1, plan_.first_data, inner_.x2, plan_.last_data, -1,
-                       base::Shared().SayColor);
+  platform::ScrollRect(inner_.x1, plan_.first_data, inner_.x2, plan_.last_data, -1, base::Shared().SayColor);
   rows_.pop_back();
   rows_.insert(rows_.begin(), 0);
 }
@@ -473,8 +465,7 @@ void Session::ScrollDown() {
 // ---- navigation -----------------------------------------------------------
 
 void Session::Resync() {
-  if (cursor_row_ < 0 || cursor_row_ >= PageSize() ||
-      rows_[static_cast<size_t>(cursor_row_)] != db::RecNo())
+  if (cursor_row_ < 0 || cursor_row_ >= PageSize() || rows_[static_cast<size_t>(cursor_row_)] != db::RecNo())
     DrawPage();
 }
 

@@ -74,8 +74,7 @@ void ParseFieldList(const std::string& text, BrowseSettings* settings) {
     const uint16_t field = word.empty() ? 0 : db::FieldNo(word);
     const bool taken = std::any_of(settings->columns.begin(), settings->columns.end(),
                                    [&](const BrowseColumn& c) { return c.field == field; });
-    const bool accepted =
-        field != 0 && !taken && settings->columns.size() < static_cast<size_t>(kMaxColumns);
+    const bool accepted = field != 0 && !taken && settings->columns.size() < static_cast<size_t>(kMaxColumns);
     if (accepted) settings->columns.push_back({field, editable});
     std::string heading;
     if (heading_at(p, &heading) && accepted) settings->headings.push_back({field, heading});

@@ -51,9 +51,7 @@ struct OpenOrder {
 
 // ---- prompt row -----------------------------------------------------------
 
-void Session::Refuse(std::string_view action) const {
-  ShowRefusal(std::string(action) + kNotPermitted);
-}
+void Session::Refuse(std::string_view action) const { ShowRefusal(std::string(action) + kNotPermitted); }
 
 bool Session::RefusedReadOnly(std::string_view action) const {
   if (!read_only_) return false;
@@ -67,8 +65,8 @@ void Session::ShowRefusal(const std::string& text) const {
   const std::string shown = base::Cut(text, InnerWidth());
   Put(inner_.x1, plan_.prompt, shown, base::Shared().SayColor);
   Paint(inner_.x1, plan_.prompt, InnerWidth(), Colours().legend);
-  screen::PlaceCursorAt(screen::CellIndex(
-      plan_.prompt, std::min(inner_.x1 + static_cast<int>(shown.size()), inner_.x2)));
+  screen::PlaceCursorAt(
+      screen::CellIndex(plan_.prompt, std::min(inner_.x1 + static_cast<int>(shown.size()), inner_.x2)));
   screen::WaitKey("");
   BlankPrompt();
 }
@@ -80,11 +78,10 @@ void Session::PushPrompt() const {
                      static_cast<uint8_t>(inner_.x2), static_cast<uint8_t>(plan_.prompt));
 }
 
-void Session::PlaceField(int col, int row, std::string_view say, void* value, uint8_t kind,
-                         int width, int decimals) const {
+void Session::PlaceField(int col, int row, std::string_view say, void* value, uint8_t kind, int width,
+                         int decimals) const {
   // RowColMode is on while the browse runs: (row, column) from 0.
-  forms::SayGet(row - 1, col - 1, say, value, kind, static_cast<uint8_t>(width),
-                static_cast<uint8_t>(decimals));
+  forms::SayGet(row - 1, col - 1, say, value, kind, static_cast<uint8_t>(width), static_cast<uint8_t>(decimals));
 }
 
 void Session::PromptField(std::string_view say, void* value, uint8_t kind, int width) const {
@@ -112,9 +109,8 @@ platform::CharTable* Session::EditChars(platform::CharTable& table) const {
   return page_ == platform::CodePage::k437 ? nullptr : &table;
 }
 
-bool Session::EditedText(const Column& c, const std::string& start, const std::string& text,
-                         const std::string& tail, const platform::CharTable& chars,
-                         std::string* stored) const {
+bool Session::EditedText(const Column& c, const std::string& start, const std::string& text, const std::string& tail,
+                         const platform::CharTable& chars, std::string* stored) const {
   switch (c.type) {
     case 'C': {
       *stored = chars.ToStored(text + tail);
@@ -251,8 +247,7 @@ void Session::Edit(bool by_f2) {
     } else {
       changed = false;
       DrawRow(cursor_row_);
-      ShowRefusal(db::FieldFitText(fit) + ": " + db::Field(field) + " is " + TypeText(field) +
-                  ". Press any key...");
+      ShowRefusal(db::FieldFitText(fit) + ": " + db::Field(field) + " is " + TypeText(field) + ". Press any key...");
     }
   }
 
@@ -319,8 +314,7 @@ void Session::Pack() {
   if (RefusedReadOnly("Packing")) return;
   const IndexEngine& engine = CurrentIndexEngine();
   // An open index that cannot be built again would point at moved records.
-  if (index_open_ && (engine.Index_On == nullptr || engine.SetIndex == nullptr))
-    return Refuse("Packing");
+  if (index_open_ && (engine.Index_On == nullptr || engine.SetIndex == nullptr)) return Refuse("Packing");
   if (AskYesNo(base::Cut("Confirm remove all records marked for deletion? (Pack) ", InnerWidth() - 1))) {
     // What the pack and the index builds show of their own (progress, the
     // disk spinner) goes away with them, wherever it was written.
@@ -346,8 +340,7 @@ void Session::Pack() {
         const OpenOrder& order = orders[o];
         if (order.file_name.empty() || order.maker == nullptr) continue;
         BlankPrompt();
-        Put(inner_.x1, plan_.prompt, "Indexing " + screen::TrimRight(order.file_name) + "...",
-            base::Shared().SayColor);
+        Put(inner_.x1, plan_.prompt, "Indexing " + screen::TrimRight(order.file_name) + "...", base::Shared().SayColor);
         engine.Index_On(order.maker, order.file_name);
         BlankPrompt();
       }
@@ -369,8 +362,7 @@ void Session::Pack() {
 
 void Session::ToggleDeletion() {
   const bool deleted = Deleted();
-  if (settings_.no_delete || settings_.no_modify)
-    return Refuse(deleted ? "Recalling Records" : "Deleting Records");
+  if (settings_.no_delete || settings_.no_modify) return Refuse(deleted ? "Recalling Records" : "Deleting Records");
   if (RefusedReadOnly(deleted ? "Recalling Records" : "Deleting Records")) return;
   if (deleted) {
     db::RECALL();
@@ -424,8 +416,8 @@ void Session::Find() {
     std::u32string shown = platform::DecodeText(page_, key) + U" NOT found. Press any key...";
     shown.resize(std::min(shown.size(), static_cast<size_t>(InnerWidth())));
     PutChars(inner_.x1, plan_.prompt, shown, base::Shared().SayColor);
-    screen::PlaceCursorAt(screen::CellIndex(
-        plan_.prompt, std::min(inner_.x1 + static_cast<int>(shown.size()), inner_.x2)));
+    screen::PlaceCursorAt(
+        screen::CellIndex(plan_.prompt, std::min(inner_.x1 + static_cast<int>(shown.size()), inner_.x2)));
     screen::WaitKey("");
     db::GO(remembered);
   } else {

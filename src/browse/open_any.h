@@ -17,8 +17,7 @@ namespace korvelt::browse {
 // not be resized or freed while the file is open. Failures are those of
 // USE (error state, halt check); a file whose buffer would pass 65,535
 // bytes fails with 216. Returns true when the file is open.
-bool UseAnyFile(std::string_view file_name, std::vector<uint8_t>* buffer,
-                db::Access access = db::Access::kReadWrite);
+bool UseAnyFile(std::string_view file_name, std::vector<uint8_t>* buffer, db::Access access = db::Access::kReadWrite);
 
 }  // namespace korvelt::browse
 

@@ -125,14 +125,13 @@ class Session {
   void PromptField(std::string_view say, void* value, uint8_t kind, int width) const;
   // The table the file's text is edited in: none for code page 437.
   platform::CharTable* EditChars(platform::CharTable& table) const;
-  void PlaceField(int col, int row, std::string_view say, void* value, uint8_t kind, int width,
-                  int decimals) const;
+  void PlaceField(int col, int row, std::string_view say, void* value, uint8_t kind, int width, int decimals) const;
   void RestoreColours() const;
   void Edit(bool by_f2);
   // The text an edit of column c left in `text` (the edit began from
   // `start`), as ReplaceField takes it; false when it is unchanged.
-  bool EditedText(const Column& c, const std::string& start, const std::string& text,
-                  const std::string& tail, const platform::CharTable& chars, std::string* stored) const;
+  bool EditedText(const Column& c, const std::string& start, const std::string& text, const std::string& tail,
+                  const platform::CharTable& chars, std::string* stored) const;
   void Append();
   void Pack();
   void ToggleDeletion();
@@ -142,10 +141,10 @@ class Session {
 
   std::string command_;
   BrowseSettings settings_;
-  platform::CodePage page_ = platform::CodePage::k437;  // of the file's text
+  platform::CodePage page_ = platform::CodePage::k437;   // of the file's text
   platform::CharTable chars_{platform::CodePage::k437};  // page_'s, for drawing
-  std::u32string decoded_;  // a UTF-8 cell's characters, kept to draw the next
-  bool read_only_ = false;  // the file is open read-only: every change is refused
+  std::u32string decoded_;                               // a UTF-8 cell's characters, kept to draw the next
+  bool read_only_ = false;                               // the file is open read-only: every change is refused
   bool index_open_ = false;
   bool can_find_ = false;  // an index is open and FIND is wired
   InnerArea inner_{};
@@ -155,9 +154,9 @@ class Session {
   int cur_ = 1;           // current column
   int first_scroll_ = 1;  // first scrolling column shown
   int last_visible_ = 1;
-  int cursor_row_ = 0;           // 0 = first data row
-  std::vector<int32_t> rows_;    // record of each data row, 0 = none
-  bool move_right_ = false;      // after-edit direction for an append
+  int cursor_row_ = 0;         // 0 = first data row
+  std::vector<int32_t> rows_;  // record of each data row, 0 = none
+  bool move_right_ = false;    // after-edit direction for an append
   bool ended_ = false;
   screen::ColorParts colours_{};  // SAY and GET colours at the start
 };

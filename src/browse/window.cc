@@ -64,8 +64,8 @@ void StartBrowse() {
     Unit().colours = BrowseColours{palette::kBrowseDeletedCellMono, palette::kBrowseDeletedCursorMono,
                                    palette::kBrowseHeading, palette::kBrowseLegend};
   } else {
-    Unit().colours = BrowseColours{palette::kBrowseDeletedCell, palette::kBrowseDeletedCursor,
-                                   palette::kBrowseHeading, palette::kBrowseLegend};
+    Unit().colours = BrowseColours{palette::kBrowseDeletedCell, palette::kBrowseDeletedCursor, palette::kBrowseHeading,
+                                   palette::kBrowseLegend};
   }
 }
 
@@ -95,9 +95,7 @@ void SetBrowseWindow(int x1, int y1, int x2, int y2, uint8_t frame, std::string_
 
 void SetBrowseCodePage(std::optional<platform::CodePage> page) { Unit().code_page = page; }
 
-platform::CodePage BrowseCodePage() {
-  return Unit().code_page ? *Unit().code_page : db::FileCodePage();
-}
+platform::CodePage BrowseCodePage() { return Unit().code_page ? *Unit().code_page : db::FileCodePage(); }
 
 BrowseWindow CurrentBrowseWindow() { return OnScreen(); }
 

@@ -81,8 +81,8 @@ void Create(WorkArea& scratch, std::string_view file_name, uint8_t count, FieldD
     if (f.Type != 'N') f.Dec = 0;
     // A field of no width makes a file that cannot be opened.
     if (f.Len == 0)
-      return base::Report(base::Failed(platform::kErrFieldType,
-                           "Field: " + f.Name + " (" + std::string(1, f.Type) + ") has length 0. (CREATEDBF)"));
+      return base::Report(base::Failed(
+          platform::kErrFieldType, "Field: " + f.Name + " (" + std::string(1, f.Type) + ") has length 0. (CREATEDBF)"));
     PutDescriptor(image, static_cast<size_t>(i), RawField{f.Name, f.Type, f.Len, f.Dec});
     rec_len += f.Len;
   }

@@ -8,8 +8,8 @@ namespace korvelt::db {
 
 std::string LastUpdateText(uint8_t month, uint8_t day, uint8_t year_byte) {
   char text[16];
-  std::snprintf(text, sizeof text, "%02u/%02u/%02u", static_cast<unsigned>(month),
-                static_cast<unsigned>(day), static_cast<unsigned>(year_byte % 100));
+  std::snprintf(text, sizeof text, "%02u/%02u/%02u", static_cast<unsigned>(month), static_cast<unsigned>(day),
+                static_cast<unsigned>(year_byte % 100));
   return text;
 }
 
@@ -52,8 +52,7 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, uint64_t file_size
   return HeaderCheck::kOk;
 }
 
-std::string CheckFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count,
-                        long* bad_type) {
+std::string CheckFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count, long* bad_type) {
   *count = 0;
   *bad_type = -1;
   // Everything looked at lies within the bytes read and the descriptor room.

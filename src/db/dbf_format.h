@@ -80,8 +80,8 @@ inline constexpr uint8_t kVersionDbase3Memo = 0x83;
 inline constexpr uint8_t kVersionDbase4Memo = 0x8B;
 inline constexpr uint8_t kVersionFoxProMemo = 0xF5;
 
-inline constexpr size_t kHeaderPrefix = 32;     // bytes kept and rewritten
-inline constexpr size_t kMaxFields = 128;      // CREATEDBF
+inline constexpr size_t kHeaderPrefix = 32;  // bytes kept and rewritten
+inline constexpr size_t kMaxFields = 128;    // CREATEDBF
 // USE: as many as a 16-bit header length can describe, 32 * (n + 1) + 1.
 inline constexpr size_t kMaxFieldsRead = 2046;
 inline constexpr size_t kMaxHeaderCreated = 32 + kMaxFields * 32 + 1;   // 4,129
@@ -117,7 +117,7 @@ struct HeaderSummary {
   size_t first_descriptor = 0;
   size_t descriptor_size = 0;
   size_t name_at = 0, type_at = 0, len_at = 0, dec_at = 0;  // in a descriptor
-  std::string last_update;  // "MM/DD/YY"
+  std::string last_update;                                  // "MM/DD/YY"
 };
 
 // One descriptor as found in the file (name cut to 10 characters).
@@ -130,8 +130,8 @@ struct RawField {
 
 enum class HeaderCheck {
   kOk,
-  kNotDbase,       // 210, " is not a dBASE file" (dBASE III branch)
-  kNotDbase2,      // 210, " is not a dBASE database." (dBASE II branch)
+  kNotDbase,   // 210, " is not a dBASE file" (dBASE III branch)
+  kNotDbase2,  // 210, " is not a dBASE database." (dBASE II branch)
 };
 
 // Reads the fixed part of a header from the first `got` bytes of a file of
@@ -153,16 +153,13 @@ HeaderCheck SummarizeHeader(const uint8_t* bytes, size_t got, uint64_t file_size
 // every write of the file at the wrong offset. On a type letter outside
 // C D L M N F: *bad_type gets the field's index and the function returns
 // "" with *count the fields before it (the caller reports 211).
-std::string CheckFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count,
-                        long* bad_type);
+std::string CheckFields(const uint8_t* bytes, size_t got, const HeaderSummary& h, size_t* count, long* bad_type);
 
 // The i-th descriptor (0-based). REQUIRES: i < the count from CheckFields.
 RawField DescriptorAt(const uint8_t* bytes, const HeaderSummary& h, size_t i);
 
 // The types a file is created with.
-inline bool ValidFieldType(char t) {
-  return t == 'C' || t == 'D' || t == 'L' || t == 'M' || t == 'N';
-}
+inline bool ValidFieldType(char t) { return t == 'C' || t == 'D' || t == 'L' || t == 'M' || t == 'N'; }
 // The types a file is read with: those, and F, a number written as N is
 // (dBASE IV, FoxPro and GIS programs write it), which the engine takes for N.
 inline bool ReadableFieldType(char t) { return ValidFieldType(t) || t == 'F'; }

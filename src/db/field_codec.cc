@@ -175,11 +175,9 @@ std::string DateToText(const char* f, uint8_t layout, bool century) {
   return s;
 }
 
-void TextToDate(std::string_view text, uint8_t layout, bool century,
-                std::string_view century_prefix, char* out) {
+void TextToDate(std::string_view text, uint8_t layout, bool century, std::string_view century_prefix, char* out) {
   static constexpr std::string_view kBlankForms[] = {
-      "        ", "          ", "  /  /  ", "  /  /    ",
-      "  -  -  ", "  -  -    ", "  .  .  ", "  .  .    ",
+      "        ", "          ", "  /  /  ", "  /  /    ", "  -  -  ", "  -  -    ", "  .  .  ", "  .  .    ",
   };
   layout = Known(layout);
   bool blank = text.empty();

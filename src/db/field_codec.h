@@ -55,8 +55,7 @@ std::string DateToText(const char* yyyymmdd, uint8_t layout, bool century);
 // empty dates, or an empty text) gives eight blanks; otherwise the text is
 // rearranged character by character by the layout, and a two-digit year
 // gets century_prefix in front. Missing characters become blanks.
-void TextToDate(std::string_view text, uint8_t layout, bool century,
-                std::string_view century_prefix, char* yyyymmdd);
+void TextToDate(std::string_view text, uint8_t layout, bool century, std::string_view century_prefix, char* yyyymmdd);
 
 }  // namespace korvelt::db
 

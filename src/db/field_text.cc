@@ -85,8 +85,7 @@ FieldFit StoredBytes(const FieldDef& f, std::string_view text, std::string* out)
       const std::string_view t = Trimmed(text);
       if (t.size() > 1) return FieldFit::kNotLogical;
       const char c = t.empty() ? ' ' : base::UpperAscii(std::string(t))[0];
-      if (std::string_view("TFYN?").find(c) == std::string_view::npos && c != ' ')
-        return FieldFit::kNotLogical;
+      if (std::string_view("TFYN?").find(c) == std::string_view::npos && c != ' ') return FieldFit::kNotLogical;
       *out = std::string(1, c) + std::string(len - 1, ' ');
       return FieldFit::kStored;
     }
@@ -132,7 +131,7 @@ FieldFit ReplaceField(int n, std::string_view text) {
   WorkArea& a = CurrentWorkArea();
   if (a.RecNo < 1 || a.RecNo > a.RecCount) {
     base::Report(base::Failed(platform::kErrRange, "Database \"" + a.Name + "\" is " +
-                                           (a.RecNo < 1 ? "empty" : "beyond EOF") + ". (ReplaceField)"));
+                                                       (a.RecNo < 1 ? "empty" : "beyond EOF") + ". (ReplaceField)"));
     return FieldFit::kFailed;
   }
   if (base::Fault refused = RefuseWrite(a, "ReplaceField")) {
@@ -211,16 +210,14 @@ platform::CodePage FileCodePage(CodePageOrigin* origin) {
   // NAME.cpg beside NAME.DBF, as GIS programs write it.
   const size_t slash = a.Path.rfind('/');
   const size_t dot = a.Path.rfind('.');
-  const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                               ? a.Path.substr(0, dot)
-                               : a.Path;
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? a.Path.substr(0, dot) : a.Path;
   const std::string cpg = platform::MatchFileName(stem + ".cpg");
   int fd = -1;
   if (platform::OpenFile(cpg, platform::OpenMode::kRead, &fd) == 0) {
     char text[64];
     size_t got = 0;
-    const bool read =
-        platform::IsRegularFile(fd) && platform::ReadAt(fd, 0, text, sizeof text, &got) == 0;
+    const bool read = platform::IsRegularFile(fd) && platform::ReadAt(fd, 0, text, sizeof text, &got) == 0;
     [[maybe_unused]] const int closed = platform::CloseFile(fd);
     std::string_view name(text, read ? got : 0);
     if (name.substr(0, 3) == "\xEF\xBB\xBF") name.remove_prefix(3);  // a UTF-8 byte order mark

@@ -38,14 +38,14 @@ std::string_view FieldBytes(int field_num);
 
 // What ReplaceField made of a text.
 enum class FieldFit : uint8_t {
-  kStored,       // the field holds it now (nothing written when it did already)
-  kTooLong,      // C: more bytes than the width
-  kNotNumber,    // N
+  kStored,         // the field holds it now (nothing written when it did already)
+  kTooLong,        // C: more bytes than the width
+  kNotNumber,      // N
   kNumberTooWide,  // N: more decimals than the field's, or wider than the field
-  kNotDate,      // D
-  kNotLogical,   // L
-  kMemo,         // M
-  kFailed,       // an error of the engine, recorded (215, 220, 212, a write)
+  kNotDate,        // D
+  kNotLogical,     // L
+  kMemo,           // M
+  kFailed,         // an error of the engine, recorded (215, 220, 212, a write)
 };
 // A line that says why a text was refused ("" for kStored and kFailed).
 std::string FieldFitText(FieldFit fit);

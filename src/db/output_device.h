@@ -21,14 +21,14 @@ namespace korvelt::db {
 inline constexpr size_t kOutputBufferSize = 128;
 
 struct OutputDeviceState {
-  bool Open = false;          // opened for writing by the engine's start-up
-  std::string Buffer;         // at most kOutputBufferSize characters
-  bool ConsoleEcho = false;   // copy to the standard output (the console)
-  bool PrinterOutput = false; // copy to the printer
-  bool AltOutput = false;     // copy to the alternate file
-  int AltFile = -1;           // handle of the alternate file
+  bool Open = false;           // opened for writing by the engine's start-up
+  std::string Buffer;          // at most kOutputBufferSize characters
+  bool ConsoleEcho = false;    // copy to the standard output (the console)
+  bool PrinterOutput = false;  // copy to the printer
+  bool AltOutput = false;      // copy to the alternate file
+  int AltFile = -1;            // handle of the alternate file
   std::string AltFileName;
-  bool AltFileOpen = false;   // the engine's exit closes it
+  bool AltFileOpen = false;  // the engine's exit closes it
 };
 
 // Printer status values.

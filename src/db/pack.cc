@@ -228,8 +228,8 @@ void PACK() {
     const size_t bytes = static_cast<size_t>(n) * a.RecLen;
     size_t got = 0;
     if (Db().DiskSpinner) DiskActivityTick();
-    if (int err = platform::ReadAt(a.File.fd(), a.HeaderLen + static_cast<uint64_t>(examined) * a.RecLen,
-                                   block.get(), bytes, &got))
+    if (int err = platform::ReadAt(a.File.fd(), a.HeaderLen + static_cast<uint64_t>(examined) * a.RecLen, block.get(),
+                                   bytes, &got))
       return fail(base::Failed(err, "(" + a.Name + ")"));
     if (got < bytes) return fail(base::Failed(platform::kErrUnexpectedEof, "(" + a.Name + ")"));
     for (int32_t r = 0; r < n; ++r) {

@@ -32,7 +32,8 @@ void ClearRecord() {
 void REPLACE() {
   WorkArea* a = InUse("REPLACE");
   if (!a) return;
-  if (a->RecNo < 1) return base::Report(base::Failed(platform::kErrRange, "Database \"" + a->Name + "\" is empty. (REPLACE)"));
+  if (a->RecNo < 1)
+    return base::Report(base::Failed(platform::kErrRange, "Database \"" + a->Name + "\" is empty. (REPLACE)"));
   if (a->RecNo > a->RecCount)
     return base::Report(base::Failed(platform::kErrRange, "Database \"" + a->Name + "\" is beyond EOF. (REPLACE)"));
   if (base::Fault refused = RefuseWrite(*a, "REPLACE")) return base::Report(refused);

@@ -114,9 +114,7 @@ void BufferToRecord(WorkArea& a) {
                    base::CenturyStr(), reinterpret_cast<char*>(field));
         break;
       }
-      case 'L':
-        field[0] = slot[0] ? 'T' : 'F';
-        break;
+      case 'L': field[0] = slot[0] ? 'T' : 'F'; break;
       case 'N':
         if (f->dec > 0) {
           PutField(field, f->len, FormatReal(RealToDouble(slot), f->len, f->dec));
@@ -142,21 +140,15 @@ void ClearBuffer(WorkArea& a) {
         slot[0] = f->len;
         std::memset(slot + 1, ' ', f->len);
         break;
-      case 'D':
-        PutString(slot, BlankDate(s.DateLayout, s.Century), f->len + 2u);
-        break;
-      case 'L':
-        slot[0] = 0;
-        break;
+      case 'D': PutString(slot, BlankDate(s.DateLayout, s.Century), f->len + 2u); break;
+      case 'L': slot[0] = 0; break;
       case 'N':
         if (f->dec > 0) {
           std::memset(slot, 0, kRealSize);
           break;
         }
         [[fallthrough]];
-      default:
-        PutLong(slot, 0);
-        break;
+      default: PutLong(slot, 0); break;
     }
   }
 }

@@ -17,9 +17,7 @@ namespace korvelt::db {
 
 namespace {
 
-uint64_t RecordOffset(const WorkArea& a, int64_t n) {
-  return a.HeaderLen + static_cast<uint64_t>(n - 1) * a.RecLen;
-}
+uint64_t RecordOffset(const WorkArea& a, int64_t n) { return a.HeaderLen + static_cast<uint64_t>(n - 1) * a.RecLen; }
 
 std::string InParens(const WorkArea& a) { return "(" + a.Name + ")"; }
 
@@ -68,7 +66,8 @@ bool SetUpOutOfSequence(WorkArea& a) {
   while (slots < blocks && (slots << 1) * a.RecLen << c.shift <= kOutOfSequenceBytes) slots <<= 1;
   c.per_block = 1 << c.shift;
   // The slack lets RecordToBuffer's block copies read from any record.
-  if (!c.slots.Allocate(slots) || !c.data.Allocate(slots * static_cast<size_t>(c.per_block) * a.RecLen + kRecordSlack)) {
+  if (!c.slots.Allocate(slots) ||
+      !c.data.Allocate(slots * static_cast<size_t>(c.per_block) * a.RecLen + kRecordSlack)) {
     a.Ahead.cache = OutOfSequence{};
     a.Ahead.cache.off = true;
     return false;
@@ -90,7 +89,8 @@ const uint8_t* OutOfSequenceRead(WorkArea& a, int32_t n) {
   int64_t count = int64_t{a.RecCount} - first + 1;
   if (count > c.per_block) count = c.per_block;
   size_t bytes = 0;
-  if (platform::ReadAt(a.File.fd(), RecordOffset(a, first), block, static_cast<size_t>(count) * a.RecLen, &bytes) != 0 ||
+  if (platform::ReadAt(a.File.fd(), RecordOffset(a, first), block, static_cast<size_t>(count) * a.RecLen, &bytes) !=
+          0 ||
       bytes < static_cast<size_t>(n - first + 1) * a.RecLen)
     return nullptr;
   held.first = first;
@@ -230,10 +230,10 @@ base::Fault OpenAndLock(WorkArea& a) {
     int fd = -1;
     // A read-only handle takes its locks shared: readers exclude writers only.
     const platform::OpenMode mode = a.ReadOnly ? platform::OpenMode::kRead : platform::OpenMode::kReadWrite;
-    if (int err = platform::OpenFile(a.Path, mode, &fd))
-      return base::Failed(err, "Failure to open " + a.Name);
+    if (int err = platform::OpenFile(a.Path, mode, &fd)) return base::Failed(err, "Failure to open " + a.Name);
     platform::FileHandle file(fd);
-    if (!platform::IsRegularFile(fd)) return base::Failed(platform::kErrNotDbase, a.Name + " is not a regular file. (USE)");
+    if (!platform::IsRegularFile(fd))
+      return base::Failed(platform::kErrNotDbase, a.Name + " is not a regular file. (USE)");
     platform::FileId id;
     if (int err = platform::IdentityOf(fd, &id)) return base::Failed(err, "Failure to open " + a.Name);
     for (const WorkArea& other : Db().WorkAreas)
@@ -268,7 +268,7 @@ base::Fault ReadHeader(WorkArea& a) {
   auto refuse = [&](bool dbase2, const std::string& why = "") {
     const std::string reason = why.empty() ? "" : ": " + why;
     return base::Failed(platform::kErrNotDbase, dbase2 ? name + " is not a dBASE database" + reason + "."
-                                                 : base::TrimRight(name) + " is not a dBASE file" + reason);
+                                                       : base::TrimRight(name) + " is not a dBASE file" + reason);
   };
   const base::Fault out_of_memory = base::Failed(platform::kErrMemory, "Not enough memory to open " + name);
 
@@ -283,12 +283,11 @@ base::Fault ReadHeader(WorkArea& a) {
 
   size_t count = 0;
   long bad_type = -1;
-  if (const std::string why = CheckFields(bytes, got, h, &count, &bad_type); !why.empty())
-    return refuse(h.dbase2, why);
+  if (const std::string why = CheckFields(bytes, got, h, &count, &bad_type); !why.empty()) return refuse(h.dbase2, why);
   if (bad_type >= 0) {
     const RawField f = DescriptorAt(bytes, h, static_cast<size_t>(bad_type));
-    return base::Failed(platform::kErrFieldType,
-                  "Field: " + f.name + " (" + std::string(1, f.type) + ") in " + name + " is not a valid field type.");
+    return base::Failed(platform::kErrFieldType, "Field: " + f.name + " (" + std::string(1, f.type) + ") in " + name +
+                                                     " is not a valid field type.");
   }
 
   if (!a.Fields.Allocate(count) || !a.Slots.Allocate(count)) return out_of_memory;
@@ -386,7 +385,8 @@ base::Fault RefuseWrite(const WorkArea& a, const char* operation) {
 }
 
 base::Fault ReadRecord(WorkArea& a, int32_t n) {
-  if (n < 1 || n > a.RecCount) return base::Failed(platform::kErrRange, "Invalid record number = " + std::to_string(n) + " " + InParens(a));
+  if (n < 1 || n > a.RecCount)
+    return base::Failed(platform::kErrRange, "Invalid record number = " + std::to_string(n) + " " + InParens(a));
   if (Db().DiskSpinner) DiskActivityTick();
   a.EofFlag = false;
   a.BofFlag = false;
@@ -413,7 +413,8 @@ base::Fault WriteAtRecord(WorkArea& a, int64_t wanted, size_t bytes, bool whole_
   int32_t n = append ? 0 : static_cast<int32_t>(wanted);
   if (append) {
     if (a.RecCount >= MaxRecords(a))
-      return base::Failed(platform::kErrRange, "Invalid record number = " + std::to_string(int64_t{a.RecCount} + 1) + " " + InParens(a));
+      return base::Failed(platform::kErrRange,
+                          "Invalid record number = " + std::to_string(int64_t{a.RecCount} + 1) + " " + InParens(a));
     n = a.RecCount + 1;
     a.RecCount = n;
     a.RecNo = n;

@@ -78,8 +78,8 @@ WorkArea* NoDatabaseInUse(const char* tag) {
 
 void StartDb() {
   DbState& db = Db();
-  if (db.Output.AltFileOpen && db.Output.AltFile >= 0)
-    [[maybe_unused]] const int ignored = platform::CloseFile(db.Output.AltFile);
+  if (db.Output.AltFileOpen && db.Output.AltFile >= 0) [[maybe_unused]]
+    const int ignored = platform::CloseFile(db.Output.AltFile);
   db = DbState{};  // every workarea's file, lock and memory go without writing
   base::SharedState& s = Shared();
   base::BeginOperation();
@@ -128,7 +128,8 @@ void USE(std::string_view file_name, void* buffer, uint16_t size, Access access)
   if (BufferSizeFor(a.Fields.get(), a.FieldCount) != static_cast<int32_t>(size)) {
     const std::string opened = a.Name;
     a = WorkArea{};  // the file is not left open behind a closed workarea
-    return base::Report(base::Failed(platform::kErrInvalidSize, "Database record/buffer size mismatch: " + opened + " (USE)"));
+    return base::Report(
+        base::Failed(platform::kErrInvalidSize, "Database record/buffer size mismatch: " + opened + " (USE)"));
   }
   a.UserBuf = buffer;
   a.UserBufSize = size;

@@ -29,10 +29,10 @@ inline constexpr size_t kNameMax = 64;
 // A field of an open database, and the form in which CREATEDBF takes field
 // definitions.
 struct FieldDef {
-  std::string Name;   // up to 10 characters
-  char Type = 'C';    // C D L M N
-  uint8_t Len = 0;    // width in the file
-  uint8_t Dec = 0;    // decimals
+  std::string Name;     // up to 10 characters
+  char Type = 'C';      // C D L M N
+  uint8_t Len = 0;      // width in the file
+  uint8_t Dec = 0;      // decimals
   uint16_t Offset = 0;  // position in the file record; the flag is 0
   // The letter of the file's descriptor, as read: Type but for an F field,
   // which is read as N. Not used by CREATEDBF.
@@ -65,24 +65,24 @@ struct WorkArea {
   WorkArea(WorkArea&&) = default;
   WorkArea& operator=(WorkArea&&) = default;
 
-  std::string Name;   // upper case, with extension, up to 64 characters
-  std::string Path;   // the name the file was found by (case kept)
+  std::string Name;  // upper case, with extension, up to 64 characters
+  std::string Path;  // the name the file was found by (case kept)
   platform::FileHandle File;
   platform::FileId Id;      // which file is open, whatever the name
   uint8_t Header[32] = {};  // first 32 header bytes; 8 are written back
   bool HasMemo = false;
-  bool Dbase2 = false;      // version byte 2: updated in that layout
+  bool Dbase2 = false;  // version byte 2: updated in that layout
   uint16_t HeaderLen = 0;
   uint16_t RecLen = 0;
   uint16_t FieldCount = 0;
   platform::OwnedArray<FieldDef> Fields;
-  platform::OwnedArray<FieldSlot> Slots;  // FieldCount entries, with Fields
-  platform::OwnedArray<BlockCopy> Copies;     // the conversion plan (record_plan.h)
+  platform::OwnedArray<FieldSlot> Slots;   // FieldCount entries, with Fields
+  platform::OwnedArray<BlockCopy> Copies;  // the conversion plan (record_plan.h)
   platform::OwnedArray<LengthByte> Lengths;
-  platform::OwnedArray<uint16_t> Others;      // numbers (0-based) of the fields converted by type
+  platform::OwnedArray<uint16_t> Others;  // numbers (0-based) of the fields converted by type
   platform::OwnedArray<ShuffleCopy> Shuffles;
   uint8_t State = kClosed;
-  std::string LastUpdate;   // "MM/DD/YY"
+  std::string LastUpdate;  // "MM/DD/YY"
   // The record read last, as in the file: RecBuf, or its place in the
   // read-ahead block (a sequential read does not copy it). Anything that
   // changes RecBuf first makes it hold the record (CurrentRecord).

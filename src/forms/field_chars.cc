@@ -42,8 +42,8 @@ int TypedByte(GetItem& item, char32_t c, uint8_t key) {
 bool TextFits(const GetItem& item, std::string_view text) {
   if (!item.chars || item.chars->Fits(text)) return true;
   screen::Beep();
-  ShowFieldMessage(Wide("No room: the field holds " + std::to_string(item.chars->capacity()) +
-                        " bytes of UTF-8  Press any key..."));
+  ShowFieldMessage(
+      Wide("No room: the field holds " + std::to_string(item.chars->capacity()) + " bytes of UTF-8  Press any key..."));
   return false;
 }
 

@@ -28,8 +28,7 @@ double NumericValue(const GetItem& item) {
 }
 
 std::string NumberText(const GetItem& item) {
-  if (item.kind == kReal)
-    return RealText(*static_cast<const double*>(item.variable), item.width, item.decimals);
+  if (item.kind == kReal) return RealText(*static_cast<const double*>(item.variable), item.width, item.decimals);
   return screen::LongToStr(static_cast<int32_t>(NumericValue(item)), item.width);
 }
 
@@ -47,8 +46,7 @@ bool ShowsZero(std::string_view text) {
 
 std::string RealText(double value, int width, int decimals) {
   std::string text = screen::RealToStr(value, width, decimals);
-  if (text.find('-') != std::string::npos && ShowsZero(text))
-    text = screen::RealToStr(0.0, width, decimals);
+  if (text.find('-') != std::string::npos && ShowsZero(text)) text = screen::RealToStr(0.0, width, decimals);
   return text;
 }
 
@@ -96,8 +94,7 @@ std::string FieldText(const GetItem& item) {
 std::string EditText(const GetItem& item) {
   std::string text = FieldText(item);
   const int at = item.width - item.decimals;
-  if (item.kind == kReal && item.decimals > 0 && at >= 1 && at <= item.width)
-    text[at - 1] = screen::DecimalChar();
+  if (item.kind == kReal && item.decimals > 0 && at >= 1 && at <= item.width) text[at - 1] = screen::DecimalChar();
   return text;
 }
 
@@ -116,20 +113,17 @@ void StoreText(const GetItem& item, std::string_view text) {
       break;
     }
     case kByte:
-      *static_cast<uint8_t*>(v) =
-          static_cast<uint8_t>(std::clamp<int>(screen::StrToInt(text), 0, 255));
+      *static_cast<uint8_t*>(v) = static_cast<uint8_t>(std::clamp<int>(screen::StrToInt(text), 0, 255));
       break;
     case kShortInt:
-      *static_cast<int8_t*>(v) =
-          static_cast<int8_t>(std::clamp<int32_t>(screen::StrToLong(text), -128, 127));
+      *static_cast<int8_t*>(v) = static_cast<int8_t>(std::clamp<int32_t>(screen::StrToLong(text), -128, 127));
       break;
     case kChar:
       if (!text.empty()) *static_cast<char*>(v) = text[0];
       break;
     case kInteger: *static_cast<int16_t*>(v) = screen::StrToInt(text); break;
     case kWord:
-      *static_cast<uint16_t*>(v) =
-          static_cast<uint16_t>(std::clamp<int32_t>(screen::StrToLong(text), 0, 65535));
+      *static_cast<uint16_t*>(v) = static_cast<uint16_t>(std::clamp<int32_t>(screen::StrToLong(text), 0, 65535));
       break;
     case kLongInt: *static_cast<int32_t*>(v) = screen::StrToLong(text); break;
     case kReal: {
@@ -149,13 +143,10 @@ void StoreText(const GetItem& item, std::string_view text) {
   }
 }
 
-int FieldCell(const GetItem& item, int pos) {
-  return screen::WindowCellIndex(item.field_column, item.row) + pos;
-}
+int FieldCell(const GetItem& item, int pos) { return screen::WindowCellIndex(item.field_column, item.row) + pos; }
 
 void ShowPassive(const GetItem& item) {
-  screen::WriteCellsAt(screen::WindowCellIndex(item.column, item.row), item.say.view(),
-                       item.say_color);
+  screen::WriteCellsAt(screen::WindowCellIndex(item.column, item.row), item.say.view(), item.say_color);
   ShowFieldPassive(item);
 }
 
@@ -164,23 +155,19 @@ void ShowFieldPassive(const GetItem& item) {
 }
 
 void ShowActive(const GetItem& item, std::string_view text) {
-  if (!item.left_delimiter.empty())
-    screen::WriteCellsAt(FieldCell(item, -1), item.left_delimiter, item.say_color);
+  if (!item.left_delimiter.empty()) screen::WriteCellsAt(FieldCell(item, -1), item.left_delimiter, item.say_color);
   if (!item.right_delimiter.empty())
     screen::WriteCellsAt(FieldCell(item, item.width), item.right_delimiter, item.say_color);
   DrawEditText(item, text);
 }
 
 void DrawEditText(const GetItem& item, std::string_view text) {
-  screen::WriteCellsAt(FieldCell(item, 0), text.substr(0, std::max(item.width, 0)),
-                       item.get_color, item.chars);
+  screen::WriteCellsAt(FieldCell(item, 0), text.substr(0, std::max(item.width, 0)), item.get_color, item.chars);
 }
 
 void Repaint(const GetItem& item) {
-  if (!item.left_delimiter.empty())
-    screen::WriteCellsAt(FieldCell(item, -1), " ", item.say_color);
-  if (!item.right_delimiter.empty())
-    screen::WriteCellsAt(FieldCell(item, item.width), " ", item.say_color);
+  if (!item.left_delimiter.empty()) screen::WriteCellsAt(FieldCell(item, -1), " ", item.say_color);
+  if (!item.right_delimiter.empty()) screen::WriteCellsAt(FieldCell(item, item.width), " ", item.say_color);
   screen::SetAttrsAt(FieldCell(item, 0), std::max(item.width, 0), item.say_color);
 }
 

@@ -21,8 +21,7 @@ class OwnedText {
   [[nodiscard]] bool Make(std::string_view text);
   bool held() const { return static_cast<bool>(bytes_); }
   std::string_view view() const {
-    return bytes_ ? std::string_view(reinterpret_cast<const char*>(bytes_.get() + 1), bytes_[0])
-                  : std::string_view();
+    return bytes_ ? std::string_view(reinterpret_cast<const char*>(bytes_.get() + 1), bytes_[0]) : std::string_view();
   }
 
  private:
@@ -32,8 +31,8 @@ class OwnedText {
 inline constexpr uint8_t kNoFunction = 255;
 
 struct GetItem {
-  OwnedText say;       // the caption
-  OwnedText picture;   // the template, or none
+  OwnedText say;      // the caption
+  OwnedText picture;  // the template, or none
   uint8_t function_letter = kNoFunction;
   uint8_t say_color = 7;
   uint8_t get_color = 112;
@@ -51,7 +50,7 @@ struct GetItem {
   uint8_t kind = 0;
   GetProc entry = nullptr;
   platform::CharTable* chars = nullptr;  // what the text's bytes stand for; none: code page 437
-  int number = 0;  // position in its list, from 1
+  int number = 0;                        // position in its list, from 1
   int width = 1;
 
   bool has_picture() const { return picture.held(); }

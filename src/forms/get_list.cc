@@ -82,8 +82,7 @@ IntegerDefaults Defaults(uint8_t kind, int width) {
       if (d.width == 10) d = {10, "-" + std::string(9, '9'), "2147483647"};
       if (d.width >= 11) d = {d.width, "-2147483648", "2147483647"};
       break;
-    default:
-      break;
+    default: break;
   }
   return d;
 }
@@ -138,8 +137,7 @@ void StartGetList() {
 
 }  // namespace internal
 
-void SayGet(int a, int b, std::string_view say, void* value, uint8_t kind, uint8_t width,
-            uint8_t decimals) {
+void SayGet(int a, int b, std::string_view say, void* value, uint8_t kind, uint8_t width, uint8_t decimals) {
   if (say.size() > 255) say = say.substr(0, 255);
   int x, y;
   screen::FromRowCol(a, b, &x, &y);
@@ -168,8 +166,7 @@ void SayGet(int a, int b, std::string_view say, void* value, uint8_t kind, uint8
       case kReal: picture = RealTemplate(width, decimals); break;
       default: break;
     }
-    if (kind == kDate || kind == kTime || kind == kReal)
-      ok = item->picture.Make(picture);
+    if (kind == kDate || kind == kTime || kind == kReal) ok = item->picture.Make(picture);
   }
   if (!ok) {  // what was allocated for the field goes with item
     platform::GotoXY(x, y);
@@ -225,16 +222,12 @@ void SayGet(int a, int b, std::string_view say, void* value, uint8_t kind, uint8
   if (placed->end_column < 80) platform::GotoXY(placed->end_column + 2, y);
 }
 
-void SayGet(int x, int y, std::string_view say, BooleanByte value) {
-  SayGet(x, y, say, value.value, kBoolean, 1, 0);
-}
+void SayGet(int x, int y, std::string_view say, BooleanByte value) { SayGet(x, y, say, value.value, kBoolean, 1, 0); }
 void SayGet(int x, int y, std::string_view say, bool& value) {
   static_assert(sizeof(bool) == 1, "a bool is bound as an 8-bit boolean");
   SayGet(x, y, say, &value, kBoolean, 1, 0);
 }
-void SayGet(int x, int y, std::string_view say, char& value) {
-  SayGet(x, y, say, &value, kChar, 1, 0);
-}
+void SayGet(int x, int y, std::string_view say, char& value) { SayGet(x, y, say, &value, kChar, 1, 0); }
 void SayGet(int x, int y, std::string_view say, uint8_t& value, uint8_t width) {
   SayGet(x, y, say, &value, kByte, width, 0);
 }
@@ -253,8 +246,7 @@ void SayGet(int x, int y, std::string_view say, int32_t& value, uint8_t width) {
 void SayGet(int x, int y, std::string_view say, double& value, uint8_t width, uint8_t decimals) {
   SayGet(x, y, say, &value, kReal, width, decimals);
 }
-void SayGet(int x, int y, std::string_view say, std::string& value, TextKind kind, uint8_t width,
-            bool trim) {
+void SayGet(int x, int y, std::string_view say, std::string& value, TextKind kind, uint8_t width, bool trim) {
   SayGet(x, y, say, &value, static_cast<uint8_t>(kind), width, trim ? 1 : 0);
 }
 

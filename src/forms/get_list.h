@@ -59,8 +59,7 @@ inline constexpr int kMaxGets = 128;
 // list writes "Too many GETs" at (x, y), a level past 2 writes "SayGet
 // nesting limit exceeded"; no memory: error 217 "Insufficient Memory for
 // GET" through FatalError. In each case no field is made.
-void SayGet(int x, int y, std::string_view say, void* value, uint8_t kind, uint8_t width,
-            uint8_t decimals);
+void SayGet(int x, int y, std::string_view say, void* value, uint8_t kind, uint8_t width, uint8_t decimals);
 
 // The same, with the kind worked out from the variable, so that a
 // variable of the wrong size or kind cannot be bound (the raw form above
@@ -84,13 +83,13 @@ void SayGet(int x, int y, std::string_view say, uint16_t& value, uint8_t width =
 void SayGet(int x, int y, std::string_view say, int16_t& value, uint8_t width = 0);
 void SayGet(int x, int y, std::string_view say, int32_t& value, uint8_t width = 0);
 void SayGet(int x, int y, std::string_view say, double& value, uint8_t width, uint8_t decimals);
-void SayGet(int x, int y, std::string_view say, std::string& value,
-            TextKind kind = TextKind::kString, uint8_t width = 0, bool trim = false);
+void SayGet(int x, int y, std::string_view say, std::string& value, TextKind kind = TextKind::kString,
+            uint8_t width = 0, bool trim = false);
 // A kind number beside a typed variable is a mistake (it would be taken
 // for a width): it does not compile.
 template <typename T, typename... Rest>
-  requires(!std::is_pointer_v<T>)
-void SayGet(int x, int y, std::string_view say, T& value, Kind kind, Rest... rest) = delete;
+requires(!std::is_pointer_v<T>) void SayGet(int x, int y, std::string_view say, T& value, Kind kind,
+                                            Rest... rest) = delete;
 
 // Attaches an entry procedure to the field placed last (none: nothing).
 void SetGetProc(GetProc proc);

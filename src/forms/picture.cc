@@ -18,8 +18,7 @@ namespace {
 
 bool IsLetter(char ch) {
   const auto c = static_cast<uint8_t>(ch);
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 128 && c <= 154) ||
-         (c >= 160 && c <= 167);
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 128 && c <= 154) || (c >= 160 && c <= 167);
 }
 
 }  // namespace
@@ -37,10 +36,16 @@ std::string_view DateTemplate(uint8_t layout, bool century) {
 
 bool IsTemplateChar(char t) {
   switch (t) {
-    case '9': case '#': case 'A': case 'a': case 'L': case 'Y': case 'X': case 'x': case '!':
-      return true;
-    default:
-      return false;
+    case '9':
+    case '#':
+    case 'A':
+    case 'a':
+    case 'L':
+    case 'Y':
+    case 'X':
+    case 'x':
+    case '!': return true;
+    default: return false;
   }
 }
 
@@ -62,9 +67,7 @@ bool TemplateAccepts(char t, char c) {
   }
 }
 
-char TemplateCase(char t, char c) {
-  return t == 'A' || t == 'Y' || t == '!' ? screen::UpperChar(c) : c;
-}
+char TemplateCase(char t, char c) { return t == 'A' || t == 'Y' || t == '!' ? screen::UpperChar(c) : c; }
 
 void Picture(std::string_view tmpl) {
   internal::GetItem* item = internal::LastItem();

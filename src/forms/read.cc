@@ -45,22 +45,39 @@ ReadState& State() {
 }
 
 struct Key {
-  uint8_t code;             // after translation: what LastKey gives
-  bool extended = false;    // a function key 59..104, kept as its scan code
-  bool character = false;   // a character to type (typed 240 and 241 are no End or PgDn)
-  bool pasted = false;      // pasted: a character, or a line break that acts as Enter
-  char32_t typed = 0;       // a character beyond ASCII, as typed
+  uint8_t code;            // after translation: what LastKey gives
+  bool extended = false;   // a function key 59..104, kept as its scan code
+  bool character = false;  // a character to type (typed 240 and 241 are no End or PgDn)
+  bool pasted = false;     // pasted: a character, or a line break that acts as Enter
+  char32_t typed = 0;      // a character beyond ASCII, as typed
 };
 
 // Whether a plain code below 32 is one of the keys above; any other is a
 // control character that no field takes.
 bool IsEditingKey(uint8_t code) {
   switch (code) {
-    case kCtrlA: case kCtrlB: case kCtrlC: case kRight: case kUp: case kCtrlF: case kDel:
-    case kBackspace: case kCtrlJ: case kHome: case kEnter: case kCtrlQ: case kPgUp: case kLeft:
-    case kCtrlT: case kCtrlU: case kIns: case kCtrlW: case kDown: case kCtrlY: case kNothing:
-    case kEsc:
-      return true;
+    case kCtrlA:
+    case kCtrlB:
+    case kCtrlC:
+    case kRight:
+    case kUp:
+    case kCtrlF:
+    case kDel:
+    case kBackspace:
+    case kCtrlJ:
+    case kHome:
+    case kEnter:
+    case kCtrlQ:
+    case kPgUp:
+    case kLeft:
+    case kCtrlT:
+    case kCtrlU:
+    case kIns:
+    case kCtrlW:
+    case kDown:
+    case kCtrlY:
+    case kNothing:
+    case kEsc: return true;
     default: return false;
   }
 }
@@ -106,8 +123,8 @@ Key ReadTranslatedKey() {
 
 bool IsWordChar(char ch) {
   const auto c = static_cast<uint8_t>(ch);
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= 128 && c <= 154) || (c >= 160 && c <= 167);
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= 128 && c <= 154) ||
+         (c >= 160 && c <= 167);
 }
 
 // Editing one field: its text, the cursor as a position in the field
@@ -115,8 +132,7 @@ bool IsWordChar(char ch) {
 class FieldEdit {
  public:
   FieldEdit(GetItem& item, int field, int count)
-      : item_(item), width_(item.width > 0 ? item.width : 0), field_(field), count_(count),
-        next_field_(field) {}
+      : item_(item), width_(item.width > 0 ? item.width : 0), field_(field), count_(count), next_field_(field) {}
 
   // Edits the field and returns the number of the field to edit next, or
   // -1 when READ ends.
@@ -149,8 +165,7 @@ class FieldEdit {
       Handle(key, first_key);
       first_key = false;
       const char decimal = screen::DecimalChar();
-      if (item_.kind == kReal && key.character && key.code == static_cast<uint8_t>(decimal))
-        AfterDecimal();
+      if (item_.kind == kReal && key.character && key.code == static_cast<uint8_t>(decimal)) AfterDecimal();
       if (key.code == kEnter && !key.character && typed_ && width_ > 1 && IsWholeNumberKind())
         AfterEnter(key_pos, previous);
       if (item_.kind == kTime) time_ok = TimeCheck();
@@ -193,8 +208,7 @@ class FieldEdit {
   }
 
   bool Leaving() const {
-    return pos_ < 0 || pos_ >= width_ || next_field_ < 1 || next_field_ > count_ ||
-           next_field_ != field_;
+    return pos_ < 0 || pos_ >= width_ || next_field_ < 1 || next_field_ > count_ || next_field_ != field_;
   }
 
   // Behind the last non-blank character, back over literals, kept inside
@@ -323,8 +337,7 @@ class FieldEdit {
     const std::string_view picture = item_.picture_text();
     const bool in_template = item_.has_picture() && pos_ < static_cast<int>(picture.size());
     bool accepted = pos_ >= 0 && pos_ < width_ && KindAccepts(item_.kind, c);
-    if (accepted && in_template)
-      accepted = IsTemplateChar(picture[pos_]) && TemplateAccepts(picture[pos_], c);
+    if (accepted && in_template) accepted = IsTemplateChar(picture[pos_]) && TemplateAccepts(picture[pos_], c);
     if (!accepted) {
       screen::Beep();
       return;
@@ -408,8 +421,7 @@ class FieldEdit {
     const std::string whole = screen::TrimLeft(screen::TrimRight(text_.substr(0, text_.find(decimal))));
     std::string t = Renumber(whole);
     const size_t at = t.find(decimal);
-    if (!whole.empty() && whole[0] == '-' && t.find('-') == std::string::npos && at != std::string::npos &&
-        at > 0)
+    if (!whole.empty() && whole[0] == '-' && t.find('-') == std::string::npos && at != std::string::npos && at > 0)
       t[at - 1] = '-';
     text_ = t;
     Redraw();
@@ -419,8 +431,8 @@ class FieldEdit {
   // Enter after typing in a number field: only what stands left of the
   // cursor counts, unless the cursor was moved there on purpose.
   void AfterEnter(int key_pos, uint8_t previous) {
-    const bool moved = previous == kRight || previous == kBackspace || previous == kHome ||
-                       previous == kLeft || previous == kEnd;
+    const bool moved =
+        previous == kRight || previous == kBackspace || previous == kHome || previous == kLeft || previous == kEnd;
     std::string part = moved ? text_ : text_.substr(0, static_cast<size_t>(std::max(key_pos, 0)));
     text_ = Renumber(screen::TrimLeft(screen::TrimRight(part)));
     Redraw();

@@ -57,19 +57,19 @@ namespace korvelt::forms {
 namespace key {
 enum Code : uint8_t {
   kCtrlA = 1,
-  kCtrlB = 2,   // also Ctrl-Right
+  kCtrlB = 2,  // also Ctrl-Right
   kCtrlC = 3,
-  kRight = 4,   // also Ctrl-D
-  kUp = 5,      // also Ctrl-E
+  kRight = 4,  // also Ctrl-D
+  kUp = 5,     // also Ctrl-E
   kCtrlF = 6,
-  kDel = 7,     // also Ctrl-G
+  kDel = 7,  // also Ctrl-G
   kBackspace = 8,
   kCtrlJ = 10,
-  kHome = 11,   // also Ctrl-K
+  kHome = 11,  // also Ctrl-K
   kEnter = 13,
   kCtrlQ = 17,
-  kPgUp = 18,   // also Ctrl-R
-  kLeft = 19,   // also Ctrl-S
+  kPgUp = 18,  // also Ctrl-R
+  kLeft = 19,  // also Ctrl-S
   kCtrlT = 20,
   kCtrlU = 21,
   kIns = 22,    // also Ctrl-V

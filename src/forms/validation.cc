@@ -37,8 +37,7 @@ DateParts SplitDate(std::string_view text, uint8_t layout, size_t width) {
   const bool long_year = width >= 10;
   if (layout == 1) {
     const size_t sep = long_year ? 4 : 2;  // the first separator
-    return {Part(text, 0, long_year ? 4 : 2), Part(text, sep + 1, 2),
-            Part(text, sep + 4, 2)};
+    return {Part(text, 0, long_year ? 4 : 2), Part(text, sep + 1, 2), Part(text, sep + 4, 2)};
   }
   const std::string year = Part(text, 6, long_year ? 4 : 2);
   if (layout == 0) return {year, Part(text, 0, 2), Part(text, 3, 2)};
@@ -113,16 +112,14 @@ bool KindAccepts(uint8_t kind, char c) {
 }
 
 bool DateValid(std::string_view text) {
-  if (text == "  /  /  " || text == "  /  /    " || screen::TrimRight(text).empty())
-    return true;
+  if (text == "  /  /  " || text == "  /  /    " || screen::TrimRight(text).empty()) return true;
   const DateParts d = SplitDate(text, base::Shared().DateLayout, text.size());
   const std::string year = d.year.substr(d.year.size() - 2);
   if (d.month == "  " || d.day == "  " || year == "  ") return false;
-  const bool invalid =
-      d.month < "01" || d.month > "12" || d.day < "01" || d.day > "31" ||
-      (d.month == "02" && d.day > "29") ||
-      (d.day > "30" && std::string_view(".04.06.09.11.").find(d.month) != std::string_view::npos) ||
-      (d.month == "02" && d.day > "28" && screen::StrToInt(year) % 4 != 0);
+  const bool invalid = d.month < "01" || d.month > "12" || d.day < "01" || d.day > "31" ||
+                       (d.month == "02" && d.day > "29") ||
+                       (d.day > "30" && std::string_view(".04.06.09.11.").find(d.month) != std::string_view::npos) ||
+                       (d.month == "02" && d.day > "28" && screen::StrToInt(year) % 4 != 0);
   if (invalid) screen::Beep();
   return !invalid;
 }

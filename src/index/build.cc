@@ -227,8 +227,8 @@ base::Fault WriteTree(KeySort& sort, BuildFile& file, int32_t n, uint8_t key_len
 // Sort and tree for more than one record. The anchor's first and last get
 // the record numbers of the lowest and highest places (the ends of the
 // tree).
-base::Fault SortAndBuild(base::KeyMaker maker, BuildFile& file, int32_t count, uint8_t key_len,
-                         const std::string& name, Anchor* anchor) {
+base::Fault SortAndBuild(base::KeyMaker maker, BuildFile& file, int32_t count, uint8_t key_len, const std::string& name,
+                         Anchor* anchor) {
   IndexState& s = IndexUnit();
   KeySort sort;
   const base::Fault fault = [&]() -> base::Fault {
@@ -255,8 +255,8 @@ base::Fault SortAndBuild(base::KeyMaker maker, BuildFile& file, int32_t count, u
     anchor->LastRec = platform::GetI32(rec);
     return WriteTree(sort, file, count, key_len, name);
   }();
-  s.LastSort = SortReport{sort.temp_file_used(), sort.pages_written(), sort.pages_read(), sort.slots(),
-                          sort.records_per_page()};
+  s.LastSort =
+      SortReport{sort.temp_file_used(), sort.pages_written(), sort.pages_read(), sort.slots(), sort.records_per_page()};
   return fault;
 }
 
@@ -333,7 +333,8 @@ base::Fault IndexOn(base::KeyMaker maker, std::string_view file_name) {
     if (base::Fault f = NextIn(*x, &r)) return f;
     // A record that cannot be read is the engine's to report; the walk
     // goes on.
-    if (r > 0) [[maybe_unused]] const base::Fault moved = DbGoPhysical(r);
+    if (r > 0) [[maybe_unused]]
+      const base::Fault moved = DbGoPhysical(r);
   }
   return SaveKeysIn();
 }

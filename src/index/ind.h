@@ -28,8 +28,8 @@ struct Ind {
   Ind& operator=(const Ind&) = delete;
 
   platform::FileHandle File;
-  bool Writable = true;      // opened for update (a read-only file is read only)
-  int16_t WriteError = 0;    // why it is not: the error of the open for update
+  bool Writable = true;    // opened for update (a read-only file is read only)
+  int16_t WriteError = 0;  // why it is not: the error of the open for update
   // The anchor carries kChangingMark, made durable before the first write
   // of a change; it goes at the commit (or close) after the writes are on
   // disk.
@@ -39,18 +39,18 @@ struct Ind {
   // changes.
   bool OutOfStep = false;
   uint8_t UnusedAsFound[4] = {};  // the anchor's unused bytes as opened
-  std::string FileName;      // as opened, at most 79 characters
+  std::string FileName;           // as opened, at most 79 characters
   uint8_t KeyLen = 0;
   int32_t NodeSize = kNodeHeader;  // KeyLen + 21
-  std::string LowKey;        // lowest key held; KeyLen x 0xFF when empty
-  std::string HighKey;       // highest key held; KeyLen x 0x00 when empty
+  std::string LowKey;              // lowest key held; KeyLen x 0xFF when empty
+  std::string HighKey;             // highest key held; KeyLen x 0x00 when empty
   base::KeyMaker KeyMaker = nullptr;
-  Anchor anchor;             // AtBOF / AtEOF are the order's live flags
+  Anchor anchor;                      // AtBOF / AtEOF are the order's live flags
   uint8_t Written[kAnchorSize] = {};  // the anchor bytes last in the file
-  Node Cur;                  // the current node (the cursor)
-  Node Spare;                // the order's virtual node after the last key
-  std::string Keystorage;    // the current record's key when last stored
-  int64_t Records = 0;       // records in the file, the anchor included
+  Node Cur;                           // the current node (the cursor)
+  Node Spare;                         // the order's virtual node after the last key
+  std::string Keystorage;             // the current record's key when last stored
+  int64_t Records = 0;                // records in the file, the anchor included
   // Write-through node cache: records 0 .. Cached-1 at n * NodeSize, room
   // for Cache.size() / NodeSize.
   platform::OwnedArray<uint8_t> Cache;
@@ -64,10 +64,10 @@ struct Ind {
   platform::OwnedArray<int32_t> Sequence;
   platform::OwnedArray<int32_t> Place;
   int32_t SequenceCount = 0;
-  int32_t SequenceAt = -1;   // where the cursor was last put by it
-  int64_t SlowSteps = 0;     // steps taken by links since the last change
-  uint8_t Area = 1;          // workarea 1..10
-  uint8_t Order = 1;         // 1..7
+  int32_t SequenceAt = -1;  // where the cursor was last put by it
+  int64_t SlowSteps = 0;    // steps taken by links since the last change
+  uint8_t Area = 1;         // workarea 1..10
+  uint8_t Order = 1;        // 1..7
 };
 
 // The order in s of workarea `area`, nullptr when it is closed or out of

@@ -85,8 +85,7 @@ base::Fault KeySort::SetUp(int rec_size, int64_t memory, const std::string& inde
     bytes = blocks * kBlock;
   }
   const int64_t per_page = bytes > 0 ? bytes / rec_size : 0;
-  if (per_page <= 0)
-    return base::Failed(base::kErrMemory, "Insufficient memory available for sorting keys (Index_On)");
+  if (per_page <= 0) return base::Failed(base::kErrMemory, "Insufficient memory available for sorting keys (Index_On)");
   slots_ = static_cast<int>(slots);
   page_blocks_ = static_cast<int32_t>(blocks);
   page_bytes_ = static_cast<int32_t>(bytes);
@@ -132,7 +131,8 @@ base::Fault KeySort::NextSlot(uint8_t** rec) {
   if (fill_pos_ == 0 && fill_page_ >= slots_) {
     if (fill_page_ == slots_) {
       int fd = -1;
-      if (int err = platform::OpenScratchFile(directory_, &fd)) return base::Failed(err, "Failure sorting keys (Index_On)");
+      if (int err = platform::OpenScratchFile(directory_, &fd))
+        return base::Failed(err, "Failure sorting keys (Index_On)");
       file_ = platform::FileHandle(fd);
       temp_used_ = true;
     }

@@ -110,7 +110,7 @@ class KeySort {
   int32_t count_ = 0;
   int32_t fill_pos_ = 0;
   int32_t fill_page_ = 0;
-  std::string directory_;  // of the scratch file
+  std::string directory_;      // of the scratch file
   platform::FileHandle file_;  // the scratch file, once pages spill
   bool temp_used_ = false;
   platform::OwnedArray<uint8_t> pivot_;

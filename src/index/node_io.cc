@@ -19,9 +19,7 @@ using base::Shared;
 
 std::string Tagged(const std::string& text, const char* tag) { return text + " (L:" + tag + ")"; }
 
-base::Fault WriteError(const Ind& x, int err) {
-  return base::Failed(err, "Error writing index file: " + x.FileName);
-}
+base::Fault WriteError(const Ind& x, int err) { return base::Failed(err, "Error writing index file: " + x.FileName); }
 
 // Makes room for `records` records in the cache; false when the memory is
 // not there (the cache then stops growing).
@@ -186,7 +184,8 @@ void LoadCache(Ind& x) {
   if (x.Records <= 0 || !GrowCache(x, x.Records)) return;
   size_t got = 0;
   const auto bytes = static_cast<size_t>(x.Records * x.NodeSize);
-  if (platform::ReadAt(x.File.fd(), 0, x.Cache.get(), bytes, &got) != 0 || got < bytes) return;  // nodes come from the file
+  if (platform::ReadAt(x.File.fd(), 0, x.Cache.get(), bytes, &got) != 0 || got < bytes)
+    return;  // nodes come from the file
   x.Cached = x.Records;
   x.CacheOn = true;
 }
@@ -194,11 +193,13 @@ void LoadCache(Ind& x) {
 base::Fault CheckKeyLength(uint8_t key_len, const std::string& key, bool open_text) {
   if (key.size() == key_len) return {};
   if (open_text) {
-    return base::Failed(base::kErrInvalidSize, "Incorrect key length returned by user defined key maker.\r\nExpected Length = " +
-                                                   Padded(key_len, 3) + "\r\nKey = [" + key + "]");
+    return base::Failed(base::kErrInvalidSize,
+                        "Incorrect key length returned by user defined key maker.\r\nExpected Length = " +
+                            Padded(key_len, 3) + "\r\nKey = [" + key + "]");
   }
-  return base::Failed(base::kErrInvalidSize, "Incorrect keylength returned by user defined key maker.\r\nExpected Length=" +
-                                                 Padded(key_len, 3) + "\r\nKey=[" + key + "]");
+  return base::Failed(base::kErrInvalidSize,
+                      "Incorrect keylength returned by user defined key maker.\r\nExpected Length=" +
+                          Padded(key_len, 3) + "\r\nKey=[" + key + "]");
 }
 
 void EnterSpare(Ind& x) {

@@ -35,10 +35,12 @@ base::Fault ReadOrder(Ind& x, const std::string& path, uint8_t order) {
   size_t got = 0;
   if (int err = platform::ReadAt(x.File.fd(), 0, raw, kAnchorSize, &got))
     return base::Failed(err, "Error reading index file: " + path);
-  if (got < kAnchorSize) return base::Failed(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid node size).");
+  if (got < kAnchorSize)
+    return base::Failed(base::kErrIndexCorrupt, "Corrupted index " + path + " (Invalid node size).");
   x.anchor = DecodeAnchor(raw);
   std::memcpy(x.Written, raw, kAnchorSize);
-  if (x.anchor.Version != kIndexVersion) return base::Failed(base::kErrIndexVersion, "Index file version mismatch: " + path);
+  if (x.anchor.Version != kIndexVersion)
+    return base::Failed(base::kErrIndexVersion, "Index file version mismatch: " + path);
   if (std::memcmp(x.anchor.Unused, kChangingMark, sizeof kChangingMark) == 0)
     return base::Failed(base::kErrIndexCorrupt, "Index " + path + " was cut off in a change and must be built again.");
   std::memcpy(x.UnusedAsFound, x.anchor.Unused, sizeof x.UnusedAsFound);
@@ -75,7 +77,8 @@ base::Fault ReadOrder(Ind& x, const std::string& path, uint8_t order) {
     x.LowKey.assign(x.Cur.key());
     // A record that cannot be read is the engine's to report; the order
     // opens all the same.
-    if (order == 1) [[maybe_unused]] const base::Fault moved = DbGoPhysical(x.Cur.RecNum);
+    if (order == 1) [[maybe_unused]]
+      const base::Fault moved = DbGoPhysical(x.Cur.RecNum);
   } else {
     // No live key at all (the record count check reports the rest).
     if (a.FirstRec != 0 || a.LastRec != 0) return bad_ends();
@@ -194,8 +197,7 @@ void CloseIndex(uint8_t workarea, uint8_t order) {
     fault = EndChange(x);
     if (!fault) fault = WriteAnchor(x);
   }
-  if (int err = x.File.Close())
-    base::KeepFirst(fault, base::Failed(err, "Error closing index file: " + x.FileName));
+  if (int err = x.File.Close()) base::KeepFirst(fault, base::Failed(err, "Error closing index file: " + x.FileName));
   base::Report(fault);
 }
 

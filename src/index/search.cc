@@ -501,7 +501,8 @@ base::Fault Sync(Ind& x) {
   s.NoReposition = false;
   if (searched) return searched;
   if (!s.Found)
-    return base::Failed(base::kErrRange, "Key: \"" + base::TrimRight(key) + "\" not in index: " + x.FileName + ". (GO)");
+    return base::Failed(base::kErrRange,
+                        "Key: \"" + base::TrimRight(key) + "\" not in index: " + x.FileName + ". (GO)");
   for (int64_t steps = 0; x.Cur.key() == key && x.Cur.RecNum != recno && !x.anchor.AtEOF; ++steps) {
     if (steps > WalkLimit(x)) return LinkCycle(x, "525");
     int32_t r;

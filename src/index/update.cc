@@ -216,8 +216,9 @@ bool CanChangeKeys(bool appending) {
     Ind* x = OrderOf(o);
     if (!x) continue;
     if (x->OutOfStep) {
-      refused = base::Failed(base::kErrIndexCorrupt,
-                             "Index " + x->FileName + " is out of step with its database and must be built again." + op);
+      refused =
+          base::Failed(base::kErrIndexCorrupt,
+                       "Index " + x->FileName + " is out of step with its database and must be built again." + op);
     } else if (!x->Writable && (appending || x->KeyMaker() != x->Keystorage)) {
       refused = base::Failed(x->WriteError, "Index file " + x->FileName + " cannot be written." + op);
     }

@@ -44,9 +44,7 @@ uint32_t TickCount() {
   return static_cast<uint32_t>(ticks);
 }
 
-void SetFakeClock(Date date, double seconds_since_midnight) {
-  Fake() = FakeClock{date, seconds_since_midnight};
-}
+void SetFakeClock(Date date, double seconds_since_midnight) { Fake() = FakeClock{date, seconds_since_midnight}; }
 
 void ClearFakeClock() { Fake().reset(); }
 

@@ -71,7 +71,7 @@ constexpr char32_t k866[128] = {
 // has none) in place of the C1 controls.
 constexpr char32_t k1252Low[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 80
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,  // 80
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 90
 };
@@ -81,19 +81,18 @@ struct PageEntry {
   std::string_view name;
 };
 constexpr PageEntry kNames[] = {
-    {CodePage::k437, "437"},   {CodePage::k850, "850"},          {CodePage::k852, "852"},
-    {CodePage::k866, "866"},   {CodePage::k1252, "1252"},        {CodePage::kLatin1, "ISO-8859-1"},
-    {CodePage::kUtf8, "UTF-8"},
+    {CodePage::k437, "437"},   {CodePage::k850, "850"},           {CodePage::k852, "852"},    {CodePage::k866, "866"},
+    {CodePage::k1252, "1252"}, {CodePage::kLatin1, "ISO-8859-1"}, {CodePage::kUtf8, "UTF-8"},
 };
 
 // Other spellings, as compared: upper case, without blanks, '-' and '_'.
 constexpr PageEntry kAliases[] = {
-    {CodePage::k437, "CP437"},          {CodePage::k437, "IBM437"},      {CodePage::k437, "OEM"},
-    {CodePage::k437, "OEM437"},         {CodePage::k850, "CP850"},       {CodePage::k850, "IBM850"},
-    {CodePage::k852, "CP852"},          {CodePage::k852, "IBM852"},      {CodePage::k866, "CP866"},
-    {CodePage::k866, "IBM866"},         {CodePage::k1252, "CP1252"},     {CodePage::k1252, "WINDOWS1252"},
-    {CodePage::k1252, "ANSI"},          {CodePage::k1252, "ANSI1252"},   {CodePage::kLatin1, "ISO88591"},
-    {CodePage::kLatin1, "88591"},       {CodePage::kLatin1, "LATIN1"},   {CodePage::kUtf8, "UTF8"},
+    {CodePage::k437, "CP437"},    {CodePage::k437, "IBM437"},    {CodePage::k437, "OEM"},
+    {CodePage::k437, "OEM437"},   {CodePage::k850, "CP850"},     {CodePage::k850, "IBM850"},
+    {CodePage::k852, "CP852"},    {CodePage::k852, "IBM852"},    {CodePage::k866, "CP866"},
+    {CodePage::k866, "IBM866"},   {CodePage::k1252, "CP1252"},   {CodePage::k1252, "WINDOWS1252"},
+    {CodePage::k1252, "ANSI"},    {CodePage::k1252, "ANSI1252"}, {CodePage::kLatin1, "ISO88591"},
+    {CodePage::kLatin1, "88591"}, {CodePage::kLatin1, "LATIN1"}, {CodePage::kUtf8, "UTF8"},
     {CodePage::kUtf8, "65001"},
 };
 

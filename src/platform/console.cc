@@ -21,23 +21,18 @@ void Scroll(int x1, int y1, int x2, int y2, int lines, uint8_t attr) {
   if (width <= 0 || height <= 0) return;
   const Cell blank{' ', attr};
   if (lines == 0 || lines >= height || -lines >= height) {
-    for (int y = y1; y <= y2; ++y)
-      std::fill_n(v + (y - 1) * stride + (x1 - 1), width, blank);
+    for (int y = y1; y <= y2; ++y) std::fill_n(v + (y - 1) * stride + (x1 - 1), width, blank);
     return;
   }
   if (lines > 0) {
     for (int y = y1; y <= y2 - lines; ++y)
-      std::memmove(v + (y - 1) * stride + (x1 - 1),
-                   v + (y - 1 + lines) * stride + (x1 - 1), width * sizeof(Cell));
-    for (int y = y2 - lines + 1; y <= y2; ++y)
-      std::fill_n(v + (y - 1) * stride + (x1 - 1), width, blank);
+      std::memmove(v + (y - 1) * stride + (x1 - 1), v + (y - 1 + lines) * stride + (x1 - 1), width * sizeof(Cell));
+    for (int y = y2 - lines + 1; y <= y2; ++y) std::fill_n(v + (y - 1) * stride + (x1 - 1), width, blank);
   } else {
     const int down = -lines;
     for (int y = y2; y >= y1 + down; --y)
-      std::memmove(v + (y - 1) * stride + (x1 - 1),
-                   v + (y - 1 - down) * stride + (x1 - 1), width * sizeof(Cell));
-    for (int y = y1; y < y1 + down; ++y)
-      std::fill_n(v + (y - 1) * stride + (x1 - 1), width, blank);
+      std::memmove(v + (y - 1) * stride + (x1 - 1), v + (y - 1 - down) * stride + (x1 - 1), width * sizeof(Cell));
+    for (int y = y1; y < y1 + down; ++y) std::fill_n(v + (y - 1) * stride + (x1 - 1), width, blank);
   }
 }
 
@@ -110,18 +105,12 @@ void Write(std::string_view text) {
   for (char c : text) {
     const auto ch = static_cast<uint8_t>(c);
     switch (ch) {
-      case 7:
-        ++m.bells;
-        break;
+      case 7: ++m.bells; break;
       case 8:
         if (m.cursor_col > m.window.x1 - 1) --m.cursor_col;
         break;
-      case 10:
-        LineFeed();
-        break;
-      case 13:
-        m.cursor_col = m.window.x1 - 1;
-        break;
+      case 10: LineFeed(); break;
+      case 13: m.cursor_col = m.window.x1 - 1; break;
       default:
         VideoCell(m.cursor_col, m.cursor_row) = Cell{ch, m.text_attr};
         if (++m.cursor_col >= m.window.x2) {

@@ -27,8 +27,8 @@ WindowRect CurrentWindow();
 void SetTextAttr(uint8_t attr);
 uint8_t TextAttr();
 
-void ClrScr();   // window filled with blanks in TextAttr; cursor to (1, 1)
-void ClrEol();   // blanks from the cursor to the window's right edge
+void ClrScr();              // window filled with blanks in TextAttr; cursor to (1, 1)
+void ClrEol();              // blanks from the cursor to the window's right edge
 void GotoXY(int x, int y);  // ignored when outside the window
 int WhereX();
 int WhereY();

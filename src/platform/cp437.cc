@@ -8,12 +8,15 @@ namespace korvelt::platform {
 
 namespace {
 
+// clang-format off
 constexpr char32_t kLow[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+// clang-format on
 
+// clang-format off
 constexpr char32_t kHigh[128] = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
     0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
@@ -31,6 +34,7 @@ constexpr char32_t kHigh[128] = {
     0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+// clang-format on
 
 using Pair = std::pair<char32_t, uint8_t>;
 
@@ -53,31 +57,31 @@ const std::array<Pair, 161>& ReverseTable() {
 constexpr char kLowAscii[33] = " oo****o#o#oodd*><|!PS_|^v><+-^v";
 constexpr char kLowAcs[33] = "    `  ~        +,      -.+,m -.";
 constexpr char kHighAscii[129] =
-    "CueaaaaceeeiiiAA"  // 80
-    "EaAooouuyOUcLYPf"  // 90
+    "CueaaaaceeeiiiAA"   // 80
+    "EaAooouuyOUcLYPf"   // 90
     "aiounNao?--?\?!<>"  // A0
-    "###|++++++|+++++"  // B0
-    "++++-++++++++-++"  // C0
-    "+++++++++++#####"  // D0
-    "asGpSsutFOOd8fen"  // E0
+    "###|++++++|+++++"   // B0
+    "++++-++++++++-++"   // C0
+    "+++++++++++#####"   // D0
+    "asGpSsutFOOd8fen"   // E0
     "=+><||/~'..vn2# ";  // F0
 constexpr char kHighAcs[129] =
-    "                "  // 80
-    "            }   "  // 90
-    "                "  // A0
-    "haaxuuukkuxkjjjk"  // B0
-    "mvwtqnttmlvwtqnv"  // C0
-    "vwwmmllnnjl00000"  // D0
-    "   {            "  // E0
+    "                "   // 80
+    "            }   "   // 90
+    "                "   // A0
+    "haaxuuukkuxkjjjk"   // B0
+    "mvwtqnttmlvwtqnv"   // C0
+    "vwwmmllnnjl00000"   // D0
+    "   {            "   // E0
     " gzy    f~      ";  // F0
 
 // Base letters of U+00C0..U+017F.
 constexpr char kLatinBase[193] =
-    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPs"  // 00C0
-    "aaaaaaaceeeeiiiidnooooo/ouuuuypy"  // 00E0
-    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGg"  // 0100
-    "GgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlL"  // 0120
-    "lLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSs"  // 0140
+    "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYPs"   // 00C0
+    "aaaaaaaceeeeiiiidnooooo/ouuuuypy"   // 00E0
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGg"   // 0100
+    "GgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlL"   // 0120
+    "lLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSs"   // 0140
     "SsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";  // 0160
 
 }  // namespace

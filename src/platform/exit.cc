@@ -69,7 +69,7 @@ void MakeWakePipe() {
 }
 
 void Catch(int sig, void (*handler)(int)) {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked wait returns and looks at the flag
@@ -149,7 +149,7 @@ bool TakeStop() {
 
 void StopProcess() {
   std::signal(SIGTSTP, SIG_DFL);
-  raise(SIGTSTP);  // stopped here until SIGCONT
+  raise(SIGTSTP);    // stopped here until SIGCONT
   pending_stop = 0;  // a stop asked for again meanwhile is this one
   Catch(SIGTSTP, OnStop);
 }

@@ -42,22 +42,35 @@ int ErrorFromErrno(int err, FileOp op) {
   switch (err) {
     case 0: return 0;
     case ENOENT: return kErrFileNotFound;
-    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return kErrPathNotFound;
-    case EMFILE: case ENFILE: return kErrTooManyOpenFiles;
-    case EACCES: case EPERM: case EISDIR: case EEXIST: case EBUSY: case ETXTBSY: return kErrAccessDenied;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return kErrTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EEXIST:
+    case EBUSY:
+    case ETXTBSY: return kErrAccessDenied;
     case EBADF: return kErrInvalidHandle;
     case ENOMEM: return kErrNotEnoughMemory;
     case EINVAL: return kErrInvalidAccessCode;
     case EXDEV: return kErrRenameAcrossDrives;
     case EROFS: return kErrWriteProtected;
     case ESPIPE: return kErrSeek;
-    case ENOSPC: case EDQUOT: case EFBIG: return kErrDiskWrite;
-    case ENXIO: case ENODEV: return kErrDriveNotReady;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kErrDiskWrite;
+    case ENXIO:
+    case ENODEV: return kErrDriveNotReady;
     case EIO: return op == FileOp::kRead ? kErrDiskRead : kErrDiskWrite;
     default:
       switch (op) {
         case FileOp::kRead: return kErrDiskRead;
-        case FileOp::kWrite: case FileOp::kTruncate: case FileOp::kSync: return kErrDiskWrite;
+        case FileOp::kWrite:
+        case FileOp::kTruncate:
+        case FileOp::kSync: return kErrDiskWrite;
         case FileOp::kOpen: return kErrAccessDenied;
         default: return kErrHardware;
       }
@@ -82,7 +95,7 @@ int OpenFile(const std::string& name, OpenMode mode, int* fd) {
   } while (r < 0 && errno == EINTR);
   if (r < 0) return ErrorFromErrno(errno, FileOp::kOpen);
   // A directory opens for reading on Linux; as a data file it is refused.
-  struct stat st{};
+  struct stat st {};
   if (fstat(r, &st) == 0 && S_ISDIR(st.st_mode)) {
     close(r);
     return kErrAccessDenied;
@@ -157,8 +170,8 @@ int CopyRange(int from_fd, uint64_t from, int to_fd, uint64_t to, uint64_t count
     if (n == 0) return 0;
     size_t done = 0;
     while (done < static_cast<size_t>(n)) {
-      const ssize_t w = pwrite(to_fd, chunk.data() + done, static_cast<size_t>(n) - done,
-                               static_cast<off_t>(to + *copied + done));
+      const ssize_t w =
+          pwrite(to_fd, chunk.data() + done, static_cast<size_t>(n) - done, static_cast<off_t>(to + *copied + done));
       if (w < 0) {
         if (errno == EINTR) continue;
         return ErrorFromErrno(errno, FileOp::kWrite);
@@ -174,7 +187,7 @@ int CopyRange(int from_fd, uint64_t from, int to_fd, uint64_t to, uint64_t count
 int FileSize(int fd, uint64_t* size) {
   *size = 0;
   if (int e = Injected(FileOp::kSize)) return e;
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) return ErrorFromErrno(errno, FileOp::kSize);
   *size = static_cast<uint64_t>(st.st_size);
   return 0;
@@ -222,7 +235,7 @@ int RenameFile(const std::string& from, const std::string& to) {
 }
 
 int CopyFileAccess(int from_fd, int to_fd) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(from_fd, &st) != 0) return ErrorFromErrno(errno, FileOp::kSize);
   // Owner first: a change of owner may clear the set-id bits set below.
   if (fchown(to_fd, st.st_uid, st.st_gid) != 0) {
@@ -240,7 +253,7 @@ bool FileReadable(const std::string& name) {
 }
 
 std::string MatchFileName(const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   if (name.empty() || lstat(name.c_str(), &st) == 0) return name;
   const size_t slash = name.rfind('/');
   const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
@@ -259,7 +272,7 @@ std::string MatchFileName(const std::string& name) {
 std::string ResolveLinks(const std::string& name) {
   std::string path = name;
   for (int step = 0; step < 40; ++step) {
-    struct stat st{};
+    struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
     std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
     const ssize_t n = readlink(path.c_str(), target.data(), target.size());
@@ -276,7 +289,7 @@ std::string ResolveLinks(const std::string& name) {
 }
 
 PathKind KindOf(const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(name.c_str(), &st) != 0) return errno == ENOENT ? PathKind::kMissing : PathKind::kOther;
   if (S_ISREG(st.st_mode)) return PathKind::kRegular;
   if (S_ISDIR(st.st_mode)) return PathKind::kDirectory;
@@ -285,19 +298,19 @@ PathKind KindOf(const std::string& name) {
 }
 
 bool IsRegularFile(int fd) {
-  struct stat st{};
+  struct stat st {};
   return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int IdentityOf(int fd, FileId* id) {
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) return ErrorFromErrno(errno, FileOp::kSize);
   *id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return 0;
 }
 
 int IdentityOfName(const std::string& name, FileId* id) {
-  struct stat st{};
+  struct stat st {};
   if (stat(name.c_str(), &st) != 0) return ErrorFromErrno(errno, FileOp::kSize);
   *id = FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   return 0;
@@ -327,7 +340,7 @@ int TakeFlock(int fd) {
 }
 
 int TakeRecordLock(int fd) {
-  struct flock lock{};
+  struct flock lock {};
   lock.l_type = OpenForWriting(fd) ? F_WRLCK : F_RDLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;

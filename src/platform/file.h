@@ -12,7 +12,16 @@
 namespace korvelt::platform {
 
 enum class FileOp {
-  kOpen, kRead, kWrite, kSize, kTruncate, kSync, kClose, kRemove, kRename, kLock,
+  kOpen,
+  kRead,
+  kWrite,
+  kSize,
+  kTruncate,
+  kSync,
+  kClose,
+  kRemove,
+  kRename,
+  kLock,
   kUnnamed,  // an unnamed file (new_file.h): failing it takes the named way
 };
 

@@ -75,13 +75,25 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", 0, 13},        {"Esc", 0, 27},          {"Tab", 0, 9},
-    {"BS", 0, 8},            {"Up", scan::kUp, 0},    {"Down", scan::kDown, 0},
-    {"Left", scan::kLeft, 0}, {"Right", scan::kRight, 0}, {"Home", scan::kHome, 0},
-    {"End", scan::kEnd, 0},  {"PgUp", scan::kPgUp, 0}, {"PgDn", scan::kPgDn, 0},
-    {"Ins", scan::kIns, 0},  {"Del", scan::kDel, 0},  {"Alt-F1", scan::kAltF1, 0},
-    {"Ctrl-Left", scan::kCtrlLeft, 0}, {"Ctrl-Right", scan::kCtrlRight, 0},
-    {"Ctrl-End", scan::kCtrlEnd, 0},   {"Shift-Tab", scan::kShiftTab, 0},
+    {"Enter", 0, 13},
+    {"Esc", 0, 27},
+    {"Tab", 0, 9},
+    {"BS", 0, 8},
+    {"Up", scan::kUp, 0},
+    {"Down", scan::kDown, 0},
+    {"Left", scan::kLeft, 0},
+    {"Right", scan::kRight, 0},
+    {"Home", scan::kHome, 0},
+    {"End", scan::kEnd, 0},
+    {"PgUp", scan::kPgUp, 0},
+    {"PgDn", scan::kPgDn, 0},
+    {"Ins", scan::kIns, 0},
+    {"Del", scan::kDel, 0},
+    {"Alt-F1", scan::kAltF1, 0},
+    {"Ctrl-Left", scan::kCtrlLeft, 0},
+    {"Ctrl-Right", scan::kCtrlRight, 0},
+    {"Ctrl-End", scan::kCtrlEnd, 0},
+    {"Shift-Tab", scan::kShiftTab, 0},
     {"{", 0, '{'},
 };
 
@@ -101,9 +113,8 @@ std::string KeyFromName(const std::string& name) {
     if (n < 1 || n > 10) return {};
     return std::string(1, '\0') + static_cast<char>(first + n - 1);
   };
-  for (auto [prefix, first] : {std::pair<const char*, uint8_t>{"F", scan::kF1},
-                               {"Shift-F", scan::kShiftF1},
-                               {"Ctrl-F", scan::kCtrlF1}}) {
+  for (auto [prefix, first] :
+       {std::pair<const char*, uint8_t>{"F", scan::kF1}, {"Shift-F", scan::kShiftF1}, {"Ctrl-F", scan::kCtrlF1}}) {
     const std::string k = fkey(prefix, first);
     if (!k.empty()) return k;
   }
@@ -117,9 +128,8 @@ std::string KeyFromName(const std::string& name) {
 // "Size 132x43": the columns and rows named.
 bool ScreenSizeFromName(const std::string& name, int* cols, int* rows) {
   char x = 0, end = 0;
-  return name.rfind("Size ", 0) == 0 &&
-         std::sscanf(name.c_str() + 5, "%d%c%d%c", cols, &x, rows, &end) == 3 && x == 'x' &&
-         *cols > 0 && *rows > 0;
+  return name.rfind("Size ", 0) == 0 && std::sscanf(name.c_str() + 5, "%d%c%d%c", cols, &x, rows, &end) == 3 &&
+         x == 'x' && *cols > 0 && *rows > 0;
 }
 
 }  // namespace
@@ -166,9 +176,8 @@ void PushScript(std::string_view script) {
     }
     // "{{}" is a literal brace; otherwise a name up to the closing brace.
     const size_t close = script.find('}', i + 2);
-    const std::string name(script.substr(i + 1, close == std::string_view::npos
-                                                    ? std::string_view::npos
-                                                    : close - i - 1));
+    const std::string name(
+        script.substr(i + 1, close == std::string_view::npos ? std::string_view::npos : close - i - 1));
     i = close;
     if (int cols = 0, rows = 0; ScreenSizeFromName(name, &cols, &rows)) {
       h.script_.push_back(ScriptItem{"", cols, rows});

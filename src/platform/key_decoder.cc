@@ -37,12 +37,18 @@ struct Variants {
 };
 
 constexpr Variants kVariants[] = {
-    {scan::kHome, scan::kHome, 119, 151},   {scan::kUp, scan::kUp, 141, 152},
-    {scan::kPgUp, scan::kPgUp, 132, 153},   {scan::kLeft, scan::kLeft, 115, 155},
-    {scan::kRight, scan::kRight, 116, 157}, {scan::kEnd, scan::kEnd, 117, 159},
-    {scan::kDown, scan::kDown, 145, 160},   {scan::kPgDn, scan::kPgDn, 118, 161},
-    {scan::kIns, scan::kIns, 146, 162},     {scan::kDel, scan::kDel, 147, 163},
-    {133, 135, 137, 139},                   {134, 136, 138, 140},  // F11, F12
+    {scan::kHome, scan::kHome, 119, 151},
+    {scan::kUp, scan::kUp, 141, 152},
+    {scan::kPgUp, scan::kPgUp, 132, 153},
+    {scan::kLeft, scan::kLeft, 115, 155},
+    {scan::kRight, scan::kRight, 116, 157},
+    {scan::kEnd, scan::kEnd, 117, 159},
+    {scan::kDown, scan::kDown, 145, 160},
+    {scan::kPgDn, scan::kPgDn, 118, 161},
+    {scan::kIns, scan::kIns, 146, 162},
+    {scan::kDel, scan::kDel, 147, 163},
+    {133, 135, 137, 139},
+    {134, 136, 138, 140},  // F11, F12
     {scan::kShiftTab, scan::kShiftTab, 0, 0},
 };
 
@@ -86,15 +92,14 @@ uint8_t AltScan(char c) {
     char c;
     uint8_t scan;
   } kTable[] = {
-      {'Q', 16}, {'W', 17}, {'E', 18}, {'R', 19}, {'T', 20}, {'Y', 21}, {'U', 22}, {'I', 23},
-      {'O', 24}, {'P', 25}, {'[', 26}, {'{', 26}, {']', 27}, {'}', 27}, {'A', 30}, {'S', 31},
-      {'D', 32}, {'F', 33}, {'G', 34}, {'H', 35}, {'J', 36}, {'K', 37}, {'L', 38}, {';', 39},
-      {':', 39}, {'\'', 40}, {'"', 40}, {'`', 41}, {'~', 41}, {'\\', 43}, {'|', 43}, {'Z', 44},
-      {'X', 45}, {'C', 46}, {'V', 47}, {'B', 48}, {'N', 49}, {'M', 50}, {',', 51}, {'<', 51},
-      {'.', 52}, {'>', 52}, {'/', 53}, {'?', 53}, {'1', 120}, {'!', 120}, {'2', 121},
-      {'@', 121}, {'3', 122}, {'#', 122}, {'4', 123}, {'$', 123}, {'5', 124}, {'%', 124},
-      {'6', 125}, {'^', 125}, {'7', 126}, {'&', 126}, {'8', 127}, {'*', 127}, {'9', 128},
-      {'(', 128}, {'0', 129}, {')', 129}, {'-', 130}, {'_', 130}, {'=', 131}, {'+', 131},
+      {'Q', 16},  {'W', 17},  {'E', 18},  {'R', 19},  {'T', 20},  {'Y', 21},  {'U', 22},  {'I', 23},  {'O', 24},
+      {'P', 25},  {'[', 26},  {'{', 26},  {']', 27},  {'}', 27},  {'A', 30},  {'S', 31},  {'D', 32},  {'F', 33},
+      {'G', 34},  {'H', 35},  {'J', 36},  {'K', 37},  {'L', 38},  {';', 39},  {':', 39},  {'\'', 40}, {'"', 40},
+      {'`', 41},  {'~', 41},  {'\\', 43}, {'|', 43},  {'Z', 44},  {'X', 45},  {'C', 46},  {'V', 47},  {'B', 48},
+      {'N', 49},  {'M', 50},  {',', 51},  {'<', 51},  {'.', 52},  {'>', 52},  {'/', 53},  {'?', 53},  {'1', 120},
+      {'!', 120}, {'2', 121}, {'@', 121}, {'3', 122}, {'#', 122}, {'4', 123}, {'$', 123}, {'5', 124}, {'%', 124},
+      {'6', 125}, {'^', 125}, {'7', 126}, {'&', 126}, {'8', 127}, {'*', 127}, {'9', 128}, {'(', 128}, {'0', 129},
+      {')', 129}, {'-', 130}, {'_', 130}, {'=', 131}, {'+', 131},
   };
   for (const auto& e : kTable)
     if (e.c == c) return e.scan;
@@ -143,21 +148,37 @@ std::string CharWithMods(long code, Mods mods) {
 // CSI n ~ (and rxvt's n $, n ^, n @): the key numbered n.
 uint8_t TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return scan::kHome;
+    case 1:
+    case 7: return scan::kHome;
     case 2: return scan::kIns;
     case 3: return scan::kDel;
-    case 4: case 8: return scan::kEnd;
+    case 4:
+    case 8: return scan::kEnd;
     case 5: return scan::kPgUp;
     case 6: return scan::kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::kF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::kF1 + n - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<uint8_t>(scan::kF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<uint8_t>(scan::kF1 + n - 12);
     case 23: return 133;  // F11
-    case 24: return 134;  // F12
+    case 24:
+      return 134;  // F12
     // The Linux console and rxvt: Shift-F3..F10 (Shift-F1 and F2 share
     // F11's and F12's numbers and read as those).
-    case 25: case 26: return static_cast<uint8_t>(scan::kShiftF1 + 2 + n - 25);
-    case 28: case 29: return static_cast<uint8_t>(scan::kShiftF1 + 4 + n - 28);
-    case 31: case 32: case 33: case 34: return static_cast<uint8_t>(scan::kShiftF1 + 6 + n - 31);
+    case 25:
+    case 26: return static_cast<uint8_t>(scan::kShiftF1 + 2 + n - 25);
+    case 28:
+    case 29: return static_cast<uint8_t>(scan::kShiftF1 + 4 + n - 28);
+    case 31:
+    case 32:
+    case 33:
+    case 34: return static_cast<uint8_t>(scan::kShiftF1 + 6 + n - 31);
     default: return 0;
   }
 }
@@ -171,7 +192,10 @@ uint8_t LetterKey(char f) {
     case 'D': return scan::kLeft;
     case 'H': return scan::kHome;
     case 'F': return scan::kEnd;
-    case 'P': case 'Q': case 'R': case 'S': return static_cast<uint8_t>(scan::kF1 + f - 'P');
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': return static_cast<uint8_t>(scan::kF1 + f - 'P');
     default: return 0;
   }
 }
@@ -198,13 +222,10 @@ std::vector<long> Parameters(std::string_view p) {
   return out;
 }
 
-long Param(const std::vector<long>& p, size_t i, long fallback) {
-  return i < p.size() && p[i] >= 0 ? p[i] : fallback;
-}
+long Param(const std::vector<long>& p, size_t i, long fallback) { return i < p.size() && p[i] >= 0 ? p[i] : fallback; }
 
 std::string CsiKey(std::string_view params, char final) {
-  if (!params.empty() && (params[0] == '<' || params[0] == '=' || params[0] == '>' ||
-                          params[0] == '?'))
+  if (!params.empty() && (params[0] == '<' || params[0] == '=' || params[0] == '>' || params[0] == '?'))
     return {};  // reports and mouse events
   const std::vector<long> p = Parameters(params);
   switch (final) {
@@ -224,8 +245,16 @@ std::string CsiKey(std::string_view params, char final) {
       if (final == '$' || final == '@') mods.shift = true;
       return WithMods(key, mods);
     }
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'F':
-    case 'P': case 'Q': case 'R': case 'S': {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'F':
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': {
       // With two parameters the first is 1; anything else (a cursor
       // position report ends in "R") is no key.
       if (p.size() >= 2 && Param(p, 0, 1) != 1) return {};
@@ -233,7 +262,10 @@ std::string CsiKey(std::string_view params, char final) {
       return WithMods(LetterKey(final), ModsFromParameter(static_cast<int>(m)));
     }
     case 'Z': return Ext(scan::kShiftTab);
-    case 'a': case 'b': case 'c': case 'd': {  // rxvt: Shift with the cursor keys
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd': {  // rxvt: Shift with the cursor keys
       Mods shift;
       shift.shift = true;
       return WithMods(LetterKey(static_cast<char>(final - 'a' + 'A')), shift);
@@ -317,8 +349,7 @@ Step Csi(std::string_view in, size_t start, bool final, bool esc_form) {
   if (in[start] == '[') {  // the Linux console's F1..F5
     if (start + 1 == n) return final ? Key(n) : More(KeyWait::kSequence);
     const char f = in[start + 1];
-    return Key(start + 2, f >= 'A' && f <= 'E' ? Ext(static_cast<uint8_t>(scan::kF1 + f - 'A'))
-                                               : std::string());
+    return Key(start + 2, f >= 'A' && f <= 'E' ? Ext(static_cast<uint8_t>(scan::kF1 + f - 'A')) : std::string());
   }
   if (in[start] == 'M') {  // a mouse report in the old form: three raw bytes follow
     if (n < start + 4) return final ? Key(n) : More(KeyWait::kSequence);
@@ -329,8 +360,7 @@ Step Csi(std::string_view in, size_t start, bool final, bool esc_form) {
   const std::string_view params = in.substr(start, i - start);
   // rxvt ends Shift with the editing keys in "$", which is otherwise an
   // intermediate byte: a single number and "$" is such a key.
-  if (i < n && in[i] == '$' && !params.empty() &&
-      params.find_first_not_of("0123456789") == std::string_view::npos)
+  if (i < n && in[i] == '$' && !params.empty() && params.find_first_not_of("0123456789") == std::string_view::npos)
     return Key(i + 1, CsiKey(params, '$'));
   const size_t inter = i;
   while (i < n && in[i] >= 0x20 && in[i] <= 0x2F) ++i;
@@ -366,8 +396,7 @@ Step Ss3(std::string_view in, size_t start, bool final, bool esc_form) {
 
 // The key of a sequence the terminal's description names, longest first;
 // More when in is the beginning of one and bytes may still come.
-bool TableMatch(std::string_view in, const std::vector<KeySequence>& table, bool final,
-                Step* step) {
+bool TableMatch(std::string_view in, const std::vector<KeySequence>& table, bool final, Step* step) {
   size_t best = 0;
   const KeySequence* found = nullptr;
   bool prefix = false;
@@ -402,7 +431,11 @@ Step Escape(std::string_view in, const std::vector<KeySequence>& table, bool fin
   switch (c) {
     case '[': return Csi(in, 2, final, true);
     case 'O': return Ss3(in, 2, final, true);
-    case 'P': case ']': case '_': case '^': case 'X':
+    case 'P':
+    case ']':
+    case '_':
+    case '^':
+    case 'X':
       // A control string when more follows at once; typed alone, the Alt key.
       if (n == 2) return final ? Key(2, AltKey(c)) : More(KeyWait::kEscape);
       return ControlString(in, 2, final, false);
@@ -441,7 +474,11 @@ Step One(std::string_view in, const std::vector<KeySequence>& table, bool final)
   switch (b) {  // 8-bit controls from a terminal set to send them
     case 0x9B: return Csi(in, 1, final, false);
     case 0x8F: return Ss3(in, 1, final, false);
-    case 0x90: case 0x9D: case 0x98: case 0x9E: case 0x9F: return ControlString(in, 1, final, true);
+    case 0x90:
+    case 0x9D:
+    case 0x98:
+    case 0x9E:
+    case 0x9F: return ControlString(in, 1, final, true);
     default: break;
   }
   return Character(in, final);
@@ -473,15 +510,30 @@ Step PasteStep(std::string_view in, const std::vector<KeySequence>& table, bool 
 const std::vector<KeyCapability>& KeyCapabilities() {
   static const std::vector<KeyCapability> caps = [] {
     std::vector<KeyCapability> c = {
-        {"kcuu1", scan::kUp, 0},   {"kcud1", scan::kDown, 0},  {"kcub1", scan::kLeft, 0},
-        {"kcuf1", scan::kRight, 0}, {"khome", scan::kHome, 0}, {"kend", scan::kEnd, 0},
-        {"kich1", scan::kIns, 0},  {"kdch1", scan::kDel, 0},   {"kpp", scan::kPgUp, 0},
-        {"knp", scan::kPgDn, 0},   {"kcbt", scan::kShiftTab, 0}, {"kfnd", scan::kHome, 0},
-        {"kslt", scan::kEnd, 0},   {"kent", 0, kKeyEnter},
+        {"kcuu1", scan::kUp, 0},
+        {"kcud1", scan::kDown, 0},
+        {"kcub1", scan::kLeft, 0},
+        {"kcuf1", scan::kRight, 0},
+        {"khome", scan::kHome, 0},
+        {"kend", scan::kEnd, 0},
+        {"kich1", scan::kIns, 0},
+        {"kdch1", scan::kDel, 0},
+        {"kpp", scan::kPgUp, 0},
+        {"knp", scan::kPgDn, 0},
+        {"kcbt", scan::kShiftTab, 0},
+        {"kfnd", scan::kHome, 0},
+        {"kslt", scan::kEnd, 0},
+        {"kent", 0, kKeyEnter},
         // Shift with the grey keys gives the plain key, as on the PC.
-        {"kri", scan::kUp, 0},     {"kind", scan::kDown, 0},   {"kLFT", scan::kLeft, 0},
-        {"kRIT", scan::kRight, 0}, {"kHOM", scan::kHome, 0},   {"kEND", scan::kEnd, 0},
-        {"kIC", scan::kIns, 0},    {"kDC", scan::kDel, 0},     {"kPRV", scan::kPgUp, 0},
+        {"kri", scan::kUp, 0},
+        {"kind", scan::kDown, 0},
+        {"kLFT", scan::kLeft, 0},
+        {"kRIT", scan::kRight, 0},
+        {"kHOM", scan::kHome, 0},
+        {"kEND", scan::kEnd, 0},
+        {"kIC", scan::kIns, 0},
+        {"kDC", scan::kDel, 0},
+        {"kPRV", scan::kPgUp, 0},
         {"kNXT", scan::kPgDn, 0},
     };
     static const char* const kF[] = {"kf1", "kf2", "kf3", "kf4",  "kf5",  "kf6",
@@ -494,8 +546,8 @@ const std::vector<KeyCapability>& KeyCapabilities() {
   return caps;
 }
 
-DecodeResult DecodeKeys(std::string_view input, const std::vector<KeySequence>& table, bool final,
-                        std::string* keys, DecoderState* state) {
+DecodeResult DecodeKeys(std::string_view input, const std::vector<KeySequence>& table, bool final, std::string* keys,
+                        DecoderState* state) {
   DecoderState own;
   DecoderState& st = state ? *state : own;
   size_t i = 0;

@@ -89,8 +89,8 @@ struct DecoderState {
 // dropped. A paste may span calls: state carries it over (null: input that
 // starts outside a paste, nothing carried). A paste end that never comes
 // is the caller's to close, with ClosePaste, once no byte came for a while.
-DecodeResult DecodeKeys(std::string_view input, const std::vector<KeySequence>& table, bool final,
-                        std::string* keys, DecoderState* state = nullptr);
+DecodeResult DecodeKeys(std::string_view input, const std::vector<KeySequence>& table, bool final, std::string* keys,
+                        DecoderState* state = nullptr);
 
 // Ends an open paste: appends its end marker to *keys. Nothing when none is
 // open.

@@ -43,8 +43,7 @@ uint8_t WaitForKey() {
 int WaitForKeyOrResize() {
   internal::Machine& m = M();
   m.wake_on_resize = true;
-  for (DropLeadingPaste(m); m.keys.empty() && !ScreenResizePending(); DropLeadingPaste(m))
-    WaitOnce(m);
+  for (DropLeadingPaste(m); m.keys.empty() && !ScreenResizePending(); DropLeadingPaste(m)) WaitOnce(m);
   m.wake_on_resize = false;
   return ScreenResizePending() ? kResizeWaiting : m.keys.front().byte;
 }
@@ -117,9 +116,7 @@ bool KeyPressed() {
   return !m.keys.empty();
 }
 
-int PeekKey() {
-  return KeyPressed() ? M().keys.front().byte : -1;
-}
+int PeekKey() { return KeyPressed() ? M().keys.front().byte : -1; }
 
 void ShowScreenNow() {
   internal::Machine& m = M();

@@ -66,9 +66,9 @@ char32_t WaitingCharacter();
 // next typed key, and whatever of it is still to come. Only a field editor
 // takes it, through ReadFieldKey.
 struct FieldKey {
-  uint8_t byte;        // 0 for an extended key
-  uint8_t scan = 0;    // an extended key's scan code
-  char32_t ch = 0;     // TypedCharacter() of the key
+  uint8_t byte;         // 0 for an extended key
+  uint8_t scan = 0;     // an extended key's scan code
+  char32_t ch = 0;      // TypedCharacter() of the key
   bool pasted = false;  // then a character (from 32 up, or ch) or a line break (13)
 };
 
@@ -92,7 +92,7 @@ inline constexpr uint8_t CtrlKey(char letter) {  // CtrlKey('A') == 1
 // Scan codes, delivered after a 0 byte.
 namespace scan {
 inline constexpr uint8_t kShiftTab = 15;
-inline constexpr uint8_t kF1 = 59;   // F1..F10 = 59..68
+inline constexpr uint8_t kF1 = 59;  // F1..F10 = 59..68
 inline constexpr uint8_t kF10 = 68;
 inline constexpr uint8_t kHome = 71;
 inline constexpr uint8_t kUp = 72;

@@ -57,7 +57,7 @@ struct Machine {
   unsigned long bells = 0;
   unsigned long tones = 0;
   unsigned long key_waits = 0;
-  std::deque<QueuedKey> keys;  // type-ahead: bytes ready for ReadKey
+  std::deque<QueuedKey> keys;   // type-ahead: bytes ready for ReadKey
   uint32_t pastes = 0;          // pastes begun; the last one's number
   bool paste_open = false;      // the last paste's end has not come yet
   uint32_t pastes_dropped = 0;  // pastes up to this number are dropped, with what is to come

@@ -27,7 +27,7 @@ void FailAllocationsAfter(long n) { allocations_left = n < 0 ? -1 : n; }
 size_t LargestFreeBlock() {
   if (InjectedFailureDue()) return 0;
   if (largest_override) return largest_override;
-  struct sysinfo info{};
+  struct sysinfo info {};
   if (sysinfo(&info) != 0) return 0;
   return static_cast<size_t>(info.freeram + info.bufferram) * info.mem_unit;
 }

@@ -39,8 +39,8 @@ void SyncDirectoryOf(const std::string& name) {
 // "<pid>-<n>~" as index builds named their new file before; 0 when the
 // entry is of neither form.
 long PidIn(const std::string& entry, const std::string& base) {
-  if (entry.size() < base.size() + 3 || entry.compare(0, base.size(), base) != 0 ||
-      entry[base.size()] != '.' || entry.back() != '~')
+  if (entry.size() < base.size() + 3 || entry.compare(0, base.size(), base) != 0 || entry[base.size()] != '.' ||
+      entry.back() != '~')
     return 0;
   const size_t start = base.size() + 1;
   const size_t end = entry.size() - 1;  // the '~'
@@ -88,9 +88,7 @@ int OpenUnnamed(const std::string& directory, int* fd) {
 
 }  // namespace
 
-std::string TemporaryName(const std::string& target, long pid) {
-  return target + "." + std::to_string(pid) + "~";
-}
+std::string TemporaryName(const std::string& target, long pid) { return target + "." + std::to_string(pid) + "~"; }
 
 void RemoveLeftovers(const std::string& target) {
   const std::string base = BaseOf(target);
@@ -130,9 +128,7 @@ int NewFile::Begin(const std::string& target) {
     case PathKind::kRegular:
       if (int err = RemoveFile(temporary)) return err;
       break;
-    default:
-      in_the_way_ = temporary;
-      return kErrAccessDenied;
+    default: in_the_way_ = temporary; return kErrAccessDenied;
   }
   int fd = -1;
   if (int err = OpenFile(temporary, OpenMode::kCreateNew, &fd)) {

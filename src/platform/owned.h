@@ -96,7 +96,8 @@ class FileHandle {
 
  private:
   void Drop() {
-    if (fd_ >= 0) [[maybe_unused]] const int ignored = CloseFile(fd_);
+    if (fd_ >= 0) [[maybe_unused]]
+      const int ignored = CloseFile(fd_);
     fd_ = -1;
   }
   int fd_ = -1;

@@ -33,7 +33,7 @@ uint8_t PrinterStatusByte() {
   const int fd = open(DevicePath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return kPrinterIoError;  // no printer: I/O error, not selected
   uint8_t bios = kPrinterSelected;
-  struct stat st{};
+  struct stat st {};
   int lp = 0;
   if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ioctl(fd, LPGETSTATUS, &lp) == 0) {
     // The port's status register: ERROR is active low, SELECT and PAPER OUT

@@ -112,9 +112,7 @@ class TerminalBackend final : public internal::Backend {
   bool Changed() const;
   // A key wait that ends for another screen size (keyboard.h:
   // WaitForKeyOrResize) has one to end for.
-  static bool ResizeWakes() {
-    return internal::M().wake_on_resize && ScreenResizePending();
-  }
+  static bool ResizeWakes() { return internal::M().wake_on_resize && ScreenResizePending(); }
   void MakeGlyphs(bool utf8);
   void MakeKeyTable();
   bool LargeEnough() const { return LINES >= kScreenRows && COLS >= kScreenCols; }
@@ -178,8 +176,7 @@ bool TerminalBackend::Start(const TerminalOptions& options, std::string* error) 
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   const char* term = options.term ? options.term : getenv("TERM");
-  const std::string refusal =
-      std::string("KORVELT cannot use the terminal type \"") + (term ? term : "") + "\".";
+  const std::string refusal = std::string("KORVELT cannot use the terminal type \"") + (term ? term : "") + "\".";
   // The entry is looked at first: an unknown one, or one that cannot place
   // the cursor (nothing could be seen on it), is refused before curses
   // takes the terminal.
@@ -313,8 +310,7 @@ void TerminalBackend::MakeGlyphs(bool utf8) {
       continue;
     }
     const NarrowGlyph narrow = Cp437Narrow(static_cast<uint8_t>(b));
-    g = narrow.acs ? Glyph{static_cast<wchar_t>(narrow.acs), true}
-                   : Glyph{static_cast<wchar_t>(narrow.ascii), false};
+    g = narrow.acs ? Glyph{static_cast<wchar_t>(narrow.acs), true} : Glyph{static_cast<wchar_t>(narrow.ascii), false};
   }
 }
 
@@ -323,16 +319,15 @@ void TerminalBackend::MakeKeyTable() {
   for (const KeyCapability& cap : KeyCapabilities()) {
     const char* seq = Capability(cap.name);
     if (!seq || seq[0] != '\033' || seq[1] == '\0') continue;
-    std::string key = cap.scan ? std::string(1, '\0') + static_cast<char>(cap.scan)
-                               : std::string(1, static_cast<char>(cap.plain));
+    std::string key =
+        cap.scan ? std::string(1, '\0') + static_cast<char>(cap.scan) : std::string(1, static_cast<char>(cap.plain));
     table_.push_back(KeySequence{seq, std::move(key)});
   }
 }
 
 void TerminalBackend::Resize() {
   winsize ws{};
-  if (ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-    resize_term(ws.ws_row, ws.ws_col);
+  if (ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resize_term(ws.ws_row, ws.ws_col);
   if (follow_size_) internal::RequestScreenSize(COLS, LINES);
   repaint_ = true;
 }
@@ -446,8 +441,7 @@ void TerminalBackend::Busy() {
 bool TerminalBackend::Changed() const {
   if (repaint_) return true;
   if (notice_shown_) return LargeEnough();
-  if (CursorCol() != shown_col_ || CursorRow() != shown_row_ || WantedCursor() != shown_shape_)
-    return true;
+  if (CursorCol() != shown_col_ || CursorRow() != shown_row_ || WantedCursor() != shown_shape_) return true;
   if (ScreenCols() != shown_cols_ || ScreenRows() != shown_rows_) return true;
   return std::memcmp(VideoMemory(), shown_.data(), shown_.size() * sizeof(Cell)) != 0;
 }
@@ -498,18 +492,15 @@ wchar_t TerminalBackend::Shown(char16_t glyph) const {
   if (utf8_) return wcwidth(c) == 1 ? c : L'?';
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};
-  if (std::wcrtomb(bytes, c, &state) == 1 && static_cast<unsigned char>(bytes[0]) >= 0xA0 &&
-      wcwidth(c) == 1)
-    return c;
+  if (std::wcrtomb(bytes, c, &state) == 1 && static_cast<unsigned char>(bytes[0]) >= 0xA0 && wcwidth(c) == 1) return c;
   return static_cast<wchar_t>(NarrowStandIn(glyph));
 }
 
 void TerminalBackend::ShowSizeNotice() {
   erase();
-  const std::string notice[] = {
-      "KORVELT needs a terminal of at least 80 x 25 characters.",
-      "This one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
-      "Please enlarge the window."};
+  const std::string notice[] = {"KORVELT needs a terminal of at least 80 x 25 characters.",
+                                "This one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
+                                "Please enlarge the window."};
   int row = LINES / 2 - 1;
   if (row < 0) row = 0;
   for (const std::string& line : notice) {
@@ -560,8 +551,7 @@ void TerminalBackend::Present() {
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < cols; ++x) {
         const int i = y * cols + x;
-        if (v[i].ch == shown_[i].ch && v[i].attr == shown_[i].attr && v[i].glyph == shown_[i].glyph)
-          continue;
+        if (v[i].ch == shown_[i].ch && v[i].attr == shown_[i].attr && v[i].glyph == shown_[i].glyph) continue;
         shown_[i] = v[i];
         if (x < fit_cols && y < fit_rows) DrawCell(x, y, v[i]);
       }
@@ -578,9 +568,7 @@ void TerminalBackend::Present() {
 
 }  // namespace
 
-bool StartTerminal(const TerminalOptions& options, std::string* error) {
-  return Terminal().Start(options, error);
-}
+bool StartTerminal(const TerminalOptions& options, std::string* error) { return Terminal().Start(options, error); }
 
 void EndTerminal() { Terminal().End(); }
 

@@ -59,9 +59,7 @@ ScreenCellsView Screen();
 
 // Cell at column col0 (0..ScreenCols() - 1) and row row0 (0..ScreenRows() -
 // 1). REQUIRES: in range.
-inline Cell& VideoCell(int col0, int row0) {
-  return VideoMemory()[row0 * ScreenCols() + col0];
-}
+inline Cell& VideoCell(int col0, int row0) { return VideoMemory()[row0 * ScreenCols() + col0]; }
 
 // Gives the screen cols x rows cells (held to 80..254 x 25..254). The cells
 // of the top left part both sizes share stay, the others are blanks in

@@ -31,8 +31,7 @@ Run OnScreen(int at, size_t n) {
 
 void WriteCellsAt(int at, std::string_view text, uint8_t attr) {
   const Run run = OnScreen(at, text.size());
-  for (size_t i = 0; i < run.count; ++i)
-    run.cells[i] = platform::Cell{static_cast<uint8_t>(text[run.skip + i]), attr};
+  for (size_t i = 0; i < run.count; ++i) run.cells[i] = platform::Cell{static_cast<uint8_t>(text[run.skip + i]), attr};
 }
 
 void WriteCellsAt(int at, std::string_view text, uint8_t attr, const platform::CharTable* chars) {
@@ -49,18 +48,14 @@ void WriteCharsAt(int at, std::u32string_view chars, uint8_t attr) {
   for (size_t i = 0; i < run.count; ++i) run.cells[i] = platform::CellOf(chars[run.skip + i], attr);
 }
 
-void WriteText(std::string_view text, int row, int col, uint8_t attr) {
-  WriteCellsAt(CellIndex(row, col), text, attr);
-}
+void WriteText(std::string_view text, int row, int col, uint8_t attr) { WriteCellsAt(CellIndex(row, col), text, attr); }
 
 void SetAttrsAt(int at, int count, uint8_t attr) {
   const Run run = OnScreen(at, static_cast<size_t>(std::max(count, 0)));
   for (size_t i = 0; i < run.count; ++i) run.cells[i].attr = attr;
 }
 
-void SetAttrs(int count, int row, int col, uint8_t attr) {
-  SetAttrsAt(CellIndex(row, col), count, attr);
-}
+void SetAttrs(int count, int row, int col, uint8_t attr) { SetAttrsAt(CellIndex(row, col), count, attr); }
 
 int WindowCellIndex(int x, int y) {
   const platform::WindowRect w = platform::CurrentWindow();

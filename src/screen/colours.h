@@ -28,9 +28,7 @@ enum Colour : uint8_t {
   kWhite = 15,
 };
 
-constexpr uint8_t Attribute(Colour fore, Colour back) {
-  return static_cast<uint8_t>(fore + 16 * back);
-}
+constexpr uint8_t Attribute(Colour fore, Colour back) { return static_cast<uint8_t>(fore + 16 * back); }
 
 // The SAY and GET colours by their parts, as SetColors takes them and
 // GetColors gives them (say.h).
@@ -50,7 +48,7 @@ inline constexpr ColorParts kHelp{kBlack, kLightGrey, kBlack, kLightGrey};
 // answer black on light grey.
 inline constexpr ColorParts kBrowseQuestion{kYellow, kBlack, kBlack, kLightGrey};
 // Its fixed colours, on a colour display and on a monochrome one.
-inline constexpr uint8_t kBrowseLegend = Attribute(kYellow, kBlack);  // legend, prompt messages
+inline constexpr uint8_t kBrowseLegend = Attribute(kYellow, kBlack);      // legend, prompt messages
 inline constexpr uint8_t kBrowseHeading = Attribute(kBlack, kLightGrey);  // headings, status
 inline constexpr uint8_t kBrowseDeletedCell = Attribute(kBlack, kRed);
 inline constexpr uint8_t kBrowseDeletedCursor = Attribute(kYellow, kRed);

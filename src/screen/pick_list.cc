@@ -139,8 +139,7 @@ class PickRun {
       // The inner area scrolls one row: down when moving up, up when moving
       // down; the page limits follow.
       const int lines = current_ < first_ ? -1 : 1;
-      if (rows_ > 0 && width_ > 0)
-        platform::ScrollRect(w_.left + 2, w_.top + 2, w_.right, w_.bottom, lines, normal_);
+      if (rows_ > 0 && width_ > 0) platform::ScrollRect(w_.left + 2, w_.top + 2, w_.right, w_.bottom, lines, normal_);
       first_ += lines;
       last_ += lines;
       WriteSlot(current_ - first_, current_);

@@ -32,8 +32,7 @@ void ClearEol(int a, int b) {
   int count = kRightMargin - x + 1;
   if (count > 80) count = 80;
   if (count > 0)
-    WriteCellsAt(WindowCellIndex(x, y), std::string(static_cast<size_t>(count), ' '),
-                 base::Shared().SayColor);
+    WriteCellsAt(WindowCellIndex(x, y), std::string(static_cast<size_t>(count), ' '), base::Shared().SayColor);
   platform::GotoXY(x, y);
 }
 

@@ -54,9 +54,7 @@ std::string TimeOfDay() { return TimeString(platform::TickCount(), kTicks); }
 
 const TimeParts& LastTime() { return Last(); }
 
-void SetDateLayout(uint8_t layout) {
-  base::Shared().DateLayout = layout < base::kLayoutCount ? layout : 0;
-}
+void SetDateLayout(uint8_t layout) { base::Shared().DateLayout = layout < base::kLayoutCount ? layout : 0; }
 
 void StartClock() {
   Last() = TimeParts{};

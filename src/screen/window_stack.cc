@@ -51,9 +51,7 @@ WindowStackState& State() {
   return state;
 }
 
-bool OnScreen(int x1, int y1, int x2, int y2) {
-  return x1 >= 1 && y1 >= 1 && x2 <= ScreenCols() && y2 <= ScreenRows();
-}
+bool OnScreen(int x1, int y1, int x2, int y2) { return x1 >= 1 && y1 >= 1 && x2 <= ScreenCols() && y2 <= ScreenRows(); }
 
 // Moves the cells of the rectangle between the screen and buf (row by row,
 // left to right), a row at a time, or at once for whole rows. Cells off

@@ -132,8 +132,7 @@ class AppTest : public ::testing::Test {
     size_t at = 865 + static_cast<size_t>(n - 1) * 481 + 1;
     for (const MessageField& p : kMessageFields) {
       if (field == p.name)
-        return std::string(f.begin() + static_cast<long>(at),
-                           f.begin() + static_cast<long>(at) + p.width);
+        return std::string(f.begin() + static_cast<long>(at), f.begin() + static_cast<long>(at) + p.width);
       at += static_cast<size_t>(p.width);
     }
     ADD_FAILURE() << "no field " << field;

@@ -15,8 +15,8 @@
 namespace korvelt::app {
 namespace {
 
-const Message kHartford = {{"MSG_NBR", "1"},   {"CITY", "HARTFORD"}, {"STATE", "CT"},
-                           {"ZIP", "06101"},   {"TEXT_1", "HELLO"},  {"SIGN", "JANE"}};
+const Message kHartford = {{"MSG_NBR", "1"}, {"CITY", "HARTFORD"}, {"STATE", "CT"},
+                           {"ZIP", "06101"}, {"TEXT_1", "HELLO"},  {"SIGN", "JANE"}};
 
 // Keys that move from field 1 to field n of the form.
 std::string ToField(int n) {
@@ -28,6 +28,7 @@ std::string ToField(int n) {
 // Esc keeps the file; the fields left before it keep what was typed on
 // the screen and in the buffer, the field Esc was pressed in its value.
 TEST_F(AppTest, AbandonedEditKeepsTheFileAndShowsWhatWasTyped) {
+  // clang-format off
   MakeMessages("KORVELT.DBF", {kHartford, {{"MSG_NBR", "2"}}});
   const std::vector<uint8_t> before = FileBytes("KORVELT.DBF");
   Then(
@@ -41,6 +42,7 @@ TEST_F(AppTest, AbandonedEditKeepsTheFileAndShowsWhatWasTyped) {
        "q");
   EXPECT_EQ(RunTurns("e" + ToField(13) + "{Ctrl-Y}NEW HAVEN{Enter}N{Esc}"), 0);
   EXPECT_EQ(StoredField("KORVELT.DBF", 1, "CITY"), "HARTFORD" + std::string(17, ' '));
+  // clang-format on
 }
 
 TEST_F(AppTest, CompletedEditIsWrittenBackAndCommittedBeforeTheNextKey) {
@@ -89,6 +91,7 @@ TEST_F(AppTest, CompletedAddAppendsCommitsAndShowsTheNewRecordAsTheLast) {
 }
 
 TEST_F(AppTest, AbandonedAddReadsTheCurrentRecordAgain) {
+  // clang-format off
   MakeMessages("KORVELT.DBF", {kHartford, {{"MSG_NBR", "2"}}});
   const std::vector<uint8_t> before = FileBytes("KORVELT.DBF");
   Then(
@@ -103,6 +106,7 @@ TEST_F(AppTest, AbandonedAddReadsTheCurrentRecordAgain) {
   Then([] { EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{"*1", "2"})); }, "a{Esc}");
   Then([] { EXPECT_EQ(platform::TextAt(9, 2, 7), "DELETED") << "the file's mark is shown"; }, "q");
   EXPECT_EQ(RunTurns("a99{Enter}{Enter}{Enter}{Enter}K9XX{Esc}"), 0);
+  // clang-format on
 }
 
 TEST_F(AppTest, FieldsShowInTheGetColourWhileTheFormRuns) {
@@ -110,8 +114,7 @@ TEST_F(AppTest, FieldsShowInTheGetColourWhileTheFormRuns) {
   Then(
       [] {
         for (const MessageField& p : kMessageFields)
-          for (int i = 0; i < p.width; ++i)
-            ASSERT_EQ(platform::AttrAt(p.column - 1 + i, p.row - 1), 0x74) << p.name;
+          for (int i = 0; i < p.width; ++i) ASSERT_EQ(platform::AttrAt(p.column - 1 + i, p.row - 1), 0x74) << p.name;
         EXPECT_EQ(platform::AttrAt(5, 3), 0x1E) << "the frame";
         EXPECT_TRUE(platform::CursorVisible());
         EXPECT_EQ(platform::CursorCol(), 7);
@@ -128,6 +131,7 @@ TEST_F(AppTest, FieldsShowInTheGetColourWhileTheFormRuns) {
 }
 
 TEST_F(AppTest, EveryFieldShowsItsPromptOnRow24) {
+  // clang-format off
   MakeMessages("KORVELT.DBF", {kHartford});
   for (int n = 1; n <= kMessageFieldCount; ++n) {
     Then(
@@ -141,11 +145,13 @@ TEST_F(AppTest, EveryFieldShowsItsPromptOnRow24) {
   }
   Then([] { EXPECT_EQ(platform::ScreenRowText(23), std::string(33, ' ') + kHelpHint); }, "q");
   EXPECT_EQ(RunTurns("e"), 0);
+  // clang-format on
 }
 
 // F10 in each of its four fields, in a field where it does nothing, and in
 // the search prompt.
 TEST_F(AppTest, F10FillsTheFieldsItServes) {
+  // clang-format off
   MakeMessages("KORVELT.DBF", {kHartford});
   platform::SetFakeClock({2024, 3, 15}, 9 * 3600 + 5 * 60 + 30);
   Then(
@@ -193,9 +199,11 @@ TEST_F(AppTest, F10FillsTheFieldsItServes) {
   Then([] { EXPECT_EQ(platform::ScreenRowText(24), " Enter MSG_NBR to locate:") << "no list"; },
        "{Esc}q");
   EXPECT_EQ(RunTurns("e{Enter}{Enter}{F10}"), 0);
+  // clang-format on
 }
 
 TEST_F(AppTest, F1InAFieldShowsTheEditingHelpAndReturnsToTheSameField) {
+  // clang-format off
   MakeMessages("KORVELT.DBF", {kHartford});
   static screen::ScreenImage before;
   static int col, row;
@@ -236,12 +244,14 @@ TEST_F(AppTest, F1InAFieldShowsTheEditingHelpAndReturnsToTheSameField) {
       "Z{PgDn}");
   Then([] { EXPECT_EQ(StoredField("KORVELT.DBF", 1, "STATION"), "K1Z       "); }, "q");
   EXPECT_EQ(RunTurns("e" + ToField(5) + "K1"), 0);
+  // clang-format on
 }
 
 // A closed terminal or a SIGTERM while a form, a list, a help screen or a
 // prompt is open ends the program through the exit chain: every committed
 // change is in the file, nothing half-typed is.
 TEST_F(AppTest, SignalInsideAnyDialogEndsCleanlyWithTheCommittedChanges) {
+  // clang-format off
   struct Case {
     const char* where;
     std::string keys;  // after "d" has marked record 1
@@ -270,6 +280,7 @@ TEST_F(AppTest, SignalInsideAnyDialogEndsCleanlyWithTheCommittedChanges) {
     EXPECT_EQ(StoredField("KORVELT.DBF", 1, "CITY"), "HARTFORD" + std::string(17, ' '))
         << c.where;
   }
+  // clang-format on
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ TEST_F(AppTest, MenuHelpOnHAndF1GivesTheScreenBackCellForCell) {
   };
   auto help_shown = [] {
     for (int i = 0; i < kMenuHelpLines; ++i)
-      EXPECT_EQ(platform::ScreenRowText(3 + i),
-                kMenuHelp[i][0] ? std::string(4, ' ') + kMenuHelp[i] : "")
+      EXPECT_EQ(platform::ScreenRowText(3 + i), kMenuHelp[i][0] ? std::string(4, ' ') + kMenuHelp[i] : "")
           << "line " << i + 1;
     EXPECT_EQ(platform::ScreenRowText(19), std::string(4, ' ') + kHelpPrompt);
     EXPECT_EQ(platform::ScreenRowText(20), "") << "the window is cleared to row 23";
@@ -62,6 +61,7 @@ TEST_F(AppTest, MenuHelpOnHAndF1GivesTheScreenBackCellForCell) {
 }
 
 TEST_F(AppTest, EditingHelpFromTheSearchPromptReturnsToThePrompt) {
+  // clang-format off
   MakeDatabase("KORVELT.DBF", {"1", "AB"});
   Then([] { EXPECT_EQ(platform::ScreenRowText(2), std::string(4, ' ') + kEditingHelp[0]); },
        "x");
@@ -69,6 +69,7 @@ TEST_F(AppTest, EditingHelpFromTheSearchPromptReturnsToThePrompt) {
        "b{Enter}");
   Then([] { EXPECT_EQ(platform::TextAt(7, 6, 4), "AB  ") << "found"; }, "q");
   EXPECT_EQ(RunTurns("sa{F1}"), 0);
+  // clang-format on
 }
 
 }  // namespace

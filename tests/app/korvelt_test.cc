@@ -38,7 +38,7 @@ TEST(Extension, FromTheFirstArgument) {
       {{"korvelt", "a\x1b"}, "DBF"},
       {{"korvelt", "\x7f"}, "DBF"},
       {{"korvelt", "\xc3\xa9"}, "DBF"},  // e acute in UTF-8
-      {{"korvelt", "a/b"}, "DBF"},        // never a path
+      {{"korvelt", "a/b"}, "DBF"},       // never a path
       {{"korvelt", ".."}, "DBF"},
       {{"korvelt", "."}, "DBF"},
       {{"korvelt", "*"}, "DBF"},
@@ -56,17 +56,14 @@ TEST(CommandKeys, MapToCommandLetters) {
     uint8_t key, scan_code;
     char command;
   } cases[] = {
-      {'n', 0, 'N'},          {'N', 0, 'N'},         {'q', 0, 'Q'},
-      {'h', 0, 'H'},          {'w', 0, 'W'},         {'c', 0, 'C'},
-      {0, scan::kDown, 'N'},  {0, scan::kUp, 'P'},   {0, scan::kF1, 'H'},
-      {0, scan::kPgDn, 0},    {0, scan::kHome, 0},   {0, scan::F(2), 0},
-      {0, 0, 0},              {'z', 0, 0},           {'1', 0, 0},
-      {' ', 0, 0},            {13, 0, 0},            {27, 0, 0},
-      {0x87, 0, 0},  // c with cedilla upper-cases to 0x80, no command
+      {'n', 0, 'N'},       {'N', 0, 'N'},       {'q', 0, 'Q'},         {'h', 0, 'H'},
+      {'w', 0, 'W'},       {'c', 0, 'C'},       {0, scan::kDown, 'N'}, {0, scan::kUp, 'P'},
+      {0, scan::kF1, 'H'}, {0, scan::kPgDn, 0}, {0, scan::kHome, 0},   {0, scan::F(2), 0},
+      {0, 0, 0},           {'z', 0, 0},         {'1', 0, 0},           {' ', 0, 0},
+      {13, 0, 0},          {27, 0, 0},          {0x87, 0, 0},  // c with cedilla upper-cases to 0x80, no command
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CommandForKey(c.key, c.scan_code), c.command)
-        << "key " << int(c.key) << " scan " << int(c.scan_code);
+    EXPECT_EQ(CommandForKey(c.key, c.scan_code), c.command) << "key " << int(c.key) << " scan " << int(c.scan_code);
 }
 
 TEST_F(AppTest, NewDatabaseIsCreatedWithOneBlankMessage) {
@@ -120,7 +117,7 @@ TEST_F(AppTest, NavigationAndDeletionMarks) {
       {"ppdq", {"*1", "2", "3"}},  // P on the first stays on the first
       {"opdq", {"1", "*2", "3"}},
       {"{Down}{Down}d{Up}dq", {"1", "*2", "*3"}},
-      {"ddq", {"1", "2", "3"}},  // D twice unmarks
+      {"ddq", {"1", "2", "3"}},                                    // D twice unmarks
       {"{PgDn}{Home}{F2}{End}x{Esc}{Enter}dq", {"*1", "2", "3"}},  // ignored keys
   };
   for (const Case& c : cases) {
@@ -143,6 +140,7 @@ TEST_F(AppTest, PurgeRemovesMarkedMessagesAndGoesToTheTop) {
 // A purge that leaves no message appends one blank message and commits, as
 // start-up does: there is always a record to show, edit and write.
 TEST_F(AppTest, PurgeOfEveryMessageLeavesOneBlankMessage) {
+  // clang-format off
   MakeDatabase("KORVELT.DBF", {"1", "2"});
   Then(
       [] {
@@ -153,6 +151,7 @@ TEST_F(AppTest, PurgeOfEveryMessageLeavesOneBlankMessage) {
       "e5{PgDn}");
   Then([] { EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{"5"})); }, "q");
   EXPECT_EQ(RunTurns("dndc"), 0);
+  // clang-format on
 }
 
 // The screen as the operator sees it between keys.
@@ -251,7 +250,8 @@ TEST_F(AppTest, ADamagedRecordLengthIsRefusedAndNothingIsWritten) {
     std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
     f[10] = static_cast<uint8_t>(c.rec_len);
     f[11] = static_cast<uint8_t>(c.rec_len >> 8);
-    std::ofstream("KORVELT.DBF", std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
+    std::ofstream("KORVELT.DBF", std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
     EXPECT_EXIT(
         {
           dup2(2, 1);
@@ -269,7 +269,8 @@ TEST_F(AppTest, ALookWritesNothingWhateverTheHeaderCount) {
     MakeDatabase("KORVELT.DBF", {"1", "2", "3"});
     std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
     for (int i = 0; i < 4; ++i) f[4 + i] = static_cast<uint8_t>(claimed >> (8 * i));
-    std::ofstream("KORVELT.DBF", std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
+    std::ofstream("KORVELT.DBF", std::ios::binary)
+        .write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
     EXPECT_EQ(Run("nnptoq"), 0);
     EXPECT_EQ(FileBytes("KORVELT.DBF"), f) << "claimed " << claimed;
     EXPECT_EQ(Run("dq"), 0);
@@ -280,7 +281,8 @@ TEST_F(AppTest, ALookWritesNothingWhateverTheHeaderCount) {
   std::vector<uint8_t> f = FileBytes("KORVELT.DBF");
   f[32 + 3] = 'X';  // MSG_NBR becomes MSGXNBR
   f[4] = 7;
-  std::ofstream("KORVELT.DBF", std::ios::binary).write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
+  std::ofstream("KORVELT.DBF", std::ios::binary)
+      .write(reinterpret_cast<const char*>(f.data()), static_cast<long>(f.size()));
   EXPECT_EXIT(
       {
         dup2(2, 1);
@@ -386,20 +388,16 @@ TEST_F(AppTest, DataFileThatCannotBeOpenedIsNeverReplaced) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        platform::SetFileFaultHook(
-            [](platform::FileOp op) { return op == platform::FileOp::kOpen ? 4 : 0; });
+        platform::SetFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::kOpen ? 4 : 0; });
         Run("q");
       },
-      ::testing::ExitedWithCode(4),
-      "Error #   4 \\(Too many open files\\)\nFailure to open KORVELT\\.DBF\n");
+      ::testing::ExitedWithCode(4), "Error #   4 \\(Too many open files\\)\nFailure to open KORVELT\\.DBF\n");
   EXPECT_EQ(FileBytes("KORVELT.DBF"), before);
 
   // A failure that passes: the file is opened on the next try, not made anew.
   static int opens;
   opens = 0;
-  platform::SetFileFaultHook([](platform::FileOp op) {
-    return op == platform::FileOp::kOpen && opens++ == 0 ? 5 : 0;
-  });
+  platform::SetFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::kOpen && opens++ == 0 ? 5 : 0; });
   EXPECT_EQ(Run("q"), 0);
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(Records("KORVELT.DBF"), (std::vector<std::string>{"1", "2"}));
@@ -424,17 +422,16 @@ TEST_F(AppTest, FileWithOtherFieldsOfTheSameSizeIsRefused) {
     uint8_t len;
     bool refused;
   } cases[] = {
-      {0, "NUMBER", 'C', 4, true},  // another name
+      {0, "NUMBER", 'C', 4, true},      // another name
       {7, "FILE_MONTH", 'N', 3, true},  // a number: the same slot size, not a C field
-      {16, "TEXT_1", 'C', 64, true},  // widths moved between two fields
-      {0, "msg_nbr", 'C', 4, false},  // names written in small letters by another tool
+      {16, "TEXT_1", 'C', 64, true},    // widths moved between two fields
+      {0, "msg_nbr", 'C', 4, false},    // names written in small letters by another tool
   };
   for (const Case& c : cases) {
     base::StartBase();
     db::StartDb();
     std::vector<db::FieldDef> fields;
-    for (const MessageField& p : kMessageFields)
-      fields.push_back({p.name, 'C', static_cast<uint8_t>(p.width), 0, 0});
+    for (const MessageField& p : kMessageFields) fields.push_back({p.name, 'C', static_cast<uint8_t>(p.width), 0, 0});
     fields[c.field].Name = c.name;
     fields[c.field].Type = c.type;
     fields[c.field].Len = c.len;
@@ -474,8 +471,7 @@ TEST_F(AppTest, FullDiskHaltsWhenCreating) {
   EXPECT_EXIT(
       {
         dup2(2, 1);
-        platform::SetFileFaultHook(
-            [](platform::FileOp op) { return op == platform::FileOp::kWrite ? 101 : 0; });
+        platform::SetFileFaultHook([](platform::FileOp op) { return op == platform::FileOp::kWrite ? 101 : 0; });
         Run("q");
       },
       ::testing::ExitedWithCode(101),

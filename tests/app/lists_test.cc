@@ -23,10 +23,9 @@ TEST(StateList, EveryStateHasItsOwnPostalCode) {
     const char* name;
     const char* code;
   } fixed[] = {
-      {12, "Hawaii", "HI"},   {15, "Indiana", "IN"},  {16, "Iowa", "IA"},
-      {17, "Kansas", "KS"},   {24, "Minnesota", "MN"}, {27, "Montana", "MT"},
-      {47, "Virginia", "VA"}, {1, "Alabama", "AL"},    {52, "Puerto Rico", "PR"},
-      {9, "Dist. of Col.", "DC"}, {22, "Mass.", "MA"},
+      {12, "Hawaii", "HI"},      {15, "Indiana", "IN"},      {16, "Iowa", "IA"},     {17, "Kansas", "KS"},
+      {24, "Minnesota", "MN"},   {27, "Montana", "MT"},      {47, "Virginia", "VA"}, {1, "Alabama", "AL"},
+      {52, "Puerto Rico", "PR"}, {9, "Dist. of Col.", "DC"}, {22, "Mass.", "MA"},
   };
   for (const Fixed& f : fixed) {
     EXPECT_STREQ(kStates[f.number - 1].name, f.name);

@@ -30,6 +30,7 @@ Message Fields(const MessageRecord& r) {
   return m;
 }
 
+// clang-format off
 const Message kFull = {
     {"MSG_NBR", "57"},           {"PRECEDENCE", "P"},        {"HANDLING", "C"},
     {"HANDL_EXT", "24"},         {"STATION", "W1AW"},        {"ORIGIN", "NEWINGTON CT"},
@@ -41,6 +42,7 @@ const Message kFull = {
     {"SIGN_CITY", "BOSTON"},     {"SIGN_ST", "MA"},          {"SIGN_ZIP", "02101"},
     {"SIGN_PHN", "(617)555-0000"},
 };
+// clang-format on
 
 // The radiogram flmsg 4.0.20 saved for this message, byte for byte (its
 // own fields svc and std included).
@@ -90,8 +92,7 @@ TEST(FormatFlmsg, LengthsCountBytesAndEmptyValuesAreLeftOut) {
   f.version = "4.0.20";
   f.form = "radiogram";
   f.fields = {{"org", "Z\xC3\xBCRICH"}, {"tel", ""}, {"to", "A\nB"}, {"sig", "\xE2\x82\xAC"}};
-  EXPECT_EQ(FormatFlmsg(f),
-            "<flmsg>4.0.20\n<radiogram>\n:org:7 Z\xC3\xBCRICH\n:to:3 A\nB\n:sig:3 \xE2\x82\xAC\n");
+  EXPECT_EQ(FormatFlmsg(f), "<flmsg>4.0.20\n<radiogram>\n:org:7 Z\xC3\xBCRICH\n:to:3 A\nB\n:sig:3 \xE2\x82\xAC\n");
   // An empty record: only the check is left.
   EXPECT_EQ(Exported({}), "<flmsg>4.0.20\n<radiogram>\n:ck:1 0\n");
 }
@@ -102,17 +103,31 @@ TEST(ParseFlmsg, ReadsWhatFlmsgAndThisProgramWrite) {
     std::string bytes;
     std::vector<std::pair<std::string, std::string>> fields;
   } cases[] = {
-      {"flmsg's own file", kSavedByFlmsg,
-       {{"nbr", "57"}, {"prec", "2"}, {"hx", "HXC 24"}, {"d1", "JAN 15"}, {"t1", "1846"},
-        {"to", "JOHN DOE\n12 MAIN ST\nHARTFORD CT 06101"}, {"tel", "8605551212"},
-        {"msg", "HAPPY BIRTHDAY FROM ALL OF\nUS 73\n"}, {"sig", "JANE ROE ZRICH"}, {"ck", "7"},
-        {"sta", "W1AW"}, {"org", "NEWINGTON CT"}, {"svc", "F"}, {"std", "T"}}},
+      {"flmsg's own file",
+       kSavedByFlmsg,
+       {{"nbr", "57"},
+        {"prec", "2"},
+        {"hx", "HXC 24"},
+        {"d1", "JAN 15"},
+        {"t1", "1846"},
+        {"to", "JOHN DOE\n12 MAIN ST\nHARTFORD CT 06101"},
+        {"tel", "8605551212"},
+        {"msg", "HAPPY BIRTHDAY FROM ALL OF\nUS 73\n"},
+        {"sig", "JANE ROE ZRICH"},
+        {"ck", "7"},
+        {"sta", "W1AW"},
+        {"org", "NEWINGTON CT"},
+        {"svc", "F"},
+        {"std", "T"}}},
       // A value that holds what looks like an entry is taken by its length.
-      {"an entry inside a value", "<flmsg>4.0.20\n<radiogram>\n:msg:11 A\n:nbr:2 99\n:nbr:1 5\n",
+      {"an entry inside a value",
+       "<flmsg>4.0.20\n<radiogram>\n:msg:11 A\n:nbr:2 99\n:nbr:1 5\n",
        {{"msg", "A\n:nbr:2 99"}, {"nbr", "5"}}},
       {"CR LF line ends, blank lines, no line end at the end",
-       "<flmsg>4.0.20\r\n\r\n<radiogram>\r\n:nbr:2 57\r\n\n:t1:4 1846", {{"nbr", "57"}, {"t1", "1846"}}},
-      {"multibyte values, an empty value, no header", "<flmsg>4.0.20\n<radiogram>\n:org:7 Z\xC3\xBCRICH\n:opn:0 \n",
+       "<flmsg>4.0.20\r\n\r\n<radiogram>\r\n:nbr:2 57\r\n\n:t1:4 1846",
+       {{"nbr", "57"}, {"t1", "1846"}}},
+      {"multibyte values, an empty value, no header",
+       "<flmsg>4.0.20\n<radiogram>\n:org:7 Z\xC3\xBCRICH\n:opn:0 \n",
        {{"org", "Z\xC3\xBCRICH"}, {"opn", ""}}},
   };
   for (const Case& c : cases) {
@@ -213,7 +228,12 @@ TEST(RadiogramToFlmsg, FieldsFillTheirTags) {
       {{{"TEXT_1", "X-RAY 1 (2)"}, {"TEXT_2", "A.B C"}}, "ck", "5"},
       {{{"MSG_NBR", " 7"}, {"STATION", "K1ABC"}}, "nbr", "7"},
       // Code page 437 becomes UTF-8: 0x81 is u umlaut, 0xE1 sharp s.
-      {{{"ORIGIN", "M\x81NCHEN STRA\xE1" "E"}}, "org", "M\xC3\xBCNCHEN STRA\xC3\x9F" "E"},
+      {{{"ORIGIN",
+         "M\x81NCHEN STRA\xE1"
+         "E"}},
+       "org",
+       "M\xC3\xBCNCHEN STRA\xC3\x9F"
+       "E"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> notes;
@@ -261,8 +281,12 @@ TEST(RadiogramFromFlmsg, TagsFillTheirFields) {
       // The to block: name, address lines, city line.
       {{{"to", "JOHN DOE"}}, {{"ADDRESSEE", "JOHN DOE"}}},
       {{{"to", "JOHN DOE\n12 MAIN ST\nAPT 4\nHARTFORD CT 06101"}},
-       {{"ADDRESSEE", "JOHN DOE"}, {"ADDR1", "12 MAIN ST"}, {"ADDR2", "APT 4"},
-        {"CITY", "HARTFORD"}, {"STATE", "CT"}, {"ZIP", "06101"}}},
+       {{"ADDRESSEE", "JOHN DOE"},
+        {"ADDR1", "12 MAIN ST"},
+        {"ADDR2", "APT 4"},
+        {"CITY", "HARTFORD"},
+        {"STATE", "CT"},
+        {"ZIP", "06101"}}},
       {{{"to", "JOHN DOE\r\nNEW YORK NY"}}, {{"ADDRESSEE", "JOHN DOE"}, {"CITY", "NEW YORK"}, {"STATE", "NY"}}},
       // Without a ZIP code a line end after it makes it an address line.
       {{{"to", "JOHN DOE\r\nNEW YORK NY\r\n"}}, {{"ADDRESSEE", "JOHN DOE"}, {"ADDR1", "NEW YORK NY"}}},
@@ -287,8 +311,12 @@ TEST(RadiogramFromFlmsg, TagsFillTheirFields) {
       {{{"tel", "+44 20 7946"}}, {{"PHONE", "+44 20 7946"}}},
       {{{"sig", "JANE ROE ZRICH"}}, {{"SIGN", "JANE ROE ZRICH"}}},
       {{{"sig", "JANE\n1 ELM ST\nBOSTON MA 02101\n617 555 0000"}},
-       {{"SIGN", "JANE"}, {"SIGN_ADR1", "1 ELM ST"}, {"SIGN_CITY", "BOSTON"}, {"SIGN_ST", "MA"},
-        {"SIGN_ZIP", "02101"}, {"SIGN_PHN", "(617)555-0000"}}},
+       {{"SIGN", "JANE"},
+        {"SIGN_ADR1", "1 ELM ST"},
+        {"SIGN_CITY", "BOSTON"},
+        {"SIGN_ST", "MA"},
+        {"SIGN_ZIP", "02101"},
+        {"SIGN_PHN", "(617)555-0000"}}},
       {{{"sig", "JANE\n(617)555-0000"}}, {{"SIGN", "JANE"}, {"SIGN_PHN", "(617)555-0000"}}},
       // A to block has its own phone tag: a last line of digits is its city.
       {{{"to", "JOHN\n555-1212"}}, {{"ADDRESSEE", "JOHN"}, {"CITY", "555-1212"}}},
@@ -298,8 +326,14 @@ TEST(RadiogramFromFlmsg, TagsFillTheirFields) {
       {{{"msg", "ONE TWO THREE FOUR FIVE\nSIX SEVEN EIGHT NINE TEN\nA B C D E\nLAST\n"}},
        {{"TEXT_1", "ONE TWO THREE FOUR FIVE SIX SEVEN EIGHT NINE TEN A B C D E LAST"}}},
       // Code page 437: u umlaut 0x81, sharp s 0xE1, one half 0xAB.
-      {{{"org", "M\xC3\xBCNCHEN STRA\xC3\x9F" "E"}, {"msg", "\xC2\xBD"}},
-       {{"ORIGIN", "M\x81NCHEN STRA\xE1" "E"}, {"TEXT_1", "\xAB"}}},
+      {{{"org",
+         "M\xC3\xBCNCHEN STRA\xC3\x9F"
+         "E"},
+        {"msg", "\xC2\xBD"}},
+       {{"ORIGIN",
+         "M\x81NCHEN STRA\xE1"
+         "E"},
+        {"TEXT_1", "\xAB"}}},
       // Tags of no field are passed over; the check is counted anew.
       {{{"ck", "99"}, {"opn", "NOTE"}, {"svc", "T"}, {"dt2", "X"}}, {}},
   };
@@ -324,24 +358,32 @@ TEST(RadiogramFromFlmsg, WhatCannotBeKeptIsCutAndSaid) {
       {{{"to", "JOHN JACOB JINGLEHEIMER SCHMIDT"}},
        {{"ADDRESSEE", "JOHN JACOB JINGLEHEIMER S"}},
        {"to: ADDRESSEE cut to its 25 characters (\"CHMIDT\" left out)"}},
-      {{{"d1", "JANUARY 15"}}, {{"FILE_MONTH", "JAN"}, {"FILE_DAY", "15"}},
+      {{{"d1", "JANUARY 15"}},
+       {{"FILE_MONTH", "JAN"}, {"FILE_DAY", "15"}},
        {"d1: FILE_MONTH cut to its 3 characters (\"UARY\" left out)"}},
       {{{"prec", "6"}}, {{"PRECEDENCE", "P"}}, {"prec: TEST PRIORITY kept as P: the record has no TEST"}},
       {{{"prec", "8"}}, {}, {"prec: \"8\" is no precedence (0 to 7): left out"}},
-      {{{"sig", "J\xE2\x82\xAC \xE2\x82\xAC\tX\xE9" "Y"}}, {{"SIGN", "J? ??X?Y"}},
+      {{{"sig",
+         "J\xE2\x82\xAC \xE2\x82\xAC\tX\xE9"
+         "Y"}},
+       {{"SIGN", "J? ??X?Y"}},
        {"sig: U+20AC \xE2\x82\xAC, U+0009, byte 0xE9 (no UTF-8) have no place in code page 437: stored as \"?\""}},
       // A CR is a line end only before LF.
-      {{{"to", std::string("A\r\n12 MA\rIN\0 ST\r\nX", 18)}}, {{"ADDRESSEE", "A"}, {"ADDR1", "12 MA?IN? ST"}, {"CITY", "X"}},
+      {{{"to", std::string("A\r\n12 MA\rIN\0 ST\r\nX", 18)}},
+       {{"ADDRESSEE", "A"}, {"ADDR1", "12 MA?IN? ST"}, {"CITY", "X"}},
        {"to: U+000D, U+0000 have no place in code page 437: stored as \"?\""}},
       // The PC's symbols would be control bytes in the file.
-      {{{"org", "\xE2\x98\xBA"}}, {{"ORIGIN", "?"}},
+      {{{"org", "\xE2\x98\xBA"}},
+       {{"ORIGIN", "?"}},
        {"org: U+263A \xE2\x98\xBA has no place in code page 437: stored as \"?\""}},
       {{{"msg", std::string(70, 'A') + "\n" + std::string(70, 'B') + "\nC D"}},
-       {{"TEXT_1", std::string(65, 'A')}, {"TEXT_2", std::string(5, 'A') + " " + std::string(59, 'B')},
+       {{"TEXT_1", std::string(65, 'A')},
+        {"TEXT_2", std::string(5, 'A') + " " + std::string(59, 'B')},
         {"TEXT_3", std::string(11, 'B') + " C D"}},
        {}},
       {{{"msg", std::string(100, 'X') + " " + std::string(100, 'Y') + " Z"}},
-       {{"TEXT_1", std::string(65, 'X')}, {"TEXT_2", std::string(35, 'X') + " " + std::string(29, 'Y')},
+       {{"TEXT_1", std::string(65, 'X')},
+        {"TEXT_2", std::string(35, 'X') + " " + std::string(29, 'Y')},
         {"TEXT_3", std::string(65, 'Y')}},
        {"msg: the text is longer than three lines of 65 characters: cut after 1 of its 3 words"}},
   };
@@ -426,7 +468,9 @@ class M2sProgramTest : public AppTest {
     platform::ClearExitProcs();
     return code;
   }
-  static void Write(const std::string& name, const std::string& bytes) { std::ofstream(name, std::ios::binary) << bytes; }
+  static void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+  }
 
   // The message of record n of the data file.
   static MessageRecord Record(const std::string& name, int n) {
@@ -465,7 +509,9 @@ TEST_F(M2sProgramTest, ImportCreatesTheDataFileAndCommitsEachMessage) {
 TEST_F(M2sProgramTest, ImportSkipsWhatIsNoRadiogramAndSaysWhatWasCut) {
   Write("ics.m2s", "<flmsg>4.0.20\n<ics213>\n:to:3 BOB\n");
   Write("text.m2s", "57 P HXC W1AW\r\n");
-  Write("long.m2s", "<flmsg>4.0.20\n<radiogram>\n:nbr:5 12345\n:org:5 \xE2\x82\xAC" "AB\n");
+  Write("long.m2s",
+        "<flmsg>4.0.20\n<radiogram>\n:nbr:5 12345\n:org:5 \xE2\x82\xAC"
+        "AB\n");
   mkdir("dir.m2s", 0755);
   mkfifo("fifo.m2s", 0644);
   Write("big.m2s", "<flmsg>4.0.20\n<radiogram>\n:msg:1048576 " + std::string(1 << 20, 'A') + "\n");
@@ -599,7 +645,7 @@ TEST_F(M2sProgramTest, ExportWritesEachMessageAndLooksOnly) {
   EXPECT_EQ(out, "MSG8.m2s (record 3)\n");
   EXPECT_EQ(err, "korvelt_m2s: KORVELT.DBF: no message numbered 12\n");
   EXPECT_EQ(FileText("MSG8.m2s"), "<flmsg>4.0.20\n<radiogram>\n:nbr:1 8\n:msg:3 HI\n\n:ck:1 1\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat("MSG8.m2s", &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(M2s({"export", "99"}), 1);  // marked for deletion
@@ -607,7 +653,9 @@ TEST_F(M2sProgramTest, ExportWritesEachMessageAndLooksOnly) {
 }
 
 TEST_F(M2sProgramTest, ExportSaysWhatItCannotWrite) {
-  MakeMessages("KORVELT.DBF", {{{"MSG_NBR", "1/2"}}, {{"MSG_NBR", "5"}}, {{"MSG_NBR", "5"}, {"TEXT_1", "B"}},
+  MakeMessages("KORVELT.DBF", {{{"MSG_NBR", "1/2"}},
+                               {{"MSG_NBR", "5"}},
+                               {{"MSG_NBR", "5"}, {"TEXT_1", "B"}},
                                {{"MSG_NBR", "6"}, {"PRECEDENCE", "Q"}}});
   EXPECT_EQ(M2s({"export"}), 1);
   EXPECT_EQ(out, "MSG5.m2s (record 2)\nMSG6.m2s (record 4)\n");
@@ -635,7 +683,8 @@ TEST_F(M2sProgramTest, ExportThenImportKeepsTheMessages) {
   ASSERT_EQ(chdir("other"), 0);
   EXPECT_EQ(M2s({"import", "TFC", "../MSG57.m2s", "../MSG2.m2s"}), 0) << err;
   EXPECT_EQ(err, "");
-  for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(Fields(Record("KORVELT.TFC", static_cast<int>(i) + 1)), messages[i]);
+  for (size_t i = 0; i < messages.size(); ++i)
+    EXPECT_EQ(Fields(Record("KORVELT.TFC", static_cast<int>(i) + 1)), messages[i]);
   ASSERT_EQ(chdir(".."), 0);
 }
 
@@ -663,9 +712,12 @@ TEST_F(M2sProgramTest, CommandLine) {
 // Names and notes reach the terminal without control characters, and as
 // ASCII where it takes no UTF-8.
 TEST_F(M2sProgramTest, ReportsAreSafeOnAnyTerminal) {
-  Write("\x1b[2J\xC3\xA9.m2s", "<flmsg>4.0.20\n<radiogram>\n:nbr:3 \xE2\x82\xAC" "\n");
+  Write("\x1b[2J\xC3\xA9.m2s",
+        "<flmsg>4.0.20\n<radiogram>\n:nbr:3 \xE2\x82\xAC"
+        "\n");
   EXPECT_EQ(M2s({"import", "\x1b[2J\xC3\xA9.m2s"}, true), 0);
-  EXPECT_EQ(err, "korvelt_m2s: ?[2J\xC3\xA9.m2s: nbr: U+20AC \xE2\x82\xAC has no place in code page 437: stored as \"?\"\n");
+  EXPECT_EQ(err,
+            "korvelt_m2s: ?[2J\xC3\xA9.m2s: nbr: U+20AC \xE2\x82\xAC has no place in code page 437: stored as \"?\"\n");
   EXPECT_EQ(M2s({"import", "\x1b[2J\xC3\xA9.m2s"}, false), 0);
   EXPECT_EQ(err, "korvelt_m2s: ?[2J?.m2s: nbr: U+20AC ? has no place in code page 437: stored as \"?\"\n");
   EXPECT_EQ(out, "?[2J?.m2s: record 2 of KORVELT.DBF\n");

@@ -72,8 +72,7 @@ class ExpectedScreen {
 };
 
 void ExpectScreen(const ExpectedScreen& want) {
-  for (int row = 1; row <= 25; ++row)
-    EXPECT_EQ(platform::ScreenRowUtf8(row - 1), want.Row(row)) << "row " << row;
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(platform::ScreenRowUtf8(row - 1), want.Row(row)) << "row " << row;
 }
 
 // The screen of a message between commands: status line, frame, fields as
@@ -100,18 +99,33 @@ ExpectedScreen MessageScreen(const std::string& status, const Message& m, bool d
 }
 
 const Message kFullMessage = {
-    {"MSG_NBR", "12"},          {"PRECEDENCE", "R"},         {"HANDLING", "C"},
-    {"HANDL_EXT", "50"},        {"STATION", "W1AW"},         {"ORIGIN", "NEWINGTON CT"},
-    {"FILE_TIME", "1846"},      {"FILE_MONTH", "JAN"},       {"FILE_DAY", "15"},
-    {"ADDRESSEE", "JOHN DOE"},  {"ADDR1", "12 MAIN ST"},     {"ADDR2", "APT 4"},
-    {"CITY", "HARTFORD"},       {"STATE", "CT"},             {"ZIP", "06101"},
-    {"PHONE", "(860)555-1212"}, {"TEXT_1", "HAPPY BIRTHDAY TO YOU"},
+    {"MSG_NBR", "12"},
+    {"PRECEDENCE", "R"},
+    {"HANDLING", "C"},
+    {"HANDL_EXT", "50"},
+    {"STATION", "W1AW"},
+    {"ORIGIN", "NEWINGTON CT"},
+    {"FILE_TIME", "1846"},
+    {"FILE_MONTH", "JAN"},
+    {"FILE_DAY", "15"},
+    {"ADDRESSEE", "JOHN DOE"},
+    {"ADDR1", "12 MAIN ST"},
+    {"ADDR2", "APT 4"},
+    {"CITY", "HARTFORD"},
+    {"STATE", "CT"},
+    {"ZIP", "06101"},
+    {"PHONE", "(860)555-1212"},
+    {"TEXT_1", "HAPPY BIRTHDAY TO YOU"},
     {"TEXT_3", "LOVE (73) X-RAY"},
-    {"SIGN", "JANE ROE"},       {"SIGN_ADR1", "1 ELM ST"},   {"SIGN_CITY", "BOSTON"},
-    {"SIGN_ST", "MA"},          {"SIGN_ZIP", "02101"},
+    {"SIGN", "JANE ROE"},
+    {"SIGN_ADR1", "1 ELM ST"},
+    {"SIGN_CITY", "BOSTON"},
+    {"SIGN_ST", "MA"},
+    {"SIGN_ZIP", "02101"},
 };
 
 TEST_F(AppTest, MessageScreenOfAKnownRecordMatchesItsTables) {
+  // clang-format off
   platform::SetFakeClock({2024, 3, 15}, 0);
   MakeMessages("KORVELT.DBF", {kFullMessage, {{"MSG_NBR", "13"}}}, {2});
   Then(
@@ -140,9 +154,11 @@ TEST_F(AppTest, MessageScreenOfAKnownRecordMatchesItsTables) {
       "d");
   Then([] { EXPECT_EQ(platform::TextAt(9, 2, 7), "       ") << "recalled"; }, "q");
   EXPECT_EQ(RunTurns(""), 0);
+  // clang-format on
 }
 
 TEST_F(AppTest, StatusLineNumbersPlusOneWhileAddingAndWiderNumbersInFull) {
+  // clang-format off
   MakeDatabase("KORVELT.DBF", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
   Then([] { EXPECT_EQ(platform::TextAt(1, 1, 21), "Record #    3 of   10"); }, "a");
   Then(
@@ -163,6 +179,7 @@ TEST_F(AppTest, StatusLineNumbersPlusOneWhileAddingAndWiderNumbersInFull) {
       "a");
   Then([] { EXPECT_EQ(platform::TextAt(1, 1, 23), "Record # 10001 of 10001"); }, "{Esc}q");
   EXPECT_EQ(RunTurns("o"), 0);
+  // clang-format on
 }
 
 TEST(WordCount, CountsByItsRule) {
@@ -177,8 +194,8 @@ TEST(WordCount, CountsByItsRule) {
       {"-----", "", "", 0},
       {"A.B C", "", "", 2},
       {"ONE", "TWO", "THREE", 3},
-      {"BROKEN WO", "RD", "", 3},  // each line starts outside a word
-      {"a_b [x] `q ^z", "", "", 4},  // "[", "^", "_" and "`" lie in "A".."z"
+      {"BROKEN WO", "RD", "", 3},      // each line starts outside a word
+      {"a_b [x] `q ^z", "", "", 4},    // "[", "^", "_" and "`" lie in "A".."z"
       {"{curly} |bar| ~", "", "", 2},  // characters above "z" start nothing
       {"1ST 2ND 3RD", "", "", 3},
       {"TAB\tSEPARATED", "", "", 1},  // only a blank ends a word

@@ -15,19 +15,15 @@ TEST(MessageRecord, SlotsLieWhereTheEngineExpectsThem) {
   // Each field's slot starts after the flag and the slots before it.
   size_t offset = 1;
   const size_t offsets[kMessageFieldCount] = {
-      offsetof(MessageRecord, MSG_NBR),    offsetof(MessageRecord, PRECEDENCE),
-      offsetof(MessageRecord, HANDLING),   offsetof(MessageRecord, HANDL_EXT),
-      offsetof(MessageRecord, STATION),    offsetof(MessageRecord, ORIGIN),
-      offsetof(MessageRecord, FILE_TIME),  offsetof(MessageRecord, FILE_MONTH),
-      offsetof(MessageRecord, FILE_DAY),   offsetof(MessageRecord, ADDRESSEE),
-      offsetof(MessageRecord, ADDR1),      offsetof(MessageRecord, ADDR2),
-      offsetof(MessageRecord, CITY),       offsetof(MessageRecord, STATE),
-      offsetof(MessageRecord, ZIP),        offsetof(MessageRecord, PHONE),
-      offsetof(MessageRecord, TEXT_1),     offsetof(MessageRecord, TEXT_2),
-      offsetof(MessageRecord, TEXT_3),     offsetof(MessageRecord, SIGN),
-      offsetof(MessageRecord, SIGN_ADR1),  offsetof(MessageRecord, SIGN_ADR2),
-      offsetof(MessageRecord, SIGN_CITY),  offsetof(MessageRecord, SIGN_ST),
-      offsetof(MessageRecord, SIGN_ZIP),   offsetof(MessageRecord, SIGN_PHN),
+      offsetof(MessageRecord, MSG_NBR),   offsetof(MessageRecord, PRECEDENCE), offsetof(MessageRecord, HANDLING),
+      offsetof(MessageRecord, HANDL_EXT), offsetof(MessageRecord, STATION),    offsetof(MessageRecord, ORIGIN),
+      offsetof(MessageRecord, FILE_TIME), offsetof(MessageRecord, FILE_MONTH), offsetof(MessageRecord, FILE_DAY),
+      offsetof(MessageRecord, ADDRESSEE), offsetof(MessageRecord, ADDR1),      offsetof(MessageRecord, ADDR2),
+      offsetof(MessageRecord, CITY),      offsetof(MessageRecord, STATE),      offsetof(MessageRecord, ZIP),
+      offsetof(MessageRecord, PHONE),     offsetof(MessageRecord, TEXT_1),     offsetof(MessageRecord, TEXT_2),
+      offsetof(MessageRecord, TEXT_3),    offsetof(MessageRecord, SIGN),       offsetof(MessageRecord, SIGN_ADR1),
+      offsetof(MessageRecord, SIGN_ADR2), offsetof(MessageRecord, SIGN_CITY),  offsetof(MessageRecord, SIGN_ST),
+      offsetof(MessageRecord, SIGN_ZIP),  offsetof(MessageRecord, SIGN_PHN),
   };
   for (int i = 0; i < kMessageFieldCount; ++i) {
     EXPECT_EQ(offsets[i], offset) << kMessageFields[i].name;
@@ -38,8 +34,7 @@ TEST(MessageRecord, SlotsLieWhereTheEngineExpectsThem) {
 
 TEST(MessageFields, ValuesLieInTheSlotsOfTheRecord) {
   MessageRecord r{};
-  for (int n = 1; n <= kMessageFieldCount; ++n)
-    SetFieldValue(r, n, std::string(80, static_cast<char>('A' + n - 1)));
+  for (int n = 1; n <= kMessageFieldCount; ++n) SetFieldValue(r, n, std::string(80, static_cast<char>('A' + n - 1)));
   EXPECT_EQ(r.MSG_NBR.str(), "AAAA");
   EXPECT_EQ(r.PRECEDENCE.str(), "B");
   EXPECT_EQ(r.PHONE.str(), std::string(13, 'P'));

@@ -15,25 +15,35 @@ namespace {
 std::string Pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
 
 const Message kPlain = {
-    {"MSG_NBR", "12"},         {"PRECEDENCE", "R"},      {"STATION", "W1AW"},
-    {"ORIGIN", "NEWINGTON CT"}, {"FILE_TIME", "1846"},   {"FILE_MONTH", "JAN"},
-    {"FILE_DAY", "15"},        {"ADDRESSEE", "JOHN DOE"}, {"ADDR1", "12 MAIN ST"},
-    {"CITY", "HARTFORD"},      {"STATE", "CT"},          {"ZIP", "06101"},
+    {"MSG_NBR", "12"},          {"PRECEDENCE", "R"},       {"STATION", "W1AW"},  {"ORIGIN", "NEWINGTON CT"},
+    {"FILE_TIME", "1846"},      {"FILE_MONTH", "JAN"},     {"FILE_DAY", "15"},   {"ADDRESSEE", "JOHN DOE"},
+    {"ADDR1", "12 MAIN ST"},    {"CITY", "HARTFORD"},      {"STATE", "CT"},      {"ZIP", "06101"},
     {"PHONE", "(860)555-1212"}, {"TEXT_1", "HELLO THERE"}, {"SIGN", "JANE ROE"},
 };
 
 TEST(RadiogramText, IsTheRadiogramLayoutByteForByte) {
   const std::string want =
       // number, precedence, station, words, origin, time, month, day
-      "12  " " R" " W1AW      " "   2" " NEWINGTON CT   " " 1846" " JAN" " 15" "\r\n"
+      "12  "
+      " R"
+      " W1AW      "
+      "   2"
+      " NEWINGTON CT   "
+      " 1846"
+      " JAN"
+      " 15"
+      "\r\n"
       "\r\n" +
       Pad("JOHN DOE", 25) + "\r\n" + Pad("12 MAIN ST", 25) + "\r\n" +  // no ADDR2 line
-      Pad("HARTFORD", 25) + " CT 06101\r\n"
+      Pad("HARTFORD", 25) +
+      " CT 06101\r\n"
       "(860)555-1212\r\n"
       "\r\n" +
-      Pad("HELLO THERE", 65) + "\r\n"  // no lines for the blank TEXT_2 and TEXT_3
+      Pad("HELLO THERE", 65) +
+      "\r\n"  // no lines for the blank TEXT_2 and TEXT_3
       "\r\n" +
-      Pad("JANE ROE", 25) + "\r\n"
+      Pad("JANE ROE", 25) +
+      "\r\n"
       "\r\n";  // blank city, state and zip: still the line
   EXPECT_EQ(RadiogramText(Held(kPlain), 2), want);
 }
@@ -49,9 +59,11 @@ TEST(RadiogramText, PreambleGroupsAndThePlaceLine) {
        Pad("", 4) + "  " + " HXC" + " K1ABC     " + "   0" + Pad("", 16 + 5 + 4 + 3),
        "BOSTON                   "},
       {{{"HANDLING", "A"}, {"HANDL_EXT", "50"}, {"STATE", "MA"}},
-       Pad("", 4) + "  " + " HXA" + " 50   " + Pad("", 11) + "   0" + Pad("", 28), " MA"},
+       Pad("", 4) + "  " + " HXA" + " 50   " + Pad("", 11) + "   0" + Pad("", 28),
+       " MA"},
       {{{"HANDL_EXT", "3"}, {"ZIP", "02101"}, {"MSG_NBR", "1234"}, {"PRECEDENCE", "P"}},
-       "1234" + std::string(" P") + " 3    " + Pad("", 11) + "   0" + Pad("", 28), " 02101"},
+       "1234" + std::string(" P") + " 3    " + Pad("", 11) + "   0" + Pad("", 28),
+       " 02101"},
       {{{"STATE", "  "}, {"ZIP", "     "}}, Pad("", 4 + 2 + 11) + "   0" + Pad("", 28), ""},
   };
   for (const Case& c : cases) {
@@ -70,8 +82,8 @@ TEST(RadiogramText, APhoneLineOnlyForAPhoneNumber) {
     const char* phone;
     bool line;
   } cases[] = {
-      {"(   )   -    ", false}, {"             ", false}, {"(   )", false},
-      {"(860)555-1212", true},  {"(   )555-1212", true}, {"555-1212", true}, {"ext 4", true},
+      {"(   )   -    ", false}, {"             ", false}, {"(   )", false}, {"(860)555-1212", true},
+      {"(   )555-1212", true},  {"555-1212", true},       {"ext 4", true},
   };
   for (const Case& c : cases) {
     const std::string text = RadiogramText(Held({{"ADDRESSEE", "A"}, {"PHONE", c.phone}, {"SIGN_PHN", c.phone}}), 0);
@@ -89,7 +101,11 @@ TEST(RadiogramText, LongerValuesAreWrittenWhole) {
   r.PRECEDENCE.len = 0;  // a value shorter than its field, as a buffer may hold
   r.MSG_NBR.assign("1");
   const std::string text = RadiogramText(r, 12345);
-  EXPECT_EQ(text.substr(0, 4 + 2 + 11 + 5), "   1" "  " " W1AW      " "12345");
+  EXPECT_EQ(text.substr(0, 4 + 2 + 11 + 5),
+            "   1"
+            "  "
+            " W1AW      "
+            "12345");
 }
 
 TEST(RadiogramFileName, NumberWithoutTrailingBlanksAndTheExtension) {
@@ -100,6 +116,7 @@ TEST(RadiogramFileName, NumberWithoutTrailingBlanksAndTheExtension) {
 }
 
 TEST_F(AppTest, WriteTakesTheShownMessageAndReplacesAnEarlierFile) {
+  // clang-format off
   MakeMessages("KORVELT.TFC", {kPlain, {{"MSG_NBR", "  7"}}});
   {
     std::ofstream old("MSG12.TFC", std::ios::binary);
@@ -122,12 +139,14 @@ TEST_F(AppTest, WriteTakesTheShownMessageAndReplacesAnEarlierFile) {
   Then([] { EXPECT_EQ(FileText("MSG88.TFC").substr(0, 21), "88" + Pad("", 18) + "0"); }, "q");
   EXPECT_EQ(RunTurns("w", "tfc"), 0);
   EXPECT_EQ(Records("KORVELT.TFC"), (std::vector<std::string>{"12", "  7"})) << "file untouched";
+  // clang-format on
 }
 
 // A refused or failed W ends the program with the run-time report and the
 // error number; nothing is written outside the current directory, no half
 // file is left, an earlier copy stays whole.
 TEST_F(AppTest, WriteFailuresHaltWithTheirErrorNumber) {
+  // clang-format off
   struct Case {
     std::string number;
     platform::FileFaultHook fault;
@@ -168,6 +187,7 @@ TEST_F(AppTest, WriteFailuresHaltWithTheirErrorNumber) {
       EXPECT_TRUE(EntriesBeside(name).empty()) << name << " after " << c.number;
     EXPECT_FALSE(Exists("../x.DBF"));
   }
+  // clang-format on
 }
 
 }  // namespace

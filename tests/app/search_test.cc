@@ -16,14 +16,14 @@ std::string ShownRecord() { return platform::TextAt(10, 1, 4); }
 
 TEST_F(AppTest, SearchFindsWholeFourCharacterNumbersInFileOrder) {
   struct Case {
-    const char* keys;  // after S
+    const char* keys;    // after S
     const char* record;  // the record current afterwards
     const char* row25;   // while the not-found message waits; "" when found
   } cases[] = {
       {"12{Enter}", "   3", ""},  // "12" is stored "12  ", never "  12"
       {"  12{Enter}", "   4", ""},
-      {"{Enter}", "   1", ""},  // a blank key finds the first blank number
-      {"7{Enter}", "   2", ""},  // the first of two records with 7
+      {"{Enter}", "   1", ""},    // a blank key finds the first blank number
+      {"7{Enter}", "   2", ""},   // the first of two records with 7
       {"ab{Enter}", "   6", ""},  // typed as AB: finds AB, never "ab"
       {"99{Enter}", "   5", "99   not found.  Press any key..."},
       {"cd{Enter}", "   5", "CD   not found.  Press any key..."},  // "cd" is stored small
@@ -52,6 +52,7 @@ TEST_F(AppTest, SearchFindsWholeFourCharacterNumbersInFileOrder) {
 }
 
 TEST_F(AppTest, SearchOffersTheLastKeyAgain) {
+  // clang-format off
   MakeDatabase("KORVELT.DBF", {"1", "2", "3"});
   Then([] { EXPECT_EQ(platform::ScreenRowText(24), " Enter MSG_NBR to locate:"); },
        "3{Enter}");
@@ -66,6 +67,7 @@ TEST_F(AppTest, SearchOffersTheLastKeyAgain) {
       "x");
   Then([] { EXPECT_EQ(ShownRecord(), "   3"); }, "q");
   EXPECT_EQ(RunTurns("s"), 0);
+  // clang-format on
 }
 
 TEST(RunningNumber, EndsAtColumn80WhenItWouldPassIt) {
@@ -77,6 +79,7 @@ TEST(RunningNumber, EndsAtColumn80WhenItWouldPassIt) {
 }
 
 TEST_F(AppTest, GoOffersOneAndRefusesNumbersOutsideTheFile) {
+  // clang-format off
   MakeDatabase("KORVELT.DBF", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"});
   Then([] { EXPECT_EQ(platform::ScreenRowText(24), " Enter record number:      1"); },
        "11{Enter}");
@@ -104,10 +107,12 @@ TEST_F(AppTest, GoOffersOneAndRefusesNumbersOutsideTheFile) {
   Then([] { EXPECT_EQ(ShownRecord(), "  10") << "Esc changes nothing"; }, "g4{Enter}");
   Then([] { EXPECT_EQ(ShownRecord(), "   4"); }, "q");
   EXPECT_EQ(RunTurns("g"), 0);
+  // clang-format on
 }
 
 // Files of a million records and more: every record number can be typed.
 TEST_F(AppTest, GoFieldIsAsWideAsTheRecordCountNeeds) {
+  // clang-format off
   MakeDatabase("KORVELT.DBF", {"1"});
   {
     // The header says 1,234,567 records; the file is made that long
@@ -125,6 +130,7 @@ TEST_F(AppTest, GoFieldIsAsWideAsTheRecordCountNeeds) {
        "1234567{Enter}");
   Then([] { EXPECT_EQ(platform::TextAt(1, 1, 28), "Record # 1234567 of 1234567 "); }, "q");
   EXPECT_EQ(RunTurns("g"), 0);
+  // clang-format on
 }
 
 }  // namespace

@@ -15,12 +15,10 @@ TEST(CountryLayout, FromTheEnvironmentValue) {
     const char* value;
     uint8_t layout;
   } cases[] = {
-      {"", 0},       {"1", 0},     {"001", 0},   {"044", 2},    {"039", 3},
-      {"033", 4},    {"049", 5},   {"034", 6},   {"0 4 4", 2},  {"0445", 2},
-      {"49", 0},     {"  049", 5}, {"999", 0},   {"04", 0},
+      {"", 0},    {"1", 0},     {"001", 0},  {"044", 2}, {"039", 3},   {"033", 4}, {"049", 5},
+      {"034", 6}, {"0 4 4", 2}, {"0445", 2}, {"49", 0},  {"  049", 5}, {"999", 0}, {"04", 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(CountryLayoutFrom(c.value), c.layout) << "COUNTRY=\"" << c.value << "\"";
+  for (const Case& c : cases) EXPECT_EQ(CountryLayoutFrom(c.value), c.layout) << "COUNTRY=\"" << c.value << "\"";
 }
 
 TEST(CountryLayout, ReadCountryTakesTheVariable) {
@@ -87,8 +85,12 @@ TEST(TextPieces, CutAndRightAligned) {
     const char* cut;
     const char* right;
   } cases[] = {
-      {"Hartford", 4, "Hart", "Hartford"}, {"57", 4, "57", "  57"}, {"", 3, "", "   "},
-      {"abc", 0, "", "abc"},               {"abc", -2, "", "abc"},  {"abc", 3, "abc", "abc"},
+      {"Hartford", 4, "Hart", "Hartford"},
+      {"57", 4, "57", "  57"},
+      {"", 3, "", "   "},
+      {"abc", 0, "", "abc"},
+      {"abc", -2, "", "abc"},
+      {"abc", 3, "abc", "abc"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Cut(c.s, c.n), c.cut) << c.s << " " << c.n;

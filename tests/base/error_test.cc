@@ -27,15 +27,13 @@ TEST_F(ErrorTest, TableTextsByNumber) {
     int number;
     const char* text;
   } cases[] = {
-      {1, "Invalid DOS function code"}, {2, "File not found"},
-      {17, "Cannot rename across drives"}, {100, "Disk read error"},
-      {106, "Invalid numeric format"}, {150, "Disk write-protected"},
-      {162, "Hardware failure"}, {200, "Division by zero error"},
-      {209, "Overlay file read error"}, {210, "Not a dBASE data file"},
-      {212, "Request beyond range"}, {216, "Invalid size"},
-      {223, "Index version mismatch"}, {254, "Varnok internal error"},
-      {0, "Undefined error"}, {7, "Undefined error"}, {107, "Undefined error"},
-      {224, "Undefined error"}, {-1, "Undefined error"},
+      {1, "Invalid DOS function code"}, {2, "File not found"},           {17, "Cannot rename across drives"},
+      {100, "Disk read error"},         {106, "Invalid numeric format"}, {150, "Disk write-protected"},
+      {162, "Hardware failure"},        {200, "Division by zero error"}, {209, "Overlay file read error"},
+      {210, "Not a dBASE data file"},   {212, "Request beyond range"},   {216, "Invalid size"},
+      {223, "Index version mismatch"},  {254, "Varnok internal error"},  {0, "Undefined error"},
+      {7, "Undefined error"},           {107, "Undefined error"},        {224, "Undefined error"},
+      {-1, "Undefined error"},
   };
   for (const Case& c : cases) EXPECT_STREQ(ErrorTableText(c.number), c.text) << c.number;
 }

@@ -8,8 +8,8 @@ namespace korvelt::browse::testing {
 namespace {
 
 constexpr char kAppCommand[] = R"(FIELDS [MSG_NBR "Nbr", ADDRESSEE "To", SIGN "From"] NOMODIFY)";
-constexpr uint8_t kSay = 0x1E;     // yellow on blue
-constexpr uint8_t kGet = 0x74;     // red on light grey
+constexpr uint8_t kSay = 0x1E;  // yellow on blue
+constexpr uint8_t kGet = 0x74;  // red on light grey
 constexpr uint8_t kHeading = 0x70;
 constexpr uint8_t kLegend = 0x0E;
 
@@ -32,6 +32,7 @@ class AppBrowseTest : public BrowseTest {
 TEST_F(AppBrowseTest, TheCommandIsSixtyCharacters) { EXPECT_EQ(std::string(kAppCommand).size(), 60u); }
 
 TEST_F(AppBrowseTest, WindowColumnsHeadingsStatusAndColours) {
+  // clang-format off
   OpenMessages(20);
   Then([] {
     EXPECT_EQ(At(15, 5, 1), "╔");
@@ -74,9 +75,11 @@ TEST_F(AppBrowseTest, WindowColumnsHeadingsStatusAndColours) {
   EXPECT_FALSE(base::Shared().RowColMode);
   EXPECT_EQ(base::Shared().SayColor, kSay);
   EXPECT_EQ(Attr(16, 7), kHeading) << "the screen is not restored";
+  // clang-format on
 }
 
 TEST_F(AppBrowseTest, EveryModifyingKeyIsRefusedWithItsText) {
+  // clang-format off
   OpenMessages(5, {2});
   const Bytes before = FileBytes("KORVELT.DBF");
   const std::string tail = " not permitted. Press any key...";
@@ -110,18 +113,22 @@ TEST_F(AppBrowseTest, EveryModifyingKeyIsRefusedWithItsText) {
     db::GoTop();
   }
   EXPECT_EQ(FileBytes("KORVELT.DBF"), before);
+  // clang-format on
 }
 
 TEST_F(AppBrowseTest, TheKeysWaitingAreDroppedWithARefusal) {
+  // clang-format off
   OpenMessages(5);
   platform::PushKeys("bcd");  // typed ahead: the refusal of b drops c and d
   Then([] { EXPECT_EQ(At(16, 18, 15), "Editing Records"); }, "x");
   Then(nullptr, "{Down}");
   Then([] { EXPECT_EQ(Page(), "1,2,3,4,5,,,,"); EXPECT_EQ(CursorLine(), 9); });
   BROWSE(kAppCommand);
+  // clang-format on
 }
 
 TEST_F(AppBrowseTest, GoToWorksAndEnterReturnsOnTheChosenRecord) {
+  // clang-format off
   OpenMessages(20);
   Then(nullptr, "{F5}");
   Then([] {
@@ -137,9 +144,11 @@ TEST_F(AppBrowseTest, GoToWorksAndEnterReturnsOnTheChosenRecord) {
   }, "{Down}{Down}{Enter}");
   BROWSE(kAppCommand);
   EXPECT_EQ(db::RecNo(), 17);
+  // clang-format on
 }
 
 TEST_F(AppBrowseTest, NavigationOverTwentyRecordsWithAPageOfNine) {
+  // clang-format off
   OpenMessages(20);
   Then([] { EXPECT_EQ(Page(), "1,2,3,4,5,6,7,8,9"); EXPECT_EQ(CursorLine(), 8); }, "{PgDn}");
   Then([] { EXPECT_EQ(Page(), "9,10,11,12,13,14,15,16,17"); EXPECT_EQ(db::RecNo(), 9); }, "{PgDn}");
@@ -168,6 +177,7 @@ TEST_F(AppBrowseTest, NavigationOverTwentyRecordsWithAPageOfNine) {
   Then([] { EXPECT_EQ(Page(), "19,20,,,,,,,"); EXPECT_EQ(CursorLine(), 8); });
   BROWSE(kAppCommand);
   EXPECT_EQ(db::RecNo(), 19);
+  // clang-format on
 }
 
 TEST_F(AppBrowseTest, NothingIsDrawnForAnEmptyFileOrAtTheEnd) {

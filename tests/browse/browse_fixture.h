@@ -94,8 +94,7 @@ class BrowseTest : public db::testing::DbTest {
 
   // A dBASE III file of these fields and records (each the full record
   // text, flag byte first), opened in workarea 1.
-  void Open(const std::string& name, const std::vector<FieldSpec>& fields,
-            const std::vector<std::string>& records) {
+  void Open(const std::string& name, const std::vector<FieldSpec>& fields, const std::vector<std::string>& records) {
     db::testing::WriteBytes(name, db::testing::Dbase3(fields, records));
     db::SELECT(1);
     ASSERT_TRUE(UseAnyFile(name, &buffer_)) << base::Shared().ErrorText;
@@ -105,8 +104,8 @@ class BrowseTest : public db::testing::DbTest {
   // marked. By name: Abe 4, Bert 2, Carl 3, Dora 1, Eve 5; by city: Bonn 3,
   // Kiel 4, Nice 5, Oslo 1, Rome 2.
   void OpenNames(const std::vector<int>& deleted = {}) {
-    const char* rows[] = {"Dora    Oslo    ", "Bert    Rome    ", "Carl    Bonn    ",
-                          "Abe     Kiel    ", "Eve     Nice    "};
+    const char* rows[] = {"Dora    Oslo    ", "Bert    Rome    ", "Carl    Bonn    ", "Abe     Kiel    ",
+                          "Eve     Nice    "};
     std::vector<std::string> records;
     for (int i = 0; i < 5; ++i) {
       const bool marked = std::find(deleted.begin(), deleted.end(), i + 1) != deleted.end();
@@ -168,13 +167,10 @@ class BrowseTest : public db::testing::DbTest {
   // drawing produces by chance, to see what a browse writes.
   static void FillPattern() {
     for (int i = 0; i < platform::kScreenCells; ++i)
-      platform::VideoMemory()[i] =
-          platform::Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 13)};
+      platform::VideoMemory()[i] = platform::Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 13)};
   }
   using Screen = std::vector<platform::Cell>;
-  static Screen Cells() {
-    return Screen(platform::VideoMemory(), platform::VideoMemory() + platform::kScreenCells);
-  }
+  static Screen Cells() { return Screen(platform::VideoMemory(), platform::VideoMemory() + platform::kScreenCells); }
   // Cells outside the box (x1, y1)..(x2, y2) that differ from `before`.
   static int ChangedOutside(const Screen& before, int x1, int y1, int x2, int y2) {
     int changed = 0;
@@ -193,9 +189,7 @@ class BrowseTest : public db::testing::DbTest {
   static int CursorCol() { return platform::CursorCol() + 1; }
 
   static std::string Row(int row1) { return platform::ScreenRowText(row1 - 1); }
-  static std::string At(int col1, int row1, int length) {
-    return platform::TextAt(col1 - 1, row1 - 1, length);
-  }
+  static std::string At(int col1, int row1, int length) { return platform::TextAt(col1 - 1, row1 - 1, length); }
   static uint8_t Attr(int col1, int row1) { return platform::AttrAt(col1 - 1, row1 - 1); }
 
   // The file's bytes, and one record's text (flag byte first).

@@ -18,8 +18,8 @@ class CodePageTest : public BrowseTest {
   }
   // NAME C(width) with these texts (bytes as stored), byte 29 and a .cpg
   // beside it when cpg is not empty.
-  void OpenNames(const std::string& name, uint8_t byte29, const std::string& cpg,
-                 const std::vector<std::string>& names, uint8_t width = 16) {
+  void OpenNames(const std::string& name, uint8_t byte29, const std::string& cpg, const std::vector<std::string>& names,
+                 uint8_t width = 16) {
     std::vector<std::string> records;
     for (const std::string& n : names) records.push_back(" " + n);
     Bytes file = db::testing::Dbase3({{"NAME", 'C', width}}, records);
@@ -43,6 +43,7 @@ class CodePageTest : public BrowseTest {
 };
 
 TEST_F(CodePageTest, TextIsShownInTheFilesCodePage) {
+  // clang-format off
   const struct {
     uint8_t byte29;
     std::string cpg;
@@ -72,9 +73,11 @@ TEST_F(CodePageTest, TextIsShownInTheFilesCodePage) {
     BROWSE("");
     EXPECT_EQ(FileBytes(name), before) << "a look writes nothing";
   }
+  // clang-format on
 }
 
 TEST_F(CodePageTest, TypedTextIsStoredAsTheCodePagesBytes) {
+  // clang-format off
   // A Windows-1252 file as it states it in its header, and one whose .cpg
   // says it; a typed character starts the edit as a letter does.
   for (const auto& [byte29, cpg] : {std::pair<uint8_t, std::string>{0x57, ""}, {0x00, "1252"}}) {
@@ -89,9 +92,11 @@ TEST_F(CodePageTest, TypedTextIsStoredAsTheCodePagesBytes) {
     });
     BROWSE("");
   }
+  // clang-format on
 }
 
 TEST_F(CodePageTest, ACharacterTheCodePageLacksIsRefusedAndTheFileStaysAsItWas) {
+  // clang-format off
   const struct {
     uint8_t byte29;
     const char* typed;
@@ -114,9 +119,11 @@ TEST_F(CodePageTest, ACharacterTheCodePageLacksIsRefusedAndTheFileStaysAsItWas) 
     });
     BROWSE("");
   }
+  // clang-format on
 }
 
 TEST_F(CodePageTest, Utf8IsNeverCutInsideACharacterAndKeepsBytesThatAreNoUtf8) {
+  // clang-format off
   // NAME C(8): "Zürich" takes 7 of its bytes; "ab", a byte that begins no
   // character, "cd".
   OpenNames("U.DBF", 0x00, "UTF-8", {"Z\xC3\xBCrich", "ab\xFF" "cd"}, 8);
@@ -129,9 +136,11 @@ TEST_F(CodePageTest, Utf8IsNeverCutInsideACharacterAndKeepsBytesThatAreNoUtf8) {
     EXPECT_EQ(Shown(1, 8, 3, 4), "Z\u00FCrichs,ab\uFFFDcd\u00E9");
   });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(CodePageTest, TheCodePageGivenOverridesTheFiles) {
+  // clang-format off
   OpenNames("O.DBF", 0x57, "", {"\x8C\xAE\xE1\xAA\xA2\xA0"});
   SetBrowseCodePage(platform::CodePage::k866);
   EXPECT_EQ(BrowseCodePage(), platform::CodePage::k866);
@@ -140,6 +149,7 @@ TEST_F(CodePageTest, TheCodePageGivenOverridesTheFiles) {
   BROWSE("");
   SetBrowseCodePage(std::nullopt);
   EXPECT_EQ(BrowseCodePage(), platform::CodePage::k1252) << "the file's own again";
+  // clang-format on
 }
 
 }  // namespace

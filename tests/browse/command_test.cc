@@ -25,8 +25,7 @@ class CommandTest : public BrowseTest {
   }
   static std::string Headings(const BrowseSettings& s) {
     std::string out;
-    for (const BrowseHeading& h : s.headings)
-      out += (out.empty() ? "" : "|") + db::Field(h.field) + "=" + h.text;
+    for (const BrowseHeading& h : s.headings) out += (out.empty() ? "" : "|") + db::Field(h.field) + "=" + h.text;
     return out;
   }
   static std::string Flags(const BrowseSettings& s) {
@@ -58,15 +57,14 @@ TEST_F(CommandTest, CommandStringsAndTheSettingsTheyGive) {
     const char* first = "";
   } cases[] = {
       // The application's command.
-      {R"(FIELDS [MSG_NBR "Nbr", ADDRESSEE "To", SIGN "From"] NOMODIFY)",
-       "MSG_NBR,ADDRESSEE,SIGN", "MSG_NBR=Nbr|ADDRESSEE=To|SIGN=From", "NOMODIFY"},
+      {R"(FIELDS [MSG_NBR "Nbr", ADDRESSEE "To", SIGN "From"] NOMODIFY)", "MSG_NBR,ADDRESSEE,SIGN",
+       "MSG_NBR=Nbr|ADDRESSEE=To|SIGN=From", "NOMODIFY"},
       {"", "", "", ""},
       {"fields [msg_nbr, city]", "MSG_NBR,CITY", "", ""},
       {"FIELDS [CITY, CITY, NOSUCH]", "CITY", "", ""},
       {"FIELDS [-CITY, -NOSUCH, -]", "-CITY", "", ""},
       // The words of a heading are never names, and keep case and blanks.
-      {R"(FIELDS [ADDRESSEE "Send to  CITY now", SIGN])", "ADDRESSEE,SIGN",
-       "ADDRESSEE=Send to  CITY now", ""},
+      {R"(FIELDS [ADDRESSEE "Send to  CITY now", SIGN])", "ADDRESSEE,SIGN", "ADDRESSEE=Send to  CITY now", ""},
       {R"(FIELDS ["Lost CITY", SIGN "x"])", "SIGN", "SIGN=x", ""},
       {R"(FIELDS [NOSUCH "Gone", CITY])", "CITY", "", ""},
       {R"(FIELDS [CITY "A,B", SIGN ""])", "CITY,SIGN", "CITY=A B|SIGN=", ""},
@@ -91,8 +89,8 @@ TEST_F(CommandTest, CommandStringsAndTheSettingsTheyGive) {
       {"freeze city", "", "", "", 0, "CITY"},
       {"FIRSTFIELD=sign LOCK 1", "", "", "", 1, "", "SIGN"},
       {"FIRSTFIELD=NOSUCH", "", "", ""},
-      {R"(FIELDS [CITY "Town", SIGN] FREEZE SIGN LOCK 1 FIRSTFIELD=SIGN COMMAND)", "CITY,SIGN",
-       "CITY=Town", "COMMAND", 1, "SIGN", "SIGN"},
+      {R"(FIELDS [CITY "Town", SIGN] FREEZE SIGN LOCK 1 FIRSTFIELD=SIGN COMMAND)", "CITY,SIGN", "CITY=Town", "COMMAND",
+       1, "SIGN", "SIGN"},
   };
   for (const Case& c : cases) {
     const BrowseSettings s = ParseCommand(c.command);

@@ -12,14 +12,10 @@ class CommandsTest : public BrowseTest {
  protected:
   // NAME C8, BORN D8, OK L1, QTY N5, PRICE N8.2 at offsets 1, 9, 17, 18, 23.
   void OpenTypes() {
-    Open("TYPES.DBF",
-         {{"NAME", 'C', 8}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"QTY", 'N', 5}, {"PRICE", 'N', 8, 2}},
-         {" Alice   20240105T   42    3.50", " Bob             F-1234  -12.25",
-          " Carol   20231231T    7    0.01"});
+    Open("TYPES.DBF", {{"NAME", 'C', 8}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"QTY", 'N', 5}, {"PRICE", 'N', 8, 2}},
+         {" Alice   20240105T   42    3.50", " Bob             F-1234  -12.25", " Carol   20231231T    7    0.01"});
   }
-  std::string Record(int n, const std::string& name = "TYPES.DBF") const {
-    return RecordText(FileBytes(name), n);
-  }
+  std::string Record(int n, const std::string& name = "TYPES.DBF") const { return RecordText(FileBytes(name), n); }
   // The file as another program sees it at this moment: its header count
   // matches its length, and it ends with the end byte.
   void ExpectCommitted(const std::string& name, uint32_t count) const {
@@ -33,6 +29,7 @@ class CommandsTest : public BrowseTest {
 };
 
 TEST_F(CommandsTest, EditsOfEveryFieldTypeReachTheFile) {
+  // clang-format off
   OpenTypes();
   // C by typing: the key reaches the editor, which starts at the first place.
   Then(nullptr, "Bo");
@@ -58,6 +55,7 @@ TEST_F(CommandsTest, EditsOfEveryFieldTypeReachTheFile) {
   });
   BROWSE("");
   EXPECT_EQ(Record(2), " Bob             F-1234  -12.25");
+  // clang-format on
 }
 
 // Esc leaves the cell as it was; a value its check refuses never reaches
@@ -80,6 +78,7 @@ TEST_F(CommandsTest, EscAndRefusedValuesLeaveTheFileAsItWas) {
 }
 
 TEST_F(CommandsTest, AnEditLeftWithAnArrowMovesLikeTheArrow) {
+  // clang-format off
   Open("T.DBF", {{"N", 'C', 4}, {"M", 'C', 4}}, Numbered(30));
   AppWindow();
   // On the top row, Up out of the field scrolls like the Up key.
@@ -98,9 +97,11 @@ TEST_F(CommandsTest, AnEditLeftWithAnArrowMovesLikeTheArrow) {
   Then([&] { EXPECT_EQ(CursorCol(), 16); EXPECT_EQ(CursorRow(), 9); });
   BROWSE("");
   EXPECT_EQ(RecordText(FileBytes("T.DBF"), 9), " R9X     ");
+  // clang-format on
 }
 
 TEST_F(CommandsTest, AnEditThatChangesNothingWritesNothing) {
+  // clang-format off
   OpenTypes();
   platform::SetFakeClock({2025, 6, 1}, 0);
   const Bytes before = FileBytes("TYPES.DBF");
@@ -110,6 +111,7 @@ TEST_F(CommandsTest, AnEditThatChangesNothingWritesNothing) {
   Then(nullptr, "{Enter}");
   Then([&] { EXPECT_EQ(FileBytes("TYPES.DBF"), before) << "not even the header's date"; });
   BROWSE("");
+  // clang-format on
 }
 
 // A record another program wrote: a blank number, "?", a blank date, a
@@ -117,6 +119,7 @@ TEST_F(CommandsTest, AnEditThatChangesNothingWritesNothing) {
 // left-aligned ones. They show as stored, and an edit of another of its
 // fields writes that field's bytes alone (and the header, the same day).
 TEST_F(CommandsTest, AnEditChangesOnlyTheEditedFieldsBytes) {
+  // clang-format off
   auto pad = [](std::string t, size_t n) {
     t.resize(n, ' ');
     return t;
@@ -144,12 +147,14 @@ TEST_F(CommandsTest, AnEditChangesOnlyTheEditedFieldsBytes) {
     EXPECT_EQ(At(1, 3, 23), "Zed" + sp.substr(0, 8) + "?" + sp.substr(0, 11)) << "shown as stored still";
   });
   BROWSE("");
+  // clang-format on
 }
 
 // A number cell shows the field's own text and is edited as text: what is
 // typed is checked and stored as text, never through a double or a 32-bit
 // integer; what is no number or does not fit is refused and not stored.
 TEST_F(CommandsTest, NumbersAreShownAndEditedAsTheirText) {
+  // clang-format off
   // BIG N(18) at 1, LAT N(24,15) at 20, PRICE N(8,2) at 45.
   const std::string record = " " + std::string(7, ' ') + "99999999999" + "       1.442000000000000" + "    3.50";
   Open("T.DBF", {{"BIG", 'N', 18}, {"LAT", 'N', 24, 15}, {"PRICE", 'N', 8, 2}},
@@ -180,9 +185,11 @@ TEST_F(CommandsTest, NumbersAreShownAndEditedAsTheirText) {
     EXPECT_EQ(field(8, 43, 8), "    3.50") << "a letter typed over it is refused as typed";
   });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(CommandsTest, AppendAnsweredNoAndYes) {
+  // clang-format off
   OpenTypes();
   const Bytes before = FileBytes("TYPES.DBF");
   Then(nullptr, "{F3}");
@@ -212,9 +219,11 @@ TEST_F(CommandsTest, AppendAnsweredNoAndYes) {
   BROWSE("");
   EXPECT_EQ(Record(4), " Dan     20240704T    0    0.00");
   ExpectCommitted("TYPES.DBF", 4);
+  // clang-format on
 }
 
 TEST_F(CommandsTest, AppendOnAPageShowsTheRecordsBeforeIt) {
+  // clang-format off
   Open("T.DBF", {{"N", 'C', 4}}, Numbered(30));
   AppWindow();
   Then(nullptr, "{F3}");
@@ -224,9 +233,11 @@ TEST_F(CommandsTest, AppendOnAPageShowsTheRecordsBeforeIt) {
     EXPECT_EQ(CursorRow(), 16);
   });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(CommandsTest, PackRemovesTheMarkedRecords) {
+  // clang-format off
   Open("T.DBF", {{"N", 'C', 4}}, {" R1", "*R2", " R3", "*R4", " R5"});
   Then(nullptr, "{Down}{Down}{F4}");
   Then([&] { EXPECT_EQ(At(1, 25, 57), "Confirm remove all records marked for deletion? (Pack) N "); },
@@ -245,6 +256,7 @@ TEST_F(CommandsTest, PackRemovesTheMarkedRecords) {
     EXPECT_EQ(At(1, 25, 80), std::string(80, ' ')) << "the prompt row given back";
   });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(CommandsTest, PackThatRemovesEveryRecordEndsTheBrowse) {
@@ -259,6 +271,7 @@ TEST_F(CommandsTest, PackThatRemovesEveryRecordEndsTheBrowse) {
 }
 
 TEST_F(CommandsTest, CtrlUTwice) {
+  // clang-format off
   Open("T.DBF", {{"N", 'C', 4}}, Numbered(3));
   Then(nullptr, "{Down}{Ctrl-U}");
   Then([&] {
@@ -273,12 +286,14 @@ TEST_F(CommandsTest, CtrlUTwice) {
     EXPECT_EQ(Attr(1, 4), 0x70);
   });
   BROWSE("");
+  // clang-format on
 }
 
 // A file opened read-only: the legend offers no change, the status line
 // says so, and each change is refused with its reason; moving, F5 and F7
 // work, and the file stays byte for byte as it was.
 TEST_F(CommandsTest, AFileOpenReadOnlyRefusesEveryChange) {
+  // clang-format off
   OpenTypes();
   db::CLOSEALL();
   const Bytes before = FileBytes("TYPES.DBF");
@@ -318,9 +333,11 @@ TEST_F(CommandsTest, AFileOpenReadOnlyRefusesEveryChange) {
   Then(refused("Recalling Records"), "x");
   Then([&] { EXPECT_EQ(RecordText(FileBytes("M.DBF"), 1), "*R1  "); });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(CommandsTest, GoToRefusesNumbersOutsideTheFile) {
+  // clang-format off
   Open("T.DBF", {{"N", 'C', 4}}, Numbered(15));
   Then(nullptr, "{F5}");
   Then(nullptr, "16{Enter}");
@@ -337,9 +354,11 @@ TEST_F(CommandsTest, GoToRefusesNumbersOutsideTheFile) {
   Then(nullptr, "{Esc}");
   Then([&] { EXPECT_EQ(db::RecNo(), 2) << "an unchanged field goes to the current record"; });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(CommandsTest, GoToReachesRecordsPastSixDigits) {
+  // clang-format off
   // 1,000,000 records of one character (two bytes with the flag).
   Bytes f = db::testing::Dbase3({{"C", 'C', 1}}, {});
   f.pop_back();
@@ -353,9 +372,11 @@ TEST_F(CommandsTest, GoToReachesRecordsPastSixDigits) {
   Then([&] { EXPECT_EQ(At(1, 25, 20), "Go to record       1"); }, "1000000");
   Then([&] { EXPECT_EQ(db::RecNo(), 1000000); EXPECT_EQ(At(61, 24, 15), "1000000/1000000"); });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(CommandsTest, ChangeOfCommand) {
+  // clang-format off
   OpenTypes();
   AppWindow();
   FillPattern();
@@ -375,6 +396,7 @@ TEST_F(CommandsTest, ChangeOfCommand) {
   Then([&] { EXPECT_EQ(At(16, 18, 23), "Altering BROWSE Command"); }, "x");
   Then(nullptr, "");
   BROWSE("COMMAND");
+  // clang-format on
 }
 
 }  // namespace
@@ -390,6 +412,7 @@ class CostTest : public BrowseTest {};
 // No key costs a pass over the file: each reads a page's worth at most,
 // at the end of a large file as at its start.
 TEST_F(CostTest, EveryKeyReadsAFewBlocksWhereverItIs) {
+  // clang-format off
   constexpr int kCount = 20000;
   std::vector<FieldSpec> fields;
   for (const db::FieldDef& f : db::testing::MessageFields()) fields.push_back({f.Name, f.Type, f.Len});
@@ -430,6 +453,7 @@ TEST_F(CostTest, EveryKeyReadsAFewBlocksWhereverItIs) {
   }
   BROWSE(R"(FIELDS [MSG_NBR "Nbr"])");
   EXPECT_EQ(db::RecNo(), kCount);
+  // clang-format on
 }
 
 }  // namespace

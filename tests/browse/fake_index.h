@@ -155,9 +155,7 @@ struct FakeIndex {
       }
       f.PlaceOn(Rec());
     };
-    h.IndexKeyMaker = [](uint8_t& o) {
-      return o >= 1 && o <= 7 ? Get().orders[o].maker : base::KeyMaker{nullptr};
-    };
+    h.IndexKeyMaker = [](uint8_t& o) { return o >= 1 && o <= 7 ? Get().orders[o].maker : base::KeyMaker{nullptr}; };
     h.SetIndexBOF = [] { Get().at_bof = true; };
     h.CloseIndexes = [] {
       for (Order& order : Get().orders) order = Order();

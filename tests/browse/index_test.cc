@@ -43,6 +43,7 @@ class IndexTest : public BrowseTest {
 };
 
 TEST_F(IndexTest, RowsInIndexOrderAndTheStatusLinesIndexFields) {
+  // clang-format off
   OpenNames();
   const std::string bar = "║";
   Then([&] {
@@ -59,9 +60,11 @@ TEST_F(IndexTest, RowsInIndexOrderAndTheStatusLinesIndexFields) {
   Then([&] { EXPECT_EQ(Names(), "Eve,,,,"); }, "{Up}");
   Then([&] { EXPECT_EQ(Names(), "Dora,Eve,,,"); });
   BROWSE("COMMAND");
+  // clang-format on
 }
 
 TEST_F(IndexTest, FindAKeyFoundAndNotFound) {
+  // clang-format off
   OpenNames();
   Then(nullptr, "{F6}");
   Then([] {
@@ -84,9 +87,11 @@ TEST_F(IndexTest, FindAKeyFoundAndNotFound) {
   });
   BROWSE("");
   EXPECT_EQ(FakeIndex::Get().calls, (std::vector<std::string>{"FIND Dor", "FIND Zed"}));
+  // clang-format on
 }
 
 TEST_F(IndexTest, PackBuildsEveryOpenOrderAgain) {
+  // clang-format off
   OpenNames({2, 3});  // Bert and Carl marked
   FakeIndex::OpenOrder(2, ByCity, "CITY.IND");
   std::vector<std::string> shown;
@@ -120,9 +125,11 @@ TEST_F(IndexTest, PackBuildsEveryOpenOrderAgain) {
     EXPECT_EQ(At(16, 18, 59), std::string(59, ' '));
   });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(IndexTest, NoPackWhileAnOpenIndexCannotBeBuiltAgain) {
+  // clang-format off
   OpenNames({2});
   SetIndexEngine({});
   const Bytes before = FileBytes("NAMES.DBF");
@@ -133,9 +140,11 @@ TEST_F(IndexTest, NoPackWhileAnOpenIndexCannotBeBuiltAgain) {
   Then([] { EXPECT_EQ(At(66, 1, 10), "F7=Command") << "no F6 in the legend"; });
   BROWSE("COMMAND");
   EXPECT_EQ(FileBytes("NAMES.DBF"), before);
+  // clang-format on
 }
 
 TEST_F(IndexTest, AnEditedRecordThatMovesIsFollowed) {
+  // clang-format off
   OpenNames();
   Then(nullptr, "{Down}{F2}");
   Then(nullptr, "{Home}{Ctrl-Y}Zed{Enter}");
@@ -147,9 +156,11 @@ TEST_F(IndexTest, AnEditedRecordThatMovesIsFollowed) {
   Then([] { EXPECT_EQ(Names(), "Abe,Carl,Dora,Eve,Zed"); });
   BROWSE("");
   ExpectOrdersTrue();
+  // clang-format on
 }
 
 TEST_F(IndexTest, NofollowStaysWhereTheTableWas) {
+  // clang-format off
   OpenNames();
   Then(nullptr, "{Down}{Down}{F2}");  // Carl
   Then(nullptr, "{Home}{Ctrl-Y}Aaron{Enter}");
@@ -166,9 +177,11 @@ TEST_F(IndexTest, NofollowStaysWhereTheTableWas) {
   });
   BROWSE("NOFOLLOW");
   ExpectOrdersTrue();
+  // clang-format on
 }
 
 TEST_F(IndexTest, AnEditThatKeepsTheOrderStaysInPlace) {
+  // clang-format off
   OpenNames();
   Then(nullptr, "{Down}{F2}");
   Then(nullptr, "{Home}{Ctrl-Y}Bob{Enter}");  // still between Abe and Carl
@@ -179,9 +192,11 @@ TEST_F(IndexTest, AnEditThatKeepsTheOrderStaysInPlace) {
   Then(nullptr, "{Home}{Ctrl-Y}Graz{Enter}");  // not the key
   Then([] { EXPECT_EQ(Names(), "Abe,Bob,Carl,Dora,Eve"); EXPECT_EQ(CursorRow(), 4); });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(IndexTest, AppendShowsTheNewRecordAtTheTop) {
+  // clang-format off
   OpenNames();
   Then(nullptr, "{End}{F3}");
   Then(nullptr, "Y");
@@ -192,6 +207,7 @@ TEST_F(IndexTest, AppendShowsTheNewRecordAtTheTop) {
   }, "Ann{Enter}");
   Then([] { ExpectOrdersTrue(); });
   BROWSE("");
+  // clang-format on
 }
 
 }  // namespace

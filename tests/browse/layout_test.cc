@@ -29,8 +29,7 @@ class LayoutTest : public BrowseTest {
       r += "e" + n;
       recs.push_back(r);
     }
-    Open("WIDE.DBF", {{"A", 'C', 10}, {"B", 'C', 20}, {"C", 'C', 20}, {"D", 'C', 20}, {"E", 'C', 5}},
-         recs);
+    Open("WIDE.DBF", {{"A", 'C', 10}, {"B", 'C', 20}, {"C", 'C', 20}, {"D", 'C', 20}, {"E", 'C', 5}}, recs);
   }
   // Where each heading letter stands on the heading row: "A16 B27 C48".
   static std::string Headings(int row = 7) {
@@ -45,6 +44,7 @@ class LayoutTest : public BrowseTest {
 };
 
 TEST_F(LayoutTest, ColumnsScrollOneAtATime) {
+  // clang-format off
   OpenWide();
   AppWindow();
   Then([] {
@@ -67,9 +67,11 @@ TEST_F(LayoutTest, ColumnsScrollOneAtATime) {
   Then([] { EXPECT_EQ(Headings(), "A16 B27 C48"); EXPECT_EQ(CursorCol(), 16); }, "{Left}");
   Then([] { EXPECT_EQ(CursorCol(), 16); });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(LayoutTest, LockedColumnsStayWhileTheOthersScroll) {
+  // clang-format off
   OpenWide();
   AppWindow();
   Then([] { EXPECT_EQ(Headings(), "A16 B27 C48"); }, "{Right}{Right}{Right}");
@@ -85,9 +87,11 @@ TEST_F(LayoutTest, LockedColumnsStayWhileTheOthersScroll) {
   Then([] { EXPECT_EQ(CursorCol(), 16); EXPECT_EQ(Headings(), "A16 B27 C48"); }, "{Left}{Right}");
   Then([] { EXPECT_EQ(CursorCol(), 27); });
   BROWSE("LOCK 1");
+  // clang-format on
 }
 
 TEST_F(LayoutTest, LockHoldsOnlyWhereEveryOtherColumnFitsBesideIt) {
+  // clang-format off
   OpenWide();
   AppWindow();
   // Three locked columns (A, B, C) end at 67: D (20) cannot stand beside.
@@ -98,9 +102,11 @@ TEST_F(LayoutTest, LockHoldsOnlyWhereEveryOtherColumnFitsBesideIt) {
   Then(nullptr, "{Right}{Right}{Right}{Right}");
   Then([] { EXPECT_EQ(Headings(), "C16 D37 E58"); });
   BROWSE("LOCK 5");
+  // clang-format on
 }
 
 TEST_F(LayoutTest, TheFirstColumnByName) {
+  // clang-format off
   OpenWide();
   AppWindow();
   Then([] { EXPECT_EQ(Headings(), "D16 E37"); EXPECT_EQ(CursorCol(), 16); });
@@ -116,9 +122,11 @@ TEST_F(LayoutTest, TheFirstColumnByName) {
   BROWSE("FIRSTFIELD=X");
   Then([] { EXPECT_EQ(Headings(), "A16 B27 C48"); EXPECT_EQ(CursorCol(), 16); });
   BROWSE("FIRSTFIELD=A LOCK 1");
+  // clang-format on
 }
 
 TEST_F(LayoutTest, FreezeColoursAndEditsOnlyItsColumn) {
+  // clang-format off
   OpenWide();
   AppWindow();
   const Bytes before = FileBytes("WIDE.DBF");
@@ -136,9 +144,11 @@ TEST_F(LayoutTest, FreezeColoursAndEditsOnlyItsColumn) {
   Then([] { EXPECT_EQ(At(27, 8, 3), "Q1 "); });
   BROWSE("FREEZE B");
   EXPECT_EQ(RecordText(FileBytes("WIDE.DBF"), 1).substr(11, 3), "Q1 ");
+  // clang-format on
 }
 
 TEST_F(LayoutTest, RowPlansOfNomenuNostatusNoprompt) {
+  // clang-format off
   std::vector<std::string> recs = Numbered(30);
   Open("T.DBF", {{"N", 'C', 4}}, recs);
   struct Case {
@@ -173,9 +183,11 @@ TEST_F(LayoutTest, RowPlansOfNomenuNostatusNoprompt) {
     BROWSE(c.command);
     db::GoTop();
   }
+  // clang-format on
 }
 
 TEST_F(LayoutTest, LegendFromTheSettings) {
+  // clang-format off
   Open("T.DBF", {{"N", 'C', 4}}, Numbered(2));
   struct Case {
     const char* command;
@@ -199,9 +211,11 @@ TEST_F(LayoutTest, LegendFromTheSettings) {
   SetBrowseWindow(1, 1, 20, 10, 1, "");
   Then([] { EXPECT_EQ(At(2, 2, 18), "^U=Delete  Enter/E"); EXPECT_EQ(At(20, 2, 1), "│"); });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(LayoutTest, TheStatusLineOfAWholeScreenWindow) {
+  // clang-format off
   Open("T.DBF", {{"N", 'C', 4}}, Numbered(30));
   const std::string bar = "║";
   const std::string head = "BROWSE " + bar + "< :>" + bar + "T.DBF       " + bar + std::string(12, ' ') +
@@ -213,9 +227,11 @@ TEST_F(LayoutTest, TheStatusLineOfAWholeScreenWindow) {
   Then([&] { EXPECT_EQ(At(1, 24, 80), head + "30/30          " + bar + "Del "); }, "{Ctrl-U}{Up}");
   Then([&] { EXPECT_EQ(At(1, 24, 80), head + "29/30          " + bar + "    "); });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(LayoutTest, RowsOfEveryFieldType) {
+  // clang-format off
   // C, D, L, N without and with decimals, M; each as the file holds it:
   // blank numbers, dates and logicals blank, "?" as "?", numbers written
   // left-aligned by another program right-aligned.
@@ -234,9 +250,11 @@ TEST_F(LayoutTest, RowsOfEveryFieldType) {
   }, "{Right}{Right}{Right}{Right}{Right}{F2}");
   Then([] { EXPECT_EQ(At(1, 25, 18), "Editing this field"); });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(LayoutTest, MarkedRecordsInTheirColours) {
+  // clang-format off
   Open("T.DBF", {{"N", 'C', 4}, {"HEADED", 'C', 2}}, {" R1  x", "*R2  y", " R3  z"});
   // The deleted colour over each field's width (not the heading's).
   Then([] {
@@ -259,9 +277,11 @@ TEST_F(LayoutTest, MarkedRecordsInTheirColours) {
   Then([] { EXPECT_EQ(Attr(1, 4), 0x08); }, "{Down}");
   Then([] { EXPECT_EQ(Attr(1, 4), 0x07); EXPECT_EQ(Attr(6, 4), 0x08); });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(LayoutTest, LongHeadingsAndAFieldWiderThanTheWindow) {
+  // clang-format off
   std::string text(200, ' ');
   for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
   Open("T.DBF", {{"OK", 'L', 1}, {"LONG", 'C', 200}}, {" T" + text});
@@ -283,10 +303,12 @@ TEST_F(LayoutTest, LongHeadingsAndAFieldWiderThanTheWindow) {
   BROWSE(R"(FIELDS [OK "Approved by", LONG])");
   // Only the part in the cell was edited; the rest of the field is kept.
   EXPECT_EQ(RecordText(FileBytes("T.DBF"), 1), " TXY" + text.substr(2));
+  // clang-format on
 }
 
 // Every field is a column, up to the 255 a file can have.
 TEST_F(LayoutTest, EveryFieldUpTo255) {
+  // clang-format off
   for (int count : {128, 255}) {
     SCOPED_TRACE(count);
     std::vector<FieldSpec> fields;
@@ -314,11 +336,11 @@ TEST_F(LayoutTest, EveryFieldUpTo255) {
     EXPECT_EQ(ChangedOutside(before, 15, 5, 75, 19), 0);
     db::CLOSEALL();
   }
+  // clang-format on
 }
 
 TEST_F(LayoutTest, ATinyWindowKeepsEverythingInside) {
-  Open("TYPES.DBF",
-       {{"NAME", 'C', 8}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"QTY", 'N', 5}, {"PRICE", 'N', 8, 2}},
+  Open("TYPES.DBF", {{"NAME", 'C', 8}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"QTY", 'N', 5}, {"PRICE", 'N', 8, 2}},
        {" Alice   20240105T   42    3.50", " Bob             F-1234  -12.25", " Carol   20231231T    7    0.01"});
   SetBrowseWindow(30, 5, 34, 14, 1, "");  // inner 31..33 x 6..13: four data rows
   ASSERT_EQ(CurrentBrowseWindow().x2, 34);

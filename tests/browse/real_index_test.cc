@@ -148,8 +148,7 @@ class RealIndexTest : public BrowseTest {
   // The record numbers in the index file's key order.
   static std::string RecordsIn(const char* file) {
     std::string out;
-    for (const Entry& e : ReadIndexFile(file).entries)
-      out += (out.empty() ? "" : ",") + std::to_string(e.rec);
+    for (const Entry& e : ReadIndexFile(file).entries) out += (out.empty() ? "" : ",") + std::to_string(e.rec);
     return out;
   }
 
@@ -157,6 +156,7 @@ class RealIndexTest : public BrowseTest {
 };
 
 TEST_F(RealIndexTest, RowsInKeyOrderWithDeletedRecordsShownOrHidden) {
+  // clang-format off
   struct Case {
     bool hide;
     const char* rows;       // first column of the five data rows
@@ -191,11 +191,13 @@ TEST_F(RealIndexTest, RowsInKeyOrderWithDeletedRecordsShownOrHidden) {
     BROWSE("");
     ExpectIndexTrue(kByName, 1);
   }
+  // clang-format on
 }
 
 // R1..R20 sort as R1, R10, R11, ..., R19, R2, R20, R3, ..., R9; R2, R7 and
 // R10 are marked and hidden. A page of 9 in the application's window.
 TEST_F(RealIndexTest, PagesInKeyOrderPastHiddenRecords) {
+  // clang-format off
   std::vector<std::string> records = Numbered(20);
   for (int n : {2, 7, 10}) records[static_cast<size_t>(n - 1)][0] = '*';
   Open("R.DBF", {{"N", 'C', 4}}, records);
@@ -230,9 +232,11 @@ TEST_F(RealIndexTest, PagesInKeyOrderPastHiddenRecords) {
     }, next);
   }
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(RealIndexTest, TheLegendAndTheStatusLinesIndexFields) {
+  // clang-format off
   OpenIndexed();
   const std::string bar = "║";
   Then([&] {
@@ -253,9 +257,11 @@ TEST_F(RealIndexTest, TheLegendAndTheStatusLinesIndexFields) {
     EXPECT_EQ(Shown(10, 8, 3, 7), "Bonn,Kiel,Nice,Oslo,Rome");
   });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(RealIndexTest, FindGivesThePlaceOfTheKeyOrStaysWhereItWas) {
+  // clang-format off
   struct Case {
     bool hide;
     const char* typed;
@@ -296,9 +302,11 @@ TEST_F(RealIndexTest, FindGivesThePlaceOfTheKeyOrStaysWhereItWas) {
     EXPECT_EQ(FileBytes("NAMES.DBF"), data) << "a search writes nothing";
     EXPECT_EQ(FileBytes("NAMES.IND"), names);
   }
+  // clang-format on
 }
 
 TEST_F(RealIndexTest, AnEditThatMovesTheRecordIsFollowedOrNot) {
+  // clang-format off
   struct Case {
     const char* command;
     const char* keys;  // from the first row (Abe)
@@ -327,9 +335,11 @@ TEST_F(RealIndexTest, AnEditThatMovesTheRecordIsFollowedOrNot) {
     BROWSE(c.command);
   }
   ExpectIndexTrue(kByName, 1);
+  // clang-format on
 }
 
 TEST_F(RealIndexTest, AppendPutsTheNewRecordAtTheTopAndIntoEveryOrder) {
+  // clang-format off
   OpenNames();
   // CITY.IND first: each Index_On closes the other orders.
   index::Index_On(ByCity, "CITY");
@@ -353,10 +363,12 @@ TEST_F(RealIndexTest, AppendPutsTheNewRecordAtTheTopAndIntoEveryOrder) {
     ExpectIndexTrue(kByCity, 2);
   });
   BROWSE("");
+  // clang-format on
 }
 
 // Orders 1, 2 and 4 open; the pack removes Bert (2) and Carl (3).
 TEST_F(RealIndexTest, PackBuildsEveryOpenOrderAgainAndReopensThemAsTheyWere) {
+  // clang-format off
   OpenNames({2, 3});
   index::Index_On(ByCity, "CITY");
   index::Index_On(ByName, "SECOND");
@@ -409,9 +421,11 @@ TEST_F(RealIndexTest, PackBuildsEveryOpenOrderAgainAndReopensThemAsTheyWere) {
     ExpectIndexTrue({"SECOND.IND", ByName, 1, 8}, 4);
   });
   BROWSE("");
+  // clang-format on
 }
 
 TEST_F(RealIndexTest, APackThatRemovesEveryRecordEndsTheBrowse) {
+  // clang-format off
   for (const bool hide : {false, true}) {
     SCOPED_TRACE(hide ? "hidden" : "shown");
     base::Shared().HideDeleted = false;
@@ -435,6 +449,7 @@ TEST_F(RealIndexTest, APackThatRemovesEveryRecordEndsTheBrowse) {
     EXPECT_TRUE(f.entries.empty());
     EXPECT_EQ(FileBytes("NAMES.IND").size(), 2u * 29) << "the anchor and the empty root";
   }
+  // clang-format on
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ class ScreenSizeTest : public BrowseTest {
       while (f.size() < 100) f += static_cast<char>('g' + f.size() % 20);
       recs.push_back(r + f);
     }
-    Open("SIX.DBF",
-         {{"A", 'C', 10}, {"B", 'C', 20}, {"C", 'C', 40}, {"D", 'C', 30}, {"E", 'C', 60}, {"F", 'C', 100}},
+    Open("SIX.DBF", {{"A", 'C', 10}, {"B", 'C', 20}, {"C", 'C', 40}, {"D", 'C', 30}, {"E", 'C', 60}, {"F", 'C', 100}},
          recs);
   }
   // Where each heading letter stands on row 2: "A1 B12 C33".
@@ -54,6 +53,7 @@ class ScreenSizeTest : public BrowseTest {
 // status line and the prompt line; as many columns as fit, each as wide as
 // its field where the screen allows.
 TEST_F(ScreenSizeTest, TheWholeScreenAtEachSize) {
+  // clang-format off
   OpenSix();
   struct Case {
     int cols, rows;
@@ -91,9 +91,11 @@ TEST_F(ScreenSizeTest, TheWholeScreenAtEachSize) {
     BROWSE("FIRSTFIELD=F");
     db::GoTop();
   }
+  // clang-format on
 }
 
 TEST_F(ScreenSizeTest, TheTableFollowsTheScreenWhileItRuns) {
+  // clang-format off
   OpenSix();
   Then([] { EXPECT_EQ(Headings(), "A1 B12 C33"); }, "{Down}{Down}{Right}{Right}{Size 132x43}");
   Then([] {
@@ -124,9 +126,11 @@ TEST_F(ScreenSizeTest, TheTableFollowsTheScreenWhileItRuns) {
   EXPECT_EQ(db::RecNo(), 33);
   EXPECT_EQ(platform::CurrentWindow().x2, 200) << "the console window is the whole screen";
   EXPECT_EQ(platform::CurrentWindow().y2, 60);
+  // clang-format on
 }
 
 TEST_F(ScreenSizeTest, ColumnsScrolledOutComeBackIntoRoomAtTheRight) {
+  // clang-format off
   OpenSix();
   Then(nullptr, "{Right}{Right}{Right}{Right}{Right}{Right}");
   Then([] { EXPECT_EQ(Headings(), "E1"); }, "{Size 200x60}");
@@ -136,11 +140,13 @@ TEST_F(ScreenSizeTest, ColumnsScrolledOutComeBackIntoRoomAtTheRight) {
   }, "{Size 80x25}");
   Then([] { EXPECT_EQ(Headings(), "E1"); EXPECT_EQ(CursorCol(), 1); });
   BROWSE("FIELDS [A, B, C, D, E]");
+  // clang-format on
 }
 
 // What is open when the size changes finishes at the size it began in;
 // the table takes the new size after it.
 TEST_F(ScreenSizeTest, ADialogOpenAtAResizeFinishesFirst) {
+  // clang-format off
   OpenSix();
   // A cell edit.
   Then(nullptr, "{F2}x{Size 132x43}y");
@@ -180,10 +186,12 @@ TEST_F(ScreenSizeTest, ADialogOpenAtAResizeFinishesFirst) {
   }, "{Esc}");
   Then(nullptr);
   BROWSE("COMMAND");
+  // clang-format on
 }
 
 // A refusal waits for a key: a size asked for meanwhile is no key.
 TEST_F(ScreenSizeTest, ARefusalIsNotDismissedByAResize) {
+  // clang-format off
   OpenSix();
   Then(nullptr, "{F3}{Size 132x43}");
   Then([] {
@@ -196,11 +204,13 @@ TEST_F(ScreenSizeTest, ARefusalIsNotDismissedByAResize) {
     EXPECT_EQ(Row(25).find("not permitted"), std::string::npos);
   });
   BROWSE("NOMODIFY");
+  // clang-format on
 }
 
 // A box set on a large screen that a smaller one cannot hold gives way to
 // the whole screen; nothing is written outside video memory.
 TEST_F(ScreenSizeTest, ABoxTheScreenNoLongerHoldsIsTheWholeScreen) {
+  // clang-format off
   OpenSix();
   platform::SetScreenSize(200, 60);
   SetBrowseWindow(120, 30, 190, 58, 2, "Far");
@@ -217,6 +227,7 @@ TEST_F(ScreenSizeTest, ABoxTheScreenNoLongerHoldsIsTheWholeScreen) {
   platform::SetScreenSize(200, 60);
   EXPECT_EQ(CurrentBrowseWindow().x1, 120) << "kept for a screen that holds it";
   EXPECT_EQ(CurrentBrowseWindow().x2, 190);
+  // clang-format on
 }
 
 // The application's window stays where it is on a larger screen; the

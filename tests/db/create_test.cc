@@ -54,7 +54,8 @@ TEST_F(CreateTest, MessageDatabaseIs866Bytes) {
 
 TEST_F(CreateTest, DefinitionsAreForcedAndUpperCasedInPlace) {
   std::vector<FieldDef> fields = {
-      {"when", 'd', 3, 2}, {"flag", 'l', 9, 1}, {"notes", 'm', 1, 4}, {"price", 'n', 9, 2}, {"averylongname", 'c', 5, 3},
+      {"when", 'd', 3, 2},  {"flag", 'l', 9, 1},          {"notes", 'm', 1, 4},
+      {"price", 'n', 9, 2}, {"averylongname", 'c', 5, 3},
   };
   WorkArea scratch;
   CREATEDBF(scratch, "t.dbf", 5, fields.data());
@@ -153,7 +154,8 @@ TEST_F(CreateTest, FieldsOfNoWidthAreRefusedBeforeAnythingIsWritten) {
     WorkArea scratch;
     CREATEDBF(scratch, "Z.DBF", 2, fields.data());
     EXPECT_EQ(Code(), 211);
-    EXPECT_EQ(Text(), std::string("Field: NIL (") + static_cast<char>(std::toupper(type)) + ") has length 0. (CREATEDBF)");
+    EXPECT_EQ(Text(),
+              std::string("Field: NIL (") + static_cast<char>(std::toupper(type)) + ") has length 0. (CREATEDBF)");
     EXPECT_FALSE(std::filesystem::exists("Z.DBF"));
     ClearError();
   }
@@ -266,7 +268,8 @@ TEST_F(CreateTest, FailureHaltsWhenHaltOnErrorIsOn) {
         dup2(2, 1);
         CREATEDBF(scratch, "no-such-dir/X.DBF", 1, one.data());
       },
-      ::testing::ExitedWithCode(2), "Error #   2 \\(File not found\\)\nUnable to write to no-such-dir/X.DBF. \\(CREATEDBF\\)");
+      ::testing::ExitedWithCode(2),
+      "Error #   2 \\(File not found\\)\nUnable to write to no-such-dir/X.DBF. \\(CREATEDBF\\)");
 }
 
 }  // namespace

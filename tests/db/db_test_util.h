@@ -83,8 +83,8 @@ struct FieldSpec {
 
 // A dBASE III file image: header from the fields, then the records (each
 // given as its full text, flag byte included), then 0x1A.
-inline Bytes Dbase3(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records,
-                    int32_t count = -1, uint8_t version = 0x03) {
+inline Bytes Dbase3(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records, int32_t count = -1,
+                    uint8_t version = 0x03) {
   const size_t n = fields.size();
   const size_t header_len = 32 * (n + 1) + 1;
   size_t rec_len = 1;
@@ -177,13 +177,11 @@ inline std::vector<FieldDef> MessageFields() {
     const char* name;
     uint8_t width;
   } kFields[] = {
-      {"MSG_NBR", 4},    {"PRECEDENCE", 1}, {"HANDLING", 1},   {"HANDL_EXT", 5},
-      {"STATION", 10},   {"ORIGIN", 15},    {"FILE_TIME", 4},  {"FILE_MONTH", 3},
-      {"FILE_DAY", 2},   {"ADDRESSEE", 25}, {"ADDR1", 25},     {"ADDR2", 25},
-      {"CITY", 25},      {"STATE", 2},      {"ZIP", 5},        {"PHONE", 13},
-      {"TEXT_1", 65},    {"TEXT_2", 65},    {"TEXT_3", 65},    {"SIGN", 25},
-      {"SIGN_ADR1", 25}, {"SIGN_ADR2", 25}, {"SIGN_CITY", 25}, {"SIGN_ST", 2},
-      {"SIGN_ZIP", 5},   {"SIGN_PHN", 13},
+      {"MSG_NBR", 4},   {"PRECEDENCE", 1}, {"HANDLING", 1},   {"HANDL_EXT", 5},  {"STATION", 10},   {"ORIGIN", 15},
+      {"FILE_TIME", 4}, {"FILE_MONTH", 3}, {"FILE_DAY", 2},   {"ADDRESSEE", 25}, {"ADDR1", 25},     {"ADDR2", 25},
+      {"CITY", 25},     {"STATE", 2},      {"ZIP", 5},        {"PHONE", 13},     {"TEXT_1", 65},    {"TEXT_2", 65},
+      {"TEXT_3", 65},   {"SIGN", 25},      {"SIGN_ADR1", 25}, {"SIGN_ADR2", 25}, {"SIGN_CITY", 25}, {"SIGN_ST", 2},
+      {"SIGN_ZIP", 5},  {"SIGN_PHN", 13},
   };
   std::vector<FieldDef> fields;
   for (const auto& f : kFields) fields.push_back({f.name, 'C', f.width, 0});

@@ -121,8 +121,8 @@ TEST_F(FormatTest, VersionsOfTheDbase3LayoutOpenAndKeepTheirByte) {
 // F (float) fields, as dBASE IV, FoxPro and GIS programs write them: read,
 // shown and changed as N; the descriptor's letter is kept for who asks.
 TEST_F(FormatTest, FloatFieldsAreNumbers) {
-  const Bytes file = Dbase3({{"AREA", 'F', 19, 11}, {"N", 'F', 5}},
-                            {std::string(" ") + "   1234.56789012345" + "  -42"});
+  const Bytes file =
+      Dbase3({{"AREA", 'F', 19, 11}, {"N", 'F', 5}}, {std::string(" ") + "   1234.56789012345" + "  -42"});
   WriteBytes("F.DBF", file);
   std::vector<uint8_t> buf(static_cast<size_t>(FileBufferSize("F")));
   ASSERT_EQ(buf.size(), 1u + 6 + 4) << "slots as N fields have them";
@@ -224,16 +224,19 @@ std::vector<Damage> Damages() {
   d.push_back({"record length 0", Edited(good, 10, {0, 0}), 210, rec_len + "0 bytes, its fields 8"});
   d.push_back({"record length below the fields", Edited(good, 10, {7, 0}), 210, rec_len + "7 bytes, its fields 8"});
   d.push_back({"record length one past the fields", Edited(good, 10, {9, 0}), 210, rec_len + "9 bytes, its fields 8"});
-  d.push_back({"record length with a flipped bit", Edited(good, 10, {8, 8}), 210, rec_len + "2056 bytes, its fields 8"});
+  d.push_back(
+      {"record length with a flipped bit", Edited(good, 10, {8, 8}), 210, rec_len + "2056 bytes, its fields 8"});
   d.push_back({"field of length 0", Edited(good, 64 + 16, {0}), 210, not3 + ": its field B has width 0"});
-  d.push_back({"date field shorter than 8", Edited(good, 64 + 11, {'D'}), 210, not3 + ": its date field B has width 4"});
+  d.push_back(
+      {"date field shorter than 8", Edited(good, 64 + 11, {'D'}), 210, not3 + ": its date field B has width 4"});
   d.push_back({"no terminator", Edited(good, 96, {'X'}), 210, not3 + ": its field list has no end"});
   d.push_back({"header length cuts the descriptors", Edited(good, 8, {40, 0}), 210,
                not3 + ": its header is 40 bytes, its fields need 97"});
   d.push_back({"header length one short of the terminator", Edited(good, 8, {96, 0}), 210,
                not3 + ": its header is 96 bytes, its fields need 97"});
   d.push_back({"field type X", Edited(good, 64 + 11, {'X'}), 211, "Field: B (X) in T.DBF is not a valid field type."});
-  d.push_back({"lower-case field type", Edited(good, 32 + 11, {'c'}), 211, "Field: A (c) in T.DBF is not a valid field type."});
+  d.push_back(
+      {"lower-case field type", Edited(good, 32 + 11, {'c'}), 211, "Field: A (c) in T.DBF is not a valid field type."});
   // 129 descriptors and no room for a terminator within 4,129 bytes.
   Bytes wide(32 + 129 * 32 + 1, 0);
   wide[0] = 3;
@@ -265,7 +268,8 @@ std::vector<Damage> Damages() {
   }
   full[520] = 'X';
   d.push_back({"dBASE II no terminator", full, 210, "T.DBF is not a dBASE database: its field list has no end."});
-  d.push_back({"dBASE II field type", Edited(old, 8 + 11, {'Z'}), 211, "Field: A (Z) in T.DBF is not a valid field type."});
+  d.push_back(
+      {"dBASE II field type", Edited(old, 8 + 11, {'Z'}), 211, "Field: A (Z) in T.DBF is not a valid field type."});
   return d;
 }
 
@@ -327,7 +331,7 @@ TEST_F(FormatTest, ReadFailureOfTheHeaderNamesTheFile) {
 
 TEST_F(FormatTest, CloseAfterChangeInPlaceRewritesDateAndCountOnly) {
   Bytes file = Dbase3({{"A", 'C', 3}}, {" abc", " def"});
-  file[1] = 89;  // last updated 1989
+  file[1] = 89;                                                            // last updated 1989
   for (int i = 12; i < 32; ++i) file[i] = static_cast<uint8_t>(0xA0 + i);  // never rewritten
   file.back() = 'Q';  // not an end byte: a change in place keeps it
   WriteBytes("T.DBF", file);
@@ -389,11 +393,11 @@ TEST_F(FormatTest, Dbase2HeaderIsUpdatedInItsOwnLayout) {
   expect.pop_back();
   for (char c : std::string(" two")) expect.push_back(static_cast<uint8_t>(c));
   expect.push_back(0x1A);
-  expect[1] = 2;   // count, 16 bits
+  expect[1] = 2;  // count, 16 bits
   expect[2] = 0;
-  expect[3] = 3;   // month
-  expect[4] = 15;  // day
-  expect[5] = 124; // year
+  expect[3] = 3;    // month
+  expect[4] = 15;   // day
+  expect[5] = 124;  // year
   EXPECT_EQ(after, expect);
 }
 
@@ -415,33 +419,43 @@ std::vector<CountCase> CountCases() {
   c.push_back({"count past the end", Dbase3(f, three, 9), 3});
   c.push_back({"count with a flipped top byte", Dbase3(f, three, static_cast<int32_t>(0x80000003u)), 3});
   c.push_back({"count 0, five records appended unseen", Dbase3(f, five, 0), 5});
-  c.push_back({"count 2, five records, no end byte", [&] {
+  c.push_back({"count 2, five records, no end byte",
+               [&] {
                  Bytes b = Dbase3(f, five, 2);
                  b.pop_back();
                  return b;
-               }(), 5});
+               }(),
+               5});
   // The end byte right after the counted records: what follows is not data.
-  c.push_back({"count 2, end byte after record 2", [&] {
+  c.push_back({"count 2, end byte after record 2",
+               [&] {
                  Bytes b = Dbase3(f, {" r1", " r2"});
                  for (int i = 0; i < 3; ++i) b.insert(b.end(), {'x', 'y', 'z'});
                  return b;
-               }(), 2});
-  c.push_back({"a torn last record is not a record", [&] {
+               }(),
+               2});
+  c.push_back({"a torn last record is not a record",
+               [&] {
                  Bytes b = Dbase3(f, three);
                  b.back() = ' ';
                  b.push_back('r');  // two bytes of a fourth record
                  return b;
-               }(), 3});
-  c.push_back({"count 9, a torn fourth record", [&] {
+               }(),
+               3});
+  c.push_back({"count 9, a torn fourth record",
+               [&] {
                  Bytes b = Dbase3(f, three, 9);
                  b.back() = ' ';
                  return b;
-               }(), 3});
-  c.push_back({"header only, count 4", [&] {
+               }(),
+               3});
+  c.push_back({"header only, count 4",
+               [&] {
                  Bytes b = Dbase3(f, {}, 4);
                  b.pop_back();
                  return b;
-               }(), 0});
+               }(),
+               0});
   c.push_back({"dBASE II count 0x8000, one record", Edited(Dbase2(f, {" r1"}), 1, {0x00, 0x80}), 1});
   return c;
 }

@@ -13,8 +13,7 @@ namespace {
 class FieldTextTest : public DbTest {
  protected:
   // A file of these fields and records, opened with a buffer of its size.
-  void Open(const std::string& name, const std::vector<FieldSpec>& fields,
-            const std::vector<std::string>& records) {
+  void Open(const std::string& name, const std::vector<FieldSpec>& fields, const std::vector<std::string>& records) {
     WriteBytes(name, Dbase3(fields, records));
     buf_.assign(static_cast<size_t>(FileBufferSize(name)), 0);
     USE(name, buf_.data(), static_cast<uint16_t>(buf_.size()));
@@ -29,9 +28,8 @@ class FieldTextTest : public DbTest {
 };
 
 // C(6) N(8,2) N(5) N(24,15) N(18) D L M, at offsets 1 7 15 20 44 62 70 71.
-const std::vector<FieldSpec> kTypes = {{"NAME", 'C', 6},  {"PRICE", 'N', 8, 2}, {"QTY", 'N', 5},
-                                       {"LAT", 'N', 24, 15}, {"BIG", 'N', 18},  {"BORN", 'D', 8},
-                                       {"OK", 'L', 1},    {"NOTE", 'M', 10}};
+const std::vector<FieldSpec> kTypes = {{"NAME", 'C', 6}, {"PRICE", 'N', 8, 2}, {"QTY", 'N', 5}, {"LAT", 'N', 24, 15},
+                                       {"BIG", 'N', 18}, {"BORN", 'D', 8},     {"OK", 'L', 1},  {"NOTE", 'M', 10}};
 
 TEST_F(FieldTextTest, ReplaceFieldChecksTheTextForItsFieldAndStoresItAsDbaseWritesIt) {
   Open("T.DBF", kTypes, {" "});
@@ -109,8 +107,8 @@ TEST_F(FieldTextTest, OnlyTheChangedFieldsBytesAreWritten) {
   };
   const std::string odd = " " + pad("Ann", 6) + pad("", 8) + pad("", 5) + "       1.442000000000000" +
                           "       99999999999" + pad("", 8) + "?" + pad("", 10);
-  const std::string left = " " + pad("Bea", 6) + pad("1.5", 8) + pad("12", 5) + pad("-7", 24) +
-                           pad("", 18) + "19991231" + "y" + pad("3", 10);
+  const std::string left = " " + pad("Bea", 6) + pad("1.5", 8) + pad("12", 5) + pad("-7", 24) + pad("", 18) +
+                           "19991231" + "y" + pad("3", 10);
   Open("T.DBF", kTypes, {odd, left});
   const Bytes before = ReadBytes("T.DBF");
   ASSERT_EQ(ReplaceField(1, "Zed"), FieldFit::kStored);
@@ -205,9 +203,12 @@ TEST_F(FieldTextTest, TheCodePageIsTheCpgFilesElseTheHeadersElse437) {
       {0xC9, nullptr, "", platform::CodePage::k437, ""},  // a code page not known here
       {0x00, "T.cpg", "UTF-8", platform::CodePage::kUtf8, "T.cpg"},
       {0x57, "t.CPG", "UTF-8\r\n", platform::CodePage::kUtf8, "t.CPG"},  // any case; the file wins
-      {0x57, "T.cpg", "bogus", platform::CodePage::k1252, "header"},    // a name not known: the header
+      {0x57, "T.cpg", "bogus", platform::CodePage::k1252, "header"},     // a name not known: the header
       {0x00, "T.cpg", "bogus", platform::CodePage::k437, ""},
-      {0x00, "T.cpg", "\xEF\xBB\xBF" "1252", platform::CodePage::k1252, "T.cpg"},
+      {0x00, "T.cpg",
+       "\xEF\xBB\xBF"
+       "1252",
+       platform::CodePage::k1252, "T.cpg"},
       {0x00, "T.cpg", "ISO-8859-1", platform::CodePage::kLatin1, "T.cpg"},
   };
   for (const auto& c : cases) {

@@ -35,6 +35,7 @@ struct NavCase {
 };
 
 std::vector<NavCase> NavCases() {
+  // clang-format off
   return {
       {"empty: GoTop changes nothing", "", false, false, [] { GoTop(); }, 0, true, true, "  "},
       {"empty: GoBottom changes nothing", "", false, false, [] { GoBottom(); }, 0, true, true, "  "},
@@ -106,6 +107,7 @@ std::vector<NavCase> NavCases() {
        },
        3, false, false, "r3"},
   };
+  // clang-format on
 }
 
 using NavigateTest = DbTest;
@@ -161,8 +163,11 @@ TEST_F(NavigateTest, RecVisibleFollowsFlagSwitchAndFilter) {
 
 TEST_F(NavigateTest, OperationsWithoutADatabaseReport215WithTheirTag) {
   const std::vector<std::pair<std::string, std::function<void()>>> ops = {
-      {"GoTop", [] { GoTop(); }},       {"GoBottom", [] { GoBottom(); }}, {"SKIP", [] { SKIP(1); }},
-      {"GO", [] { GO(1); }},            {"RecCount", [] { EXPECT_EQ(RecCount(), 0); }},
+      {"GoTop", [] { GoTop(); }},
+      {"GoBottom", [] { GoBottom(); }},
+      {"SKIP", [] { SKIP(1); }},
+      {"GO", [] { GO(1); }},
+      {"RecCount", [] { EXPECT_EQ(RecCount(), 0); }},
       {"RecNo", [] { EXPECT_EQ(RecNo(), 0); }},
   };
   for (const auto& [tag, op] : ops) {
@@ -274,9 +279,21 @@ TEST_F(NavigateTest, ScansReadEachRecordByteOnce) {
     const char* what;
     std::function<void()> run;
   } scans[] = {
-      {"forward", [] { GoTop(); while (!Eof()) SKIP(1); }},
-      {"back", [] { GoBottom(); while (!Bof()) SKIP(-1); }},
-      {"forward two at a time", [] { GoTop(); while (!Eof()) SKIP(2); }},
+      {"forward",
+       [] {
+         GoTop();
+         while (!Eof()) SKIP(1);
+       }},
+      {"back",
+       [] {
+         GoBottom();
+         while (!Bof()) SKIP(-1);
+       }},
+      {"forward two at a time",
+       [] {
+         GoTop();
+         while (!Eof()) SKIP(2);
+       }},
   };
   // Each scan of the open file, with blocks of `capacity` records (0: as
   // USE sets them up).
@@ -381,14 +398,29 @@ void FillIndexHooks() {
     Fx().eof = Fx().bof = false;
     return Fx().order.back();
   };
-  t.IndexEOF = [] { Log("IndexEOF"); return Fx().eof; };
-  t.IndexBOF = [] { Log("IndexBOF"); return Fx().bof; };
+  t.IndexEOF = [] {
+    Log("IndexEOF");
+    return Fx().eof;
+  };
+  t.IndexBOF = [] {
+    Log("IndexBOF");
+    return Fx().bof;
+  };
   t.AppendKeys = [] { Log("AppendKeys"); };
-  t.IndexFileName = [](uint8_t&) { Log("IndexFileName"); return std::string(); };
+  t.IndexFileName = [](uint8_t&) {
+    Log("IndexFileName");
+    return std::string();
+  };
   t.SaveKeys = [] { Log("SaveKeys"); };
   t.ReplaceKeys = [] { Log("ReplaceKeys"); };
-  t.IndexKeyMaker = [](uint8_t&) -> base::KeyMaker { Log("IndexKeyMaker"); return nullptr; };
-  t.SetIndexBOF = [] { Log("SetIndexBOF"); Fx().bof = true; };
+  t.IndexKeyMaker = [](uint8_t&) -> base::KeyMaker {
+    Log("IndexKeyMaker");
+    return nullptr;
+  };
+  t.SetIndexBOF = [] {
+    Log("SetIndexBOF");
+    Fx().bof = true;
+  };
   t.CloseIndexes = [] { Log("CloseIndexes"); };
   base::Shared().IndexPresent = true;
 }
@@ -514,8 +546,16 @@ TEST_F(IndexedTest, AFailedAppendLeavesTheWorkareaAsItWasAndTellsTheIndexNothing
     std::function<void()> place;
   } cases[] = {
       {"on a record", [] { GO(4); }},
-      {"past the end", [] { GO(5); SKIP(1); }},
-      {"at the top", [] { GO(1); SKIP(-1); }},
+      {"past the end",
+       [] {
+         GO(5);
+         SKIP(1);
+       }},
+      {"at the top",
+       [] {
+         GO(1);
+         SKIP(-1);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,11 +19,11 @@ class OutputTest : public DbTest {
 
 TEST_F(OutputTest, StatusByteMapsOntoFourValues) {
   const std::pair<int, uint8_t> cases[] = {
-      {0x10, 16}, {0x90, 16},          // selected, no I/O error
-      {0x08, 0},  {0x18, 0},           // I/O error, paper in
-      {0x28, 32}, {0x38, 32},          // I/O error, paper out
-      {0x00, 64}, {0x20, 64},          // no I/O error, not selected
-      {0x30, 16},                      // selected wins over paper out
+      {0x10, 16}, {0x90, 16},  // selected, no I/O error
+      {0x08, 0},  {0x18, 0},   // I/O error, paper in
+      {0x28, 32}, {0x38, 32},  // I/O error, paper out
+      {0x00, 64}, {0x20, 64},  // no I/O error, not selected
+      {0x30, 16},              // selected wins over paper out
   };
   for (const auto& [byte, status] : cases) {
     platform::SetPrinterStatusOverride(byte);
@@ -74,12 +74,10 @@ TEST_F(OutputTest, ReadyPrinterIsNotWaitedFor) {
   EXPECT_EQ(platform::WhereY(), 9);
 }
 
-void ShowRowOne() {
-  std::fprintf(stderr, "row1=[%s]\n", platform::ScreenRowText(0).c_str());
-}
+void ShowRowOne() { std::fprintf(stderr, "row1=[%s]\n", platform::ScreenRowText(0).c_str()); }
 
 TEST_F(OutputTest, APrinterThatIsReadyButTakesNothingIsGivenUp) {
-  platform::SetPrinterStatusOverride(0x10);  // ready, says the port
+  platform::SetPrinterStatusOverride(0x10);      // ready, says the port
   platform::SetPrinterDevice("no-such-dir/lp");  // every write fails
   Db().Output.PrinterOutput = true;
   OutputWrite("ab");

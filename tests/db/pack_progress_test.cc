@@ -48,8 +48,7 @@ TEST_F(PackProgressTest, TerminalShowsThePercentageWhilePackWorks) {
     if (model.Row(0) == "Removing deleted records...") progress.insert(model.Row(2));
   });
   std::string error;
-  ASSERT_TRUE(pty.Open(80, 25, platform::TerminalOptions{.term = "xterm-256color", .busy_update_ms = 20},
-                       &error))
+  ASSERT_TRUE(pty.Open(80, 25, platform::TerminalOptions{.term = "xterm-256color", .busy_update_ms = 20}, &error))
       << error;
 
   CBuffer b({10});

@@ -20,9 +20,7 @@ Bytes TwoRecords() { return Dbase3(kFields, {" Ann     7", "*Bob    12"}); }
 
 // Another program's handle on a file, with its locks.
 struct OtherHandle {
-  explicit OtherHandle(const char* name, platform::OpenMode mode) {
-    EXPECT_EQ(platform::OpenFile(name, mode, &fd), 0);
-  }
+  explicit OtherHandle(const char* name, platform::OpenMode mode) { EXPECT_EQ(platform::OpenFile(name, mode, &fd), 0); }
   ~OtherHandle() { [[maybe_unused]] const int ignored = platform::CloseFile(fd); }
   int Lock() const { return platform::LockFile(fd); }
   int fd = -1;
@@ -42,7 +40,11 @@ TEST_F(ReadOnlyTest, EveryWriteIsRefusedBeforeAnythingChanges) {
     std::function<void()> run;
   };
   const Write writes[] = {
-      {"REPLACE", 1, [&] { buf[2] = 'X'; REPLACE(); }},
+      {"REPLACE", 1,
+       [&] {
+         buf[2] = 'X';
+         REPLACE();
+       }},
       {"ReplaceField", 1, [] { EXPECT_EQ(ReplaceField(1, "Zoe"), FieldFit::kFailed); }},
       {"APPEND", 1, [] { APPEND(); }},
       {"DELETE", 1, [] { DELETE(); }},

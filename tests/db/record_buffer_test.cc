@@ -22,14 +22,10 @@ Real ToReal(double v) {
 
 TEST(RealTest, KnownValuesBitForBit) {
   const std::vector<std::pair<double, Real>> cases = {
-      {0.0, {0, 0, 0, 0, 0, 0}},
-      {1.0, {0x81, 0, 0, 0, 0, 0}},
-      {-1.0, {0x81, 0, 0, 0, 0, 0x80}},
-      {0.5, {0x80, 0, 0, 0, 0, 0}},
-      {100.0, {0x87, 0, 0, 0, 0, 0x48}},
-      {12.5, {0x84, 0, 0, 0, 0, 0x48}},
-      {-12.5, {0x84, 0, 0, 0, 0, 0xC8}},
-      {0.1, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},  // rounded to nearest
+      {0.0, {0, 0, 0, 0, 0, 0}},         {1.0, {0x81, 0, 0, 0, 0, 0}},
+      {-1.0, {0x81, 0, 0, 0, 0, 0x80}},  {0.5, {0x80, 0, 0, 0, 0, 0}},
+      {100.0, {0x87, 0, 0, 0, 0, 0x48}}, {12.5, {0x84, 0, 0, 0, 0, 0x48}},
+      {-12.5, {0x84, 0, 0, 0, 0, 0xC8}}, {0.1, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}},  // rounded to nearest
       {3.0, {0x82, 0, 0, 0, 0, 0x40}},
   };
   for (const auto& [value, bytes] : cases) {
@@ -91,14 +87,12 @@ struct DateCase {
 
 TEST(DateTextTest, SevenLayoutsBothWays) {
   const DateCase cases[] = {
-      {0, false, "19890315", "03/15/89"},   {0, true, "19890315", "03/15/1989"},
-      {1, false, "19890315", "89.03.15"},   {1, true, "19890315", "1989.03.15"},
-      {2, false, "19890315", "15/03/89"},   {2, true, "20240102", "02/01/2024"},
-      {3, false, "19890315", "15-03-89"},   {3, true, "20240102", "02-01-2024"},
-      {4, false, "20240102", "02.01.24"},   {5, true, "20240102", "02.01.2024"},
-      {6, false, "20240102", "02.01.24"},   {0, false, "        ", "  /  /  "},
-      {0, true, "        ", "  /  /    "},  {1, true, "        ", "  .  .    "},
-      {3, false, "        ", "  -  -  "},   {5, false, "        ", "  .  .  "},
+      {0, false, "19890315", "03/15/89"},  {0, true, "19890315", "03/15/1989"}, {1, false, "19890315", "89.03.15"},
+      {1, true, "19890315", "1989.03.15"}, {2, false, "19890315", "15/03/89"},  {2, true, "20240102", "02/01/2024"},
+      {3, false, "19890315", "15-03-89"},  {3, true, "20240102", "02-01-2024"}, {4, false, "20240102", "02.01.24"},
+      {5, true, "20240102", "02.01.2024"}, {6, false, "20240102", "02.01.24"},  {0, false, "        ", "  /  /  "},
+      {0, true, "        ", "  /  /    "}, {1, true, "        ", "  .  .    "}, {3, false, "        ", "  -  -  "},
+      {5, false, "        ", "  .  .  "},
   };
   for (const DateCase& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " layout " + std::to_string(c.layout));
@@ -115,8 +109,8 @@ TEST(DateTextTest, CenturyComesFromTodayAndBlankFormsStoreBlanks) {
   EXPECT_EQ(std::string(out, 8), "19890315");
   TextToDate("03/15/89", 0, false, "20", out);
   EXPECT_EQ(std::string(out, 8), "20890315");
-  for (const char* blank : {"", "        ", "          ", "  /  /  ", "  /  /    ", "  -  -  ", "  -  -    ",
-                            "  .  .  ", "  .  .    "}) {
+  for (const char* blank :
+       {"", "        ", "          ", "  /  /  ", "  /  /    ", "  -  -  ", "  -  -    ", "  .  .  ", "  .  .    "}) {
     TextToDate(blank, 2, true, "20", out);
     EXPECT_EQ(std::string(out, 8), "        ") << '"' << blank << '"';
   }
@@ -339,10 +333,14 @@ TEST_F(BufferTest, FieldDescriptions) {
   }
   CLOSEALL();
   const std::vector<std::pair<std::string, std::function<void()>>> closed = {
-      {"FieldCount", [] { FieldCount(); }}, {"Field", [] { Field(1); }},
-      {"FieldNo", [] { FieldNo("A"); }},    {"FieldType", [] { FieldType(1); }},
-      {"FieldLen", [] { FieldLen(1); }},    {"FieldDec", [] { FieldDec(1); }},
-      {"FieldAddress", [] { FieldAddress(1); }}, {"ClearRecord", [] { ClearRecord(); }},
+      {"FieldCount", [] { FieldCount(); }},
+      {"Field", [] { Field(1); }},
+      {"FieldNo", [] { FieldNo("A"); }},
+      {"FieldType", [] { FieldType(1); }},
+      {"FieldLen", [] { FieldLen(1); }},
+      {"FieldDec", [] { FieldDec(1); }},
+      {"FieldAddress", [] { FieldAddress(1); }},
+      {"ClearRecord", [] { ClearRecord(); }},
       {"REPLACE", [] { REPLACE(); }},
   };
   for (const auto& [tag, op] : closed) {
@@ -537,8 +535,7 @@ TEST_F(DbTest, ManyNarrowFieldsAreCopiedWithoutReadingPastTheRecord) {
     auto check = [&](int n) {
       for (int i = 0; i < 40; ++i) {
         ASSERT_EQ(buf[1 + 2 * i], 1) << "record " << n << " field " << i;
-        ASSERT_EQ(buf[2 + 2 * i], static_cast<uint8_t>(records[n - 1][1 + i]))
-            << "record " << n << " field " << i;
+        ASSERT_EQ(buf[2 + 2 * i], static_cast<uint8_t>(records[n - 1][1 + i])) << "record " << n << " field " << i;
       }
     };
     for (int n = 1; !Eof(); ++n, SKIP(1)) check(n);

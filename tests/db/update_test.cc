@@ -306,9 +306,9 @@ struct PackFault {
 
 TEST_F(UpdateTest, AFaultAtAnyStepLeavesTheOriginal) {
   const PackFault faults[] = {
-      {platform::FileOp::kOpen, 1},   {platform::FileOp::kRead, 1},  {platform::FileOp::kRead, 2},
-      {platform::FileOp::kWrite, 1},  {platform::FileOp::kWrite, 2}, {platform::FileOp::kWrite, 3},
-      {platform::FileOp::kSync, 1},   {platform::FileOp::kRename, 1}, {platform::FileOp::kLock, 1},
+      {platform::FileOp::kOpen, 1},  {platform::FileOp::kRead, 1},   {platform::FileOp::kRead, 2},
+      {platform::FileOp::kWrite, 1}, {platform::FileOp::kWrite, 2},  {platform::FileOp::kWrite, 3},
+      {platform::FileOp::kSync, 1},  {platform::FileOp::kRename, 1}, {platform::FileOp::kLock, 1},
   };
   const Bytes original = Five("-*-*-");
   for (const PackFault& f : faults) {
@@ -364,11 +364,11 @@ TEST_F(UpdateTest, PackKeepsOwnerAndGroupAndTheLock) {
   if (root) {
     ASSERT_EQ(chown("FIVE.DBF", 1234, 5678), 0);
   }
-  struct stat before{};
+  struct stat before {};
   ASSERT_EQ(stat("FIVE.DBF", &before), 0);
   PACK();
   ASSERT_EQ(Code(), 0) << Text();
-  struct stat after{};
+  struct stat after {};
   ASSERT_EQ(stat("FIVE.DBF", &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino) << "a new file";
   EXPECT_EQ(after.st_uid, before.st_uid);

@@ -185,8 +185,8 @@ TEST_F(WorkAreaTest, UseOfAMissingFileOrAWrongBufferSize) {
 }
 
 TEST_F(WorkAreaTest, BufferSizeRuleForEveryType) {
-  const std::vector<FieldDef> fields = {
-      {"C", 'C', 20}, {"D", 'D', 8}, {"L", 'L', 1}, {"R", 'N', 9, 2}, {"I", 'N', 6, 0}, {"M", 'M', 10}};
+  const std::vector<FieldDef> fields = {{"C", 'C', 20},   {"D", 'D', 8},    {"L", 'L', 1},
+                                        {"R", 'N', 9, 2}, {"I", 'N', 6, 0}, {"M", 'M', 10}};
   EXPECT_EQ(BufferSizeFor(fields.data(), 6), 1 + 21 + 11 + 1 + 6 + 4 + 4);
   // 255 fields of 255 characters need 65,281 bytes: the whole sum, which
   // a buffer of that size matches.
@@ -211,8 +211,7 @@ TEST_F(WorkAreaTest, ABufferPast32767BytesFitsAWideFile) {
 }
 
 TEST_F(WorkAreaTest, FileBufferSizeTellsWhatUseAsksForWithoutWriting) {
-  const Bytes file = Dbase3({{"NAME", 'C', 20}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"SUM", 'N', 9, 2},
-                             {"N", 'N', 6}},
+  const Bytes file = Dbase3({{"NAME", 'C', 20}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"SUM", 'N', 9, 2}, {"N", 'N', 6}},
                             {" Ann                 20240102T     12.50     7"});
   WriteBytes("people.dbf", file);
   EXPECT_EQ(FileBufferSize("PEOPLE"), 1 + 21 + 11 + 1 + 6 + 4) << "found as USE finds it";
@@ -235,8 +234,8 @@ TEST_F(WorkAreaTest, UseOfAnEmptyFileBlanksTheBuffer) {
   EXPECT_EQ(RecNo(), 0);
   EXPECT_TRUE(Eof());
   EXPECT_TRUE(Bof());
-  const std::vector<uint8_t> expect = {0, 3, ' ', ' ', ' ', 8, ' ', ' ', '/', ' ', ' ', '/', ' ', ' ', 0, 0,
-                                       0, 0, 0, 0, 0, 0, 0};
+  const std::vector<uint8_t> expect = {0,   3,   ' ', ' ', ' ', 8, ' ', ' ', '/', ' ', ' ', '/',
+                                       ' ', ' ', 0,   0,   0,   0, 0,   0,   0,   0,   0};
   EXPECT_EQ(buf, expect) << "unused date bytes were zeroed first";
 }
 

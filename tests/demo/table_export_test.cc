@@ -51,14 +51,18 @@ TEST(TextDecoderTest, Utf8KeptAndWhatIsNoUtf8Replaced) {
     std::string utf8;
   } cases[] = {
       {"Z\xC3\xBCrich \xE2\x82\xAC \xF0\x9F\x93\xBB", "Zürich € 📻"},
-      {"cut \xE2\x82", "cut " + r},                  // a character cut at the field's end
-      {"\xE2\x82" "A", r + "A"},                     // a start that does not go on
+      {"cut \xE2\x82", "cut " + r},  // a character cut at the field's end
+      {"\xE2\x82"
+       "A",
+       r + "A"},  // a start that does not go on
       {"\xF0\x9F\x93", r},
-      {"\x80\xBF", r + r},                           // lone continuation bytes
-      {"\xC0\xAF", r + r},                           // an overlong form
-      {"\xED\xA0\x80", r + r + r},                   // a surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},           // past U+10FFFF
-      {"\xFF" "a\xC3", r + "a" + r},
+      {"\x80\xBF", r + r},                  // lone continuation bytes
+      {"\xC0\xAF", r + r},                  // an overlong form
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+      {"\xFF"
+       "a\xC3",
+       r + "a" + r},
   };
   for (const auto& c : cases) EXPECT_EQ(Decoded(CodePage::kUtf8, c.bytes), c.utf8) << c.bytes;
 }
@@ -96,7 +100,10 @@ TEST(CsvValueTest, EachTypeAsStored) {
       {'C', "  left blanks  ", "  left blanks"},
       {'C', std::string("nul\0\0 ", 6), "nul"},
       {'C', "     ", ""},
-      {'C', "\x94" "ber", "öber"},
+      {'C',
+       "\x94"
+       "ber",
+       "öber"},
       {'N', "  1.442000000000000", "1.442000000000000"},
       {'N', "99999999999", "99999999999"},
       {'N', "12   ", "12"},  // left-aligned by another program
@@ -106,9 +113,18 @@ TEST(CsvValueTest, EachTypeAsStored) {
       {'D', "20240229", "20240229"},
       {'D', "        ", ""},
       {'D', "00000000", "00000000"},
-      {'L', "T", "T"}, {'L', "t", "T"}, {'L', "Y", "T"}, {'L', "y", "T"},
-      {'L', "F", "F"}, {'L', "f", "F"}, {'L', "N", "F"}, {'L', "n", "F"},
-      {'L', "?", ""}, {'L', " ", ""}, {'L', std::string(1, '\0'), ""}, {'L', "X", ""},
+      {'L', "T", "T"},
+      {'L', "t", "T"},
+      {'L', "Y", "T"},
+      {'L', "y", "T"},
+      {'L', "F", "F"},
+      {'L', "f", "F"},
+      {'L', "N", "F"},
+      {'L', "n", "F"},
+      {'L', "?", ""},
+      {'L', " ", ""},
+      {'L', std::string(1, '\0'), ""},
+      {'L', "X", ""},
       {'M', "        42", "42"},
       {'M', "          ", ""},
       {'C', "a,b  ", "\"a,b\""},  // quoted as its CSV field
@@ -125,8 +141,7 @@ TEST(CsvValueTest, EachTypeAsStored) {
 class ExportTest : public db::testing::DbTest {
  protected:
   // The CSV of file name, opened read-only.
-  std::string Csv(const std::string& name, bool deleted, CodePage page = CodePage::k437,
-                  std::string* error = nullptr) {
+  std::string Csv(const std::string& name, bool deleted, CodePage page = CodePage::k437, std::string* error = nullptr) {
     Open(name);
     char* data = nullptr;
     size_t size = 0;
@@ -135,8 +150,10 @@ class ExportTest : public db::testing::DbTest {
     std::fclose(out);
     std::string csv(data, size);
     std::free(data);
-    if (error) *error = why;
-    else EXPECT_EQ(why, "");
+    if (error)
+      *error = why;
+    else
+      EXPECT_EQ(why, "");
     return csv;
   }
   void Open(const std::string& name) {
@@ -148,13 +165,12 @@ class ExportTest : public db::testing::DbTest {
   std::vector<uint8_t> buffer_;
 };
 
-const std::vector<FieldSpec> kPeople = {{"NAME", 'C', 12}, {"BORN", 'D', 8}, {"OK", 'L', 1},
-                                        {"QTY", 'N', 5},   {"AREA", 'F', 10, 3}};
+const std::vector<FieldSpec> kPeople = {
+    {"NAME", 'C', 12}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"QTY", 'N', 5}, {"AREA", 'F', 10, 3}};
 
 // A record of kPeople: the flag, then each value padded to its width
 // (numbers right-aligned unless they bring their own blanks).
-std::string Person(char flag, std::string name, std::string born, std::string ok, std::string qty,
-                   std::string area) {
+std::string Person(char flag, std::string name, std::string born, std::string ok, std::string qty, std::string area) {
   name.resize(12, ' ');
   born.resize(8, ' ');
   ok.resize(1, ' ');
@@ -165,8 +181,7 @@ std::string Person(char flag, std::string name, std::string born, std::string ok
 
 TEST_F(ExportTest, RecordsInFileOrderDeletedOnesLeftOutOrMarked) {
   const Bytes file = Dbase3(kPeople, {Person(' ', "Ann, \"A\"", "20240105", "T", "42", "1.500"),
-                                      Person('*', "Bob", "19991231", "F", "-1", ""),
-                                      Person(' ', "Cy", "", "?", "", ""),
+                                      Person('*', "Bob", "19991231", "F", "-1", ""), Person(' ', "Cy", "", "?", "", ""),
                                       Person(' ', "Dee\x81", "00000000", "y", "0    ", "12.125")});
   WriteBytes("P.DBF", file);
   EXPECT_EQ(Csv("P.DBF", false),
@@ -186,13 +201,13 @@ TEST_F(ExportTest, RecordsInFileOrderDeletedOnesLeftOutOrMarked) {
 
 TEST_F(ExportTest, TheRecordsTheFileHoldsWhateverItsHeaderSays) {
   const std::vector<FieldSpec> one = {{"A", 'C', 2}};
-  WriteBytes("STALE.DBF", Dbase3(one, {" r1", " r2", " r3", " r4"}, 2));   // appended unseen
+  WriteBytes("STALE.DBF", Dbase3(one, {" r1", " r2", " r3", " r4"}, 2));  // appended unseen
   EXPECT_EQ(Csv("STALE.DBF", false), "A\r\nr1\r\nr2\r\nr3\r\nr4\r\n");
-  WriteBytes("PAST.DBF", Dbase3(one, {" r1"}, 9));                         // a count past the end
+  WriteBytes("PAST.DBF", Dbase3(one, {" r1"}, 9));  // a count past the end
   EXPECT_EQ(Csv("PAST.DBF", false), "A\r\nr1\r\n");
   WriteBytes("NONE.DBF", Dbase3(one, {}));
   EXPECT_EQ(Csv("NONE.DBF", false), "A\r\n");
-  WriteBytes("BLANK.DBF", Dbase3(one, {"   ", " x"}));                     // a row of one empty value
+  WriteBytes("BLANK.DBF", Dbase3(one, {"   ", " x"}));  // a row of one empty value
   EXPECT_EQ(Csv("BLANK.DBF", false), "A\r\n\"\"\r\nx\r\n");
 }
 

@@ -45,6 +45,7 @@ TEST_F(FieldCharsTest, TextOfACodePageIsShownAndTypedInIt) {
 }
 
 TEST_F(FieldCharsTest, ACharacterTheCodePageLacksIsRefusedWithAMessage) {
+  // clang-format off
   screen::Beeping().count = 1;
   CharTable cp1252(CodePage::k1252);
   std::string text, plain, digits;
@@ -69,6 +70,7 @@ TEST_F(FieldCharsTest, ACharacterTheCodePageLacksIsRefusedWithAMessage) {
   EXPECT_EQ(digits, "2  ");
   EXPECT_EQ(platform::ScreenRowText(0), "") << "the message row given back";
   EXPECT_EQ(platform::ToneCount(), 4u);
+  // clang-format on
 }
 
 TEST_F(FieldCharsTest, UpperCasingKeepsAnotherCodePagesBytes) {
@@ -80,10 +82,13 @@ TEST_F(FieldCharsTest, UpperCasingKeepsAnotherCodePagesBytes) {
   Picture("@!");
   Type("{\u201E}a{\u00E4}");
   READ();
-  EXPECT_EQ(text, "\x84" "A\xE4");
+  EXPECT_EQ(text,
+            "\x84"
+            "A\xE4");
 }
 
 TEST_F(FieldCharsTest, Utf8IsEditedAsCharactersAndNeverPastTheFieldsBytes) {
+  // clang-format off
   CharTable utf8(CodePage::kUtf8);
   std::string text;
   ASSERT_TRUE(utf8.FromStored("Z\xC3\xBCrich", &text));
@@ -98,6 +103,7 @@ TEST_F(FieldCharsTest, Utf8IsEditedAsCharactersAndNeverPastTheFieldsBytes) {
   Then([] { EXPECT_EQ(TextAt(0, 2, 8), "Z\u00FCrich  ") << "nothing typed"; }, "s{PgDn}");
   READ();
   EXPECT_EQ(utf8.ToStored(text), "Z\xC3\xBCrichs ");
+  // clang-format on
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ class GetListTest : public FormTest {};
 // The typed forms of SayGet take the kind from the variable; a variable no
 // kind holds, or a kind beside a typed variable, does not compile.
 template <typename V, typename... Args>
-concept Placeable = requires(V& v, Args... args) { SayGet(1, 1, "", v, args...); };
+concept Placeable = requires(V& v, Args... args) {
+  SayGet(1, 1, "", v, args...);
+};
 static_assert(Placeable<uint8_t> && Placeable<uint8_t, int>);
 static_assert(Placeable<bool> && Placeable<char> && Placeable<int8_t, int>);
 static_assert(Placeable<uint16_t> && Placeable<int16_t> && Placeable<int32_t, int>);
@@ -102,18 +104,29 @@ TEST_F(GetListTest, WidthsAndRangesByKind) {
     int want_width;
     const char *low, *high;  // nullptr: no range
   } cases[] = {
-      {kBoolean, 5, 1, nullptr, nullptr}, {kChar, 9, 1, nullptr, nullptr},
-      {kByte, 0, 3, "0", "255"},         {kByte, 2, 2, "0", "99"},
-      {kByte, 1, 1, nullptr, nullptr},   {kByte, 4, 4, "0", "255"},
-      {kWord, 0, 5, "0", "65535"},       {kWord, 1, 1, nullptr, nullptr},
-      {kWord, 3, 3, "0", "999"},         {kWord, 7, 7, "0", "65535"},
-      {kInteger, 0, 6, "-32768", "32767"}, {kInteger, 5, 5, "-9999", "32767"},
-      {kInteger, 4, 4, nullptr, nullptr}, {kShortInt, 0, 3, "-99", "127"},
-      {kShortInt, 2, 2, nullptr, nullptr}, {kShortInt, 4, 4, "-128", "127"},
+      {kBoolean, 5, 1, nullptr, nullptr},
+      {kChar, 9, 1, nullptr, nullptr},
+      {kByte, 0, 3, "0", "255"},
+      {kByte, 2, 2, "0", "99"},
+      {kByte, 1, 1, nullptr, nullptr},
+      {kByte, 4, 4, "0", "255"},
+      {kWord, 0, 5, "0", "65535"},
+      {kWord, 1, 1, nullptr, nullptr},
+      {kWord, 3, 3, "0", "999"},
+      {kWord, 7, 7, "0", "65535"},
+      {kInteger, 0, 6, "-32768", "32767"},
+      {kInteger, 5, 5, "-9999", "32767"},
+      {kInteger, 4, 4, nullptr, nullptr},
+      {kShortInt, 0, 3, "-99", "127"},
+      {kShortInt, 2, 2, nullptr, nullptr},
+      {kShortInt, 4, 4, "-128", "127"},
       {kLongInt, 0, 11, "-2147483648", "2147483647"},
-      {kLongInt, 10, 10, "-999999999", "2147483647"}, {kLongInt, 9, 9, nullptr, nullptr},
-      {kReal, 7, 7, nullptr, nullptr},   {kTime, 5, 5, nullptr, nullptr},
-      {kTime, 6, 8, nullptr, nullptr},   {kTime, 0, 8, nullptr, nullptr},
+      {kLongInt, 10, 10, "-999999999", "2147483647"},
+      {kLongInt, 9, 9, nullptr, nullptr},
+      {kReal, 7, 7, nullptr, nullptr},
+      {kTime, 5, 5, nullptr, nullptr},
+      {kTime, 6, 8, nullptr, nullptr},
+      {kTime, 0, 8, nullptr, nullptr},
   };
   uint8_t b = 0;
   uint16_t w = 0;

@@ -181,9 +181,8 @@ TEST_F(PictureTest, DateTemplatesByLayout) {
   struct Case {
     uint8_t layout;
     const char *century, *short_form;
-  } cases[] = {{0, "99/99/9999", "99/99/99"}, {1, "9999.99.99", "99.99.99"},
-               {2, "99/99/9999", "99/99/99"}, {3, "99-99-9999", "99-99-99"},
-               {4, "99.99.9999", "99.99.99"}, {5, "99.99.9999", "99.99.99"},
+  } cases[] = {{0, "99/99/9999", "99/99/99"}, {1, "9999.99.99", "99.99.99"}, {2, "99/99/9999", "99/99/99"},
+               {3, "99-99-9999", "99-99-99"}, {4, "99.99.9999", "99.99.99"}, {5, "99.99.9999", "99.99.99"},
                {6, "99.99.9999", "99.99.99"}};
   for (const Case& c : cases) {
     EXPECT_EQ(DateTemplate(c.layout, true), c.century);
@@ -201,12 +200,12 @@ TEST_F(PictureTest, TemplateCharacters) {
     bool accepted;
     char stored;
   } cases[] = {
-      {'9', '5', true, '5'},  {'9', ' ', true, ' '},  {'9', 'a', false, 0}, {'9', '-', false, 0},
-      {'#', '-', true, '-'},  {'#', '.', true, '.'},  {'#', 'x', false, 0}, {'A', 'b', true, 'B'},
-      {'A', '\x81', true, '\x9A'}, {'A', '1', false, 0}, {'a', 'b', true, 'b'},
-      {'a', '\xA7', true, '\xA7'}, {'a', '\xA8', false, 0}, {'L', 'T', true, 'T'},
-      {'L', ' ', true, ' '},  {'L', 't', false, 0},  {'Y', 'y', true, 'Y'}, {'Y', 'T', false, 0},
-      {'X', '%', true, '%'},  {'x', 'q', true, 'q'},  {'!', 'q', true, 'Q'}, {'-', '-', false, 0},
+      {'9', '5', true, '5'},       {'9', ' ', true, ' '}, {'9', 'a', false, 0},  {'9', '-', false, 0},
+      {'#', '-', true, '-'},       {'#', '.', true, '.'}, {'#', 'x', false, 0},  {'A', 'b', true, 'B'},
+      {'A', '\x81', true, '\x9A'}, {'A', '1', false, 0},  {'a', 'b', true, 'b'}, {'a', '\xA7', true, '\xA7'},
+      {'a', '\xA8', false, 0},     {'L', 'T', true, 'T'}, {'L', ' ', true, ' '}, {'L', 't', false, 0},
+      {'Y', 'y', true, 'Y'},       {'Y', 'T', false, 0},  {'X', '%', true, '%'}, {'x', 'q', true, 'q'},
+      {'!', 'q', true, 'Q'},       {'-', '-', false, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TemplateAccepts(c.t, c.c), c.accepted) << c.t << " " << c.c;

@@ -94,18 +94,17 @@ TEST_F(ReadTest, KeyTable) {
       {"{Down}W{Esc}", true, "hello", "world", "third", 2, key::kEsc},
       {"X{Enter}W{Esc}", true, "Xello", "world", "third", 2, key::kEsc},
       {"X{Enter}W{Up}{Ctrl-Q}", false, "Xello", "World", "third", 1, key::kCtrlQ},
-      {"{Tab}{Ctrl-B}{Ctrl-Z}{Ctrl-Left}{Ctrl-Right}{Shift-Tab}Q{PgDn}", false, "Qello", "world",
-       "third", -1, key::kPgDn},
+      {"{Tab}{Ctrl-B}{Ctrl-Z}{Ctrl-Left}{Ctrl-Right}{Shift-Tab}Q{PgDn}", false, "Qello", "world", "third", -1,
+       key::kPgDn},
       {"{F5}{Alt-F1}{Ctrl-F10}Q{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
       // Control characters that are no editing key are not typed.
-      {"{Ctrl-L}{Ctrl-N}{Ctrl-O}{Ctrl-P}\x1c\x1d\x1e\x1fQ{PgDn}", false, "Qello", "world", "third",
-       -1, key::kPgDn},
+      {"{Ctrl-L}{Ctrl-N}{Ctrl-O}{Ctrl-P}\x1c\x1d\x1e\x1fQ{PgDn}", false, "Qello", "world", "third", -1, key::kPgDn},
       // Typed 240 and 241 are the characters they are, never End or PgDn.
       {"\xf0\xf1{PgDn}", false, "\xf0\xf1llo", "world", "third", -1, key::kPgDn},
       {"{Ctrl-C}ABCDEFGHIJ", false, "hello", "world", "ABCDEFGHIJ", 0, 'J'},
       {"{Down}{Down}{Down}", false, "hello", "world", "third", 0, key::kDown},
-      {"{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}Q{PgDn}", false,
-       "hello", "Qorld", "third", -1, key::kPgDn},
+      {"{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}{Right}Q{PgDn}", false, "hello", "Qorld",
+       "third", -1, key::kPgDn},
   };
   for (const Case& c : cases) {
     Restart(0);
@@ -128,12 +127,11 @@ TEST_F(ReadTest, KeyTable) {
 // such as BROWSE that act on it): the names stand for these numbers.
 TEST_F(ReadTest, KeyCodesKeepTheirNumbers) {
   const std::pair<key::Code, int> codes[] = {
-      {key::kCtrlA, 1},   {key::kCtrlB, 2},  {key::kCtrlC, 3},  {key::kRight, 4},
-      {key::kUp, 5},      {key::kCtrlF, 6},  {key::kDel, 7},    {key::kBackspace, 8},
-      {key::kCtrlJ, 10},  {key::kHome, 11},  {key::kEnter, 13}, {key::kCtrlQ, 17},
-      {key::kPgUp, 18},   {key::kLeft, 19},  {key::kCtrlT, 20}, {key::kCtrlU, 21},
-      {key::kIns, 22},    {key::kCtrlW, 23}, {key::kDown, 24},  {key::kCtrlY, 25},
-      {key::kNothing, 26}, {key::kEsc, 27},  {key::kEnd, 240},  {key::kPgDn, 241},
+      {key::kCtrlA, 1},    {key::kCtrlB, 2},  {key::kCtrlC, 3},     {key::kRight, 4},  {key::kUp, 5},
+      {key::kCtrlF, 6},    {key::kDel, 7},    {key::kBackspace, 8}, {key::kCtrlJ, 10}, {key::kHome, 11},
+      {key::kEnter, 13},   {key::kCtrlQ, 17}, {key::kPgUp, 18},     {key::kLeft, 19},  {key::kCtrlT, 20},
+      {key::kCtrlU, 21},   {key::kIns, 22},   {key::kCtrlW, 23},    {key::kDown, 24},  {key::kCtrlY, 25},
+      {key::kNothing, 26}, {key::kEsc, 27},   {key::kEnd, 240},     {key::kPgDn, 241},
   };
   for (const auto& [code, number] : codes) EXPECT_EQ(static_cast<int>(code), number);
 }
@@ -152,11 +150,16 @@ TEST_F(ReadTest, PastedTextFillsTheFormButNeverEndsIt) {
       {{"paste:ab\rcd\ref", pgdn}, "abllo", "cdrld", "efird", -1},
       {{"X", "paste:\xf1\xf0", "Y", pgdn}, "X\xf1\xf0Yo", "world", "third", -1},
       // Past the last field's end: the rest is dropped, the form stays.
-      {{"paste:0123456789ABCDEFGHIJabcdefghijXYZ\r", pgdn}, "0123456789", "ABCDEFGHIJ",
-       "abcdefghij", -1},
+      {{"paste:0123456789ABCDEFGHIJabcdefghijXYZ\r", pgdn}, "0123456789", "ABCDEFGHIJ", "abcdefghij", -1},
       {{"paste:x\r\r\r\r\ry", "Q", pgdn}, "xello", "world", "Qhird", -1},
       // Esc and Ctrl-Q in a paste are no keys; a pasted Esc, Ctrl-W ... is dropped.
-      {{"paste:a\x1b\x11\x17\x03" "b", pgdn}, "abllo", "world", "third", -1},
+      {{"paste:a\x1b\x11\x17\x03"
+        "b",
+        pgdn},
+       "abllo",
+       "world",
+       "third",
+       -1},
       // Typed keys after a paste act as typed.
       {{"paste:zz", "{Esc}"}, "hello", "world", "third", 2},
   };
@@ -292,7 +295,9 @@ TEST_F(ReadTest, PictureCaseAndRefusals) {
   Picture("AA");
   SayGet(1, 2, "", &word, kString, 4, 0);
   Picture("@!");
-  Type("n1y" "ab1{PgDn}");
+  Type(
+      "n1y"
+      "ab1{PgDn}");
   READ();
   EXPECT_EQ(state, "NY");
   EXPECT_EQ(word, "AB1 ");
@@ -326,6 +331,7 @@ TEST_F(ReadTest, FunctionsKAndE) {
 }
 
 TEST_F(ReadTest, RealFieldDecimalKeys) {
+  // clang-format off
   struct Case {
     const char* keys;
     const char* text;  // the field as shown when the probe looks
@@ -361,6 +367,7 @@ TEST_F(ReadTest, RealFieldDecimalKeys) {
     EXPECT_FALSE(r == 0 && std::signbit(r)) << c.keys << ": -0 stored";
     EXPECT_EQ(TextAt(0, 0, 8), c.after) << c.keys;
   }
+  // clang-format on
 }
 
 TEST_F(ReadTest, RealFieldWithDecimalComma) {
@@ -378,8 +385,7 @@ TEST_F(ReadTest, EnterKeepsOnlyTheDigitsLeftOfTheCursor) {
     const char* keys;
     int32_t stored;
   } cases[] = {
-      {"42{Enter}", 42},
-      {"4{Enter}", 4},
+      {"42{Enter}", 42},           {"4{Enter}", 4},
       {"4{Right}{Enter}", 412345},  // the cursor was moved there: all counts
       {"{Enter}", 12345},           // nothing typed
       {"4{Ctrl-U}{Enter}", 12345},  // undone: nothing typed any more
@@ -417,7 +423,13 @@ TEST_F(ReadTest, StoringByKind) {
   SayGet(1, 4, "", &integer, kInteger, 6, 0);
   SayGet(1, 5, "", &ch, kChar, 1, 0);
   SayGet(1, 6, "", &trimmed, kString, 6, 1);
-  Type("y" "200" "-100" "-1234{Enter}" "z" "{Right}ab{Ctrl-W}");
+  Type(
+      "y"
+      "200"
+      "-100"
+      "-1234{Enter}"
+      "z"
+      "{Right}ab{Ctrl-W}");
   READ();
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(byte, 200);
@@ -444,6 +456,7 @@ TEST_F(ReadTest, BooleanLettersByCountry) {
 }
 
 TEST_F(ReadTest, FieldRunningOverTheRowEnd) {
+  // clang-format off
   std::string long_text;
   SayGet(75, 3, "L:", &long_text, kString, 20, 0);  // columns 77..96
   Type("abcdefg");
@@ -457,6 +470,7 @@ TEST_F(ReadTest, FieldRunningOverTheRowEnd) {
   EXPECT_EQ(TextAt(0, 3, 3), "efg");
   EXPECT_EQ(row, 3);
   EXPECT_EQ(col, 3);
+  // clang-format on
 }
 
 TEST_F(ReadTest, SingleFieldFormEndsOnPgUpAndCtrlC) {
@@ -508,6 +522,7 @@ void PutCode() {
 }
 
 TEST_F(ReadTest, KeyProcedureReplacesTheEditText) {
+  // clang-format off
   std::string name = "x", state = "  ";
   SayGet(1, 1, "", &name, kString, 3, 0);
   SayGet(1, 2, "", &state, kString, 2, 0);
@@ -521,6 +536,7 @@ TEST_F(ReadTest, KeyProcedureReplacesTheEditText) {
   EXPECT_EQ(state, "MN");
   EXPECT_EQ(ReadExit(), 0);
   EXPECT_EQ(EditBuffer(), nullptr);
+  // clang-format on
 }
 
 void PutTooLongTextWithoutLiterals() { *EditBuffer() = "1234567890123456"; }
@@ -568,6 +584,7 @@ TEST_F(ReadTest, SetKeyProcIgnoresCodesOutside59To113) {
 }
 
 TEST_F(ReadTest, ActiveFieldsDelimitersAndRepaint) {
+  // clang-format off
   screen::SetColors(14, 1, 4, 7);
   SetDelimiters("[", "]");
   std::string s = "ab";
@@ -590,9 +607,11 @@ TEST_F(ReadTest, ActiveFieldsDelimitersAndRepaint) {
   READ();
   EXPECT_EQ(TextAt(1, 1, 6), "S[ab ]");
   EXPECT_EQ(platform::AttrAt(3, 1), 4 + 7 * 16);
+  // clang-format on
 }
 
 TEST_F(ReadTest, CursorShapesOnColourAndMonochrome) {
+  // clang-format off
   struct Case {
     bool mono;
     uint16_t overwrite, insert;
@@ -611,6 +630,7 @@ TEST_F(ReadTest, CursorShapesOnColourAndMonochrome) {
     EXPECT_EQ(second, c.insert);
     EXPECT_EQ(platform::CursorShape(), platform::cursor_shape::kHidden);  // put back
   }
+  // clang-format on
 }
 
 TEST_F(ReadTest, TypedCharacterInTheLastPositionMovesOn) {

@@ -42,7 +42,7 @@ TEST_F(ValidationTest, RangeLimitsAreHeldToTheKind) {
   double real = 0;
   std::string text;
   for (const Case& c : cases) {
-    void* var = c.kind == kReal ? static_cast<void*>(&real)
+    void* var = c.kind == kReal   ? static_cast<void*>(&real)
                 : c.kind == kDate ? static_cast<void*>(&text)
                                   : static_cast<void*>(storage);
     SayGet(1, 1, "", var, c.kind, 0, 0);
@@ -84,11 +84,16 @@ TEST_F(ValidationTest, CharactersByKind) {
     const char* accepted;
     const char* refused;
   } cases[] = {
-      {kBoolean, "FNTYfnty", " xS1"}, {kByte, "0123456789 ", "-.a"},
-      {kWord, "09 ", "-"},            {kInteger, "09 -", ".a"},
-      {kShortInt, "5-", "+"},         {kLongInt, "5-", ","},
-      {kReal, "09 -.", ",a"},         {kString, "a ~\x01\xFF", ""},
-      {kChar, "!", ""},               {kDate, "x", ""},
+      {kBoolean, "FNTYfnty", " xS1"},
+      {kByte, "0123456789 ", "-.a"},
+      {kWord, "09 ", "-"},
+      {kInteger, "09 -", ".a"},
+      {kShortInt, "5-", "+"},
+      {kLongInt, "5-", ","},
+      {kReal, "09 -.", ",a"},
+      {kString, "a ~\x01\xFF", ""},
+      {kChar, "!", ""},
+      {kDate, "x", ""},
   };
   for (const Case& c : cases) {
     for (const char* p = c.accepted; *p; ++p) EXPECT_TRUE(KindAccepts(c.kind, *p)) << int(c.kind) << *p;
@@ -107,16 +112,13 @@ TEST_F(ValidationTest, DateCheckTable) {
     const char* text;
     bool valid;
   } cases[] = {
-      {0, "02/29/24", true},   {0, "02/29/23", false},  {0, "04/31/23", false},
-      {0, "13/01/23", false},  {0, "00/10/23", false},  {0, "12/32/23", false},
-      {0, "12/31/23", true},   {0, "02/30/24", false},  {0, "  /  /  ", true},
-      {0, "  /  /    ", true}, {0, "01/  /23", false},  {0, " 1/05/23", false},
-      {0, "06/31/23", false},  {0, "11/30/23", true},   {0, "02/29/2024", true},
-      {0, "02/29/2023", false}, {0, "02/28/2023", true}, {0, "", true},
-      {2, "29/02/24", true},   {2, "31/04/23", false},  {3, "31-12-99", true},
-      {3, "  -  -  ", false},  {4, "  .  .  ", false},  {4, "01.13.99", false},
-      {1, "24.02.29", true},   {1, "23.02.29", false},  {1, "2024.02.29", true},
-      {1, "2023.04.31", false},
+      {0, "02/29/24", true},   {0, "02/29/23", false},  {0, "04/31/23", false},  {0, "13/01/23", false},
+      {0, "00/10/23", false},  {0, "12/32/23", false},  {0, "12/31/23", true},   {0, "02/30/24", false},
+      {0, "  /  /  ", true},   {0, "  /  /    ", true}, {0, "01/  /23", false},  {0, " 1/05/23", false},
+      {0, "06/31/23", false},  {0, "11/30/23", true},   {0, "02/29/2024", true}, {0, "02/29/2023", false},
+      {0, "02/28/2023", true}, {0, "", true},           {2, "29/02/24", true},   {2, "31/04/23", false},
+      {3, "31-12-99", true},   {3, "  -  -  ", false},  {4, "  .  .  ", false},  {4, "01.13.99", false},
+      {1, "24.02.29", true},   {1, "23.02.29", false},  {1, "2024.02.29", true}, {1, "2023.04.31", false},
   };
   for (const Case& c : cases) {
     base::Shared().DateLayout = c.layout;
@@ -130,8 +132,8 @@ TEST_F(ValidationTest, TimeCheckTable) {
     const char* fixed;
     bool valid;
   } cases[] = {
-      {"25:00", "25:00", true}, {"10:60", "10:60", false}, {"10: 5", "10:05", true},
-      {"  :  ", "00:00", true}, {"23:59:59", "23:59:59", true}, {"23:59:60", "23:59:60", false},
+      {"25:00", "25:00", true},       {"10:60", "10:60", false},      {"10: 5", "10:05", true},
+      {"  :  ", "00:00", true},       {"23:59:59", "23:59:59", true}, {"23:59:60", "23:59:60", false},
       {"1 :2 :3 ", "10:20:30", true}, {"99:59", "99:59", true},
   };
   for (const Case& c : cases) {
@@ -142,6 +144,7 @@ TEST_F(ValidationTest, TimeCheckTable) {
 }
 
 TEST_F(ValidationTest, ByteOutOfRangeShowsTheMessageAndGivesTheRowBack) {
+  // clang-format off
   screen::SetColors(14, 1, 4, 7);
   screen::Say(1, 1, "Row one as it was");
   platform::VideoCell(79, 0) = {'#', 0x4E};
@@ -171,6 +174,7 @@ TEST_F(ValidationTest, ByteOutOfRangeShowsTheMessageAndGivesTheRowBack) {
   EXPECT_EQ(field_col, 2);  // back on the field's first position
   EXPECT_EQ(byte, 42);
   EXPECT_EQ(ReadExit(), 0);
+  // clang-format on
 }
 
 // A refused value stays in the field as typed: Enter (or PgDn) checks the
@@ -183,12 +187,9 @@ TEST_F(ValidationTest, RefusedValueIsCheckedAgainNotCutAtTheCursor) {
     uint8_t stored;
     int8_t exit;
   } cases[] = {
-      {"150x{Enter}x{Ctrl-Q}", 30, 1},
-      {"150x{Enter}x{Ctrl-Y}42{Enter}", 42, 0},
-      {"150x{PgDn}x{Ctrl-Y}7{PgDn}", 7, -1},
-      {"150x{Ctrl-U}{Enter}", 30, 0},
-      {"9{Ctrl-U}{Enter}", 30, 0},
-      {"150x{Esc}", 30, 2},
+      {"150x{Enter}x{Ctrl-Q}", 30, 1},       {"150x{Enter}x{Ctrl-Y}42{Enter}", 42, 0},
+      {"150x{PgDn}x{Ctrl-Y}7{PgDn}", 7, -1}, {"150x{Ctrl-U}{Enter}", 30, 0},
+      {"9{Ctrl-U}{Enter}", 30, 0},           {"150x{Esc}", 30, 2},
   };
   for (const Case& c : cases) {
     Restart(0);
@@ -205,6 +206,7 @@ TEST_F(ValidationTest, RefusedValueIsCheckedAgainNotCutAtTheCursor) {
 }
 
 TEST_F(ValidationTest, CharacterRangeIsAListOfLetters) {
+  // clang-format off
   char ch = 'A';
   SayGet(1, 5, "", &ch, kChar, 1, 0);
   Range("ABX", "");
@@ -214,9 +216,11 @@ TEST_F(ValidationTest, CharacterRangeIsAListOfLetters) {
   READ();
   EXPECT_EQ(message, std::string(18, ' ') + "Range = ABX   Press any key...");
   EXPECT_EQ(ch, 'B');
+  // clang-format on
 }
 
 TEST_F(ValidationTest, RangeMessageDrainsTypeAheadAndCanBeSwitchedOff) {
+  // clang-format off
   uint8_t byte = 0;
   SayGet(1, 5, "", &byte, kByte, 0, 0);
   Type("999");
@@ -233,9 +237,11 @@ TEST_F(ValidationTest, RangeMessageDrainsTypeAheadAndCanBeSwitchedOff) {
   EXPECT_EQ(byte, 2);
   EXPECT_EQ(platform::ToneCount(), 1u);
   EXPECT_EQ(platform::ScreenRowText(0), "");
+  // clang-format on
 }
 
 TEST_F(ValidationTest, DateRangeLimitsAreReadMonthFirstInEveryLayout) {
+  // clang-format off
   Restart(3);  // day-month-year
   std::string date = "15-06-99";
   SayGet(1, 5, "", &date, kDate, 0, 0);
@@ -253,6 +259,7 @@ TEST_F(ValidationTest, DateRangeLimitsAreReadMonthFirstInEveryLayout) {
   READ();
   EXPECT_EQ(message, std::string(18, ' ') + "Range = 01/31/99 to 12/31/99  Press any key...");
   EXPECT_EQ(ReadExit(), 1);
+  // clang-format on
 }
 
 TEST_F(ValidationTest, InvalidDateOrTimeKeepsTheOperatorInTheField) {
@@ -272,6 +279,7 @@ TEST_F(ValidationTest, InvalidDateOrTimeKeepsTheOperatorInTheField) {
 }
 
 TEST_F(ValidationTest, TimeBlanksBecomeZerosAfterAnyKey) {
+  // clang-format off
   std::string time = "10:";
   SayGet(1, 1, "", &time, kTime, 5, 0);
   std::string shown_at_entry, shown_after_key;
@@ -281,6 +289,7 @@ TEST_F(ValidationTest, TimeBlanksBecomeZerosAfterAnyKey) {
   EXPECT_EQ(shown_at_entry, "10:  ");
   EXPECT_EQ(shown_after_key, "10:00");
   EXPECT_EQ(time, "10:00");
+  // clang-format on
 }
 
 TEST_F(ValidationTest, CtrlQAndEscLeaveWithoutChecksAndStoreNothing) {
@@ -321,9 +330,17 @@ TEST_F(ValidationTest, RefusedValuesNeverReachTheVariable) {
       {"a digit in a letters' picture", kString, 2, "AA", "CT", "1", "CT", false},
   };
   const char* const ways[] = {
-      "{Esc}",         "{Ctrl-Q}",        "{Enter}{Esc}",  "{Enter}{Ctrl-Q}",
-      "{Up}{Esc}",     "{Down}{Esc}",     "{PgDn}{Esc}",   "{Ctrl-W}{Ctrl-Q}",
-      "{PgUp}{Esc}",   "{Ctrl-C}{Esc}",   "{End}{Right}{Right}{Ctrl-Q}",
+      "{Esc}",
+      "{Ctrl-Q}",
+      "{Enter}{Esc}",
+      "{Enter}{Ctrl-Q}",
+      "{Up}{Esc}",
+      "{Down}{Esc}",
+      "{PgDn}{Esc}",
+      "{Ctrl-W}{Ctrl-Q}",
+      "{PgUp}{Esc}",
+      "{Ctrl-C}{Esc}",
+      "{End}{Right}{Right}{Ctrl-Q}",
       "{Enter}{Enter}{Ctrl-Q}",
   };
   for (const Value& v : values) {

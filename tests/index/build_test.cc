@@ -38,7 +38,7 @@ TEST_F(SortTest, SortsByKeyThenRecordInMemoryAndSpilled) {
   for (int32_t r = 1; r <= n; ++r) {
     std::string k(5, 'a');
     for (char& c : k) c = static_cast<char>('a' + rng() % 4);  // many equal keys
-    k[0] = static_cast<char>(rng() % 256);  // bytes above 127 too
+    k[0] = static_cast<char>(rng() % 256);                     // bytes above 127 too
     keys.push_back(k);
     want.push_back({k, r});
   }
@@ -95,8 +95,8 @@ TEST_F(SortTest, EveryKeyLengthInMemoryAndSpilled) {
     int len;  // L
     int32_t n;
     int varying;
-  } cases[] = {{0, 3000, 0},   {1, 3000, 1},    {4, 3000, 2},  {5, 3000, 5},   {6, 3000, 6},
-               {7, 3000, 2},   {13, 3000, 13},  {14, 3000, 3}, {25, 3000, 25}, {25, 3000, 1},
+  } cases[] = {{0, 3000, 0},   {1, 3000, 1},     {4, 3000, 2},  {5, 3000, 5},   {6, 3000, 6},
+               {7, 3000, 2},   {13, 3000, 13},   {14, 3000, 3}, {25, 3000, 25}, {25, 3000, 1},
                {30, 3000, 30}, {100, 1000, 100}, {100, 1000, 1}};
   std::mt19937 rng(5);
   for (const auto& c : cases) {
@@ -252,9 +252,7 @@ int32_t& BendAt() {
   return at;
 }
 // The key of field A, but Bent() from record BendAt() on.
-std::string BentKey() {
-  return BendAt() > 0 && db::RecNo() >= BendAt() ? Bent() : KeyA();
-}
+std::string BentKey() { return BendAt() > 0 && db::RecNo() >= BendAt() ? Bent() : KeyA(); }
 std::string TooLong() { return std::string(101, 'k'); }
 
 TEST_F(BuildTest, Errors) {
@@ -517,7 +515,7 @@ Bytes RuleImage(const std::vector<std::string>& keys, uint8_t L) {
   std::vector<TreeNode> nodes(static_cast<size_t>(n));
   int32_t next = 1;
   std::function<void(int32_t, int32_t, int32_t, int32_t)> build = [&](int32_t lo, int32_t hi, int32_t node,
-                                                                       int32_t parent) {
+                                                                      int32_t parent) {
     if (lo > hi) return;
     int32_t m = (lo + hi) / 2;
     while (m > lo && key_at(m - 1) == key_at(m)) --m;
@@ -538,8 +536,8 @@ TEST_F(BuildTest, TheFileIsTheTreeOfTheBuildRule) {
     int32_t n;
     int varying;
     int64_t memory;
-  } cases[] = {{1, 200, 1, 720000},    {3, 1500, 1, 720000},  {3, 1500, 1, 6000},  {4, 1000, 0, 720000},
-               {4, 1000, 0, 6000},     {0, 700, 0, 6000},    {8, 1000, 8, 6000},  {9, 1000, 2, 6000},
+  } cases[] = {{1, 200, 1, 720000},    {3, 1500, 1, 720000}, {3, 1500, 1, 6000},    {4, 1000, 0, 720000},
+               {4, 1000, 0, 6000},     {0, 700, 0, 6000},    {8, 1000, 8, 6000},    {9, 1000, 2, 6000},
                {25, 2000, 25, 720000}, {25, 2000, 2, 6000},  {100, 600, 100, 6000}, {100, 600, 1, 720000}};
   std::mt19937 rng(9);
   for (const auto& c : cases) {

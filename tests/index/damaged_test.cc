@@ -13,9 +13,12 @@ class DamagedTest : public IndexTest {};
 
 // A good tree over records A, B, C (node 1 = B, 2 = A, 3 = C), then damaged.
 Bytes Good() { return IndexImage(1, 1, 3, 3, {{2, 3, 2, 0, "B"}, {1, 0, 0, 1, "A"}, {3, 0, 0, 1, "C"}}); }
-void PutAt(Bytes& b, size_t node, size_t field_offset, int32_t v) { platform::PutI32(b.data() + node * 22 + field_offset, v); }
+void PutAt(Bytes& b, size_t node, size_t field_offset, int32_t v) {
+  platform::PutI32(b.data() + node * 22 + field_offset, v);
+}
 
 TEST_F(DamagedTest, EveryOperationEndsWithAnError) {
+  // clang-format off
   const struct {
     const char* what;
     Bytes bytes;
@@ -38,6 +41,7 @@ TEST_F(DamagedTest, EveryOperationEndsWithAnError) {
       {"anchor's last record an earlier key", [] { Bytes b = Good(); platform::PutI32(b.data() + 6, 2); return b; }()},
       {"key length 100 on a short file", [] { Bytes b = Good(); b[10] = 100; return b; }()},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     UseDb("D", {1}, {"*A", "*B", "*C"});

@@ -15,8 +15,8 @@ TEST(IndexPathFor, AddsTheExtensionOnlyToANameWithoutADot) {
     const char* given;
     const char* path;
   } cases[] = {
-      {"LOG", "LOG.IND"},        {"LOG  ", "LOG.IND"},       {"LOG.IX", "LOG.IX"},
-      {"log", "log.IND"},        {"dir.d/LOG", "dir.d/LOG.IND"}, {"dir/LOG.X", "dir/LOG.X"},
+      {"LOG", "LOG.IND"}, {"LOG  ", "LOG.IND"},           {"LOG.IX", "LOG.IX"},
+      {"log", "log.IND"}, {"dir.d/LOG", "dir.d/LOG.IND"}, {"dir/LOG.X", "dir/LOG.X"},
   };
   for (const auto& c : cases) EXPECT_EQ(IndexPathFor(c.given), c.path) << c.given;
 }
@@ -220,16 +220,37 @@ TEST_F(FormatTest, OpeningRefusesWhatIsNotAnIndex) {
     int16_t code;
     const char* text;
   } cases[] = {
-      {"version", [&] { Bytes b = good; b[1] = 0x55; return b; }(), 223, "Index file version mismatch: X.IND"},
+      {"version",
+       [&] {
+         Bytes b = good;
+         b[1] = 0x55;
+         return b;
+       }(),
+       223, "Index file version mismatch: X.IND"},
       {"short anchor", Bytes(good.begin(), good.begin() + 20), 222, "Corrupted index X.IND (Invalid node size)."},
       {"empty file", Bytes{}, 222, "Corrupted index X.IND (Invalid node size)."},
-      {"key length over 100", [&] { Bytes b = good; b[10] = 101; return b; }(), 222,
-       "Corrupted index X.IND (Invalid node size)."},
+      {"key length over 100",
+       [&] {
+         Bytes b = good;
+         b[10] = 101;
+         return b;
+       }(),
+       222, "Corrupted index X.IND (Invalid node size)."},
       {"no node", Bytes(good.begin(), good.begin() + 23), 222, "Index file corrupted. (FIND)"},
-      {"first record not the lowest key", [&] { Bytes b = good; platform::PutI32(b.data() + 2, 0); return b; }(), 222,
-       "Corrupted index X.IND (Invalid first or last record)."},
-      {"last record not the highest key", [&] { Bytes b = good; platform::PutI32(b.data() + 6, 7); return b; }(), 222,
-       "Corrupted index X.IND (Invalid first or last record)."},
+      {"first record not the lowest key",
+       [&] {
+         Bytes b = good;
+         platform::PutI32(b.data() + 2, 0);
+         return b;
+       }(),
+       222, "Corrupted index X.IND (Invalid first or last record)."},
+      {"last record not the highest key",
+       [&] {
+         Bytes b = good;
+         platform::PutI32(b.data() + 6, 7);
+         return b;
+       }(),
+       222, "Corrupted index X.IND (Invalid first or last record)."},
       {"ends named but no live key", IndexImage(2, 1, 1, 1, {{0, 0, 0, 0, "AA"}}), 222,
        "Corrupted index X.IND (Invalid first or last record)."},
   };

@@ -47,7 +47,12 @@ struct ParsedNode {
 // Record n of an index file image of key length L.
 inline ParsedNode NodeAt(const Bytes& b, size_t n, uint8_t L) {
   const uint8_t* p = b.data() + n * (L + 21u);
-  return {platform::GetI32(p), platform::GetI32(p + 4), platform::GetI32(p + 8), platform::GetI32(p + 12), platform::GetI32(p + 16), p[20],
+  return {platform::GetI32(p),
+          platform::GetI32(p + 4),
+          platform::GetI32(p + 8),
+          platform::GetI32(p + 12),
+          platform::GetI32(p + 16),
+          p[20],
           std::string(reinterpret_cast<const char*>(p + 21), L)};
 }
 inline Anchor AnchorOf(const Bytes& b) { return DecodeAnchor(b.data()); }
@@ -57,8 +62,7 @@ struct TreeNode {
   int32_t rec, right, left, parent;
   std::string key;
 };
-inline Bytes IndexImage(uint8_t L, int32_t first, int32_t last, int32_t indexed,
-                        const std::vector<TreeNode>& nodes) {
+inline Bytes IndexImage(uint8_t L, int32_t first, int32_t last, int32_t indexed, const std::vector<TreeNode>& nodes) {
   const size_t R = L + 21u;
   Bytes b(R * (nodes.size() + 1), 0);
   Anchor a;
@@ -102,7 +106,8 @@ class IndexTest : public db::testing::DbTest {
   // USEs it.
   void UseDb(const std::string& name, std::vector<uint8_t> lens, const std::vector<std::string>& records) {
     std::vector<db::testing::FieldSpec> fields;
-    for (size_t i = 0; i < lens.size(); ++i) fields.push_back({std::string(1, static_cast<char>('A' + i)), 'C', lens[i]});
+    for (size_t i = 0; i < lens.size(); ++i)
+      fields.push_back({std::string(1, static_cast<char>('A' + i)), 'C', lens[i]});
     std::vector<std::string> recs;
     for (const std::string& r : records) recs.push_back(r.size() && r[0] == '*' ? r : " " + r);
     WriteBytes(name + ".DBF", db::testing::Dbase3(fields, recs));

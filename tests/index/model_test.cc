@@ -47,7 +47,8 @@ class ModelTest : public IndexTest {
   void RebuildModel() {
     for (int o = 0; o < orders_; ++o) {
       models_[o].clear();
-      for (size_t r = 0; r < recs_.size(); ++r) models_[o].insert({KeyOf(maker_[o], recs_[r]), static_cast<int32_t>(r + 1)});
+      for (size_t r = 0; r < recs_.size(); ++r)
+        models_[o].insert({KeyOf(maker_[o], recs_[r]), static_cast<int32_t>(r + 1)});
     }
   }
   // Builds every order (the last build leaves order 1 open) and opens 2..n.

@@ -254,11 +254,16 @@ TEST_F(EmptyNavigateTest, EveryMoveLeavesBothEnds) {
       {"just opened", [] {}},
       {"GoTop", [] { db::GoTop(); }},
       {"GoBottom", [] { db::GoBottom(); }},
-      {"GoTop, then SKIP 1 until Eof", [] {
+      {"GoTop, then SKIP 1 until Eof",
+       [] {
          db::GoTop();
          for (int guard = 0; guard < 3 && !db::Eof(); ++guard) db::SKIP(1);
        }},
-      {"GoBottom, SKIP -1", [] { db::GoBottom(); db::SKIP(-1); }},
+      {"GoBottom, SKIP -1",
+       [] {
+         db::GoBottom();
+         db::SKIP(-1);
+       }},
       {"GO 1", [] { db::GO(1); }},
       {"a FIND", [] { FIND("A"); }},
   };

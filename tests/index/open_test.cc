@@ -64,7 +64,7 @@ TEST_F(OpenTest, NamesOrdersAndClosing) {
   EXPECT_EQ(IndexFileName(o9), "");
   EXPECT_EQ(IndexKeyMaker(o2), &KeyA);
   EXPECT_EQ(IndexKeyMaker(o3), nullptr);
-  SetIndex(KeyA, "  ", 1);  // a blank name closes the order
+  SetIndex(KeyA, "  ", 1);      // a blank name closes the order
   EXPECT_FALSE(IndexActive());  // order 2 alone does not drive navigation
   EXPECT_EQ(IndexFileName(o2), "LOG.IX");
   SetIndex(KeyA, "", 5);  // closing a closed order does nothing

@@ -128,7 +128,7 @@ TEST_F(UpdateTest, NewNodeIsWrittenBeforeTheLinkToIt) {
   const Bytes after = ReadBytes("U.IND");
   ASSERT_EQ(after.size(), before.size() + 22);  // the node is there ...
   EXPECT_EQ(NodeAt(after, 3, 1).key, "C");
-  EXPECT_EQ(NodeAt(after, 2, 1).right, 0);     // ... but nothing links to it
+  EXPECT_EQ(NodeAt(after, 2, 1).right, 0);  // ... but nothing links to it
   platform::SetFileFaultHook(nullptr);
   EXPECT_EQ(Forward(), (std::vector<int32_t>{2, 1}));
 }

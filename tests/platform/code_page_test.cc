@@ -22,6 +22,7 @@ std::string Utf8(std::u32string_view chars) {
 }
 
 TEST(CodePage, NamedByHeaderByteAndByName) {
+  // clang-format off
   const struct {
     uint8_t byte;
     std::optional<CodePage> page;
@@ -29,8 +30,10 @@ TEST(CodePage, NamedByHeaderByteAndByName) {
                {0x02, CodePage::k850},   {0x64, CodePage::k852},  {0x65, CodePage::k866},
                {0x26, CodePage::k866},   {0x03, CodePage::k1252}, {0x57, CodePage::k1252},
                {0x58, CodePage::k1252},  {0xC9, std::nullopt},    {0x4D, std::nullopt}};
+  // clang-format on
   for (const auto& c : bytes) EXPECT_EQ(CodePageOfByte(c.byte), c.page) << int{c.byte};
 
+  // clang-format off
   const struct {
     const char* name;
     std::optional<CodePage> page;
@@ -44,9 +47,10 @@ TEST(CodePage, NamedByHeaderByteAndByName) {
                {"cp852", CodePage::k852},         {"866\n", CodePage::k866},
                {"", std::nullopt},                {"1251", std::nullopt},
                {"UTF-16", std::nullopt},          {"12 52x", std::nullopt}};
+  // clang-format on
   for (const auto& c : names) EXPECT_EQ(CodePageNamed(c.name), c.page) << c.name;
-  for (CodePage p : {CodePage::k437, CodePage::k850, CodePage::k852, CodePage::k866, CodePage::k1252,
-                     CodePage::kLatin1, CodePage::kUtf8})
+  for (CodePage p : {CodePage::k437, CodePage::k850, CodePage::k852, CodePage::k866, CodePage::k1252, CodePage::kLatin1,
+                     CodePage::kUtf8})
     EXPECT_EQ(CodePageNamed(CodePageName(p)), p) << "a page's own name names it";
 }
 
@@ -59,8 +63,14 @@ TEST(CodePage, BytesStandForTheCharactersOfTheirPage) {
       {CodePage::k1252, "C\xF4te d'Ivoire", U"C\u00F4te d'Ivoire"},
       {CodePage::k1252, "S\xE3o Tom\xE9 \x80 \x81", U"S\u00E3o Tom\u00E9 \u20AC \uFFFD"},
       {CodePage::kLatin1, "\xE9\x80", U"\u00E9\uFFFD"},
-      {CodePage::k850, "K\x9B" "benhavn S\xC6o", U"K\u00F8benhavn S\u00E3o"},
-      {CodePage::k852, "\x9D\xA2" "d\xAB", U"\u0141\u00F3d\u017A"},
+      {CodePage::k850,
+       "K\x9B"
+       "benhavn S\xC6o",
+       U"K\u00F8benhavn S\u00E3o"},
+      {CodePage::k852,
+       "\x9D\xA2"
+       "d\xAB",
+       U"\u0141\u00F3d\u017A"},
       {CodePage::k866, "\x8C\xAE\xE1\xAA\xA2\xA0", U"\u041C\u043E\u0441\u043A\u0432\u0430"},
       {CodePage::k437, "\x81\xC9", U"\u00FC\u2554"},
       {CodePage::kUtf8, "Z\xC3\xBCrich \xE2\x82\xAC", U"Z\u00FCrich \u20AC"},
@@ -79,14 +89,16 @@ TEST(CodePage, BytesStandForTheCharactersOfTheirPage) {
 }
 
 TEST(CodePage, Utf8ThatIsNoUtf8IsKeptByteForByte) {
-  const std::string bytes[] = {"plain", "Z\xC3\xBCrich", "\xFF\xFE", "ab\xC3", "\xC0\xAF",
-                               "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80"};
+  const std::string bytes[] = {"plain",    "Z\xC3\xBCrich", "\xFF\xFE",         "ab\xC3",
+                               "\xC0\xAF", "\xED\xA0\x80",  "\xF4\x90\x80\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80"};
   for (const std::string& b : bytes) {
     std::string back;
     for (char32_t c : DecodeUtf8(b)) AppendUtf8Escaped(back, c);
     EXPECT_EQ(back, b) << ::testing::PrintToString(b);
   }
-  EXPECT_EQ(DecodeUtf8("a\xFF" "b"), (std::u32string{U'a', 0xDCFF, U'b'}));
+  EXPECT_EQ(DecodeUtf8("a\xFF"
+                       "b"),
+            (std::u32string{U'a', 0xDCFF, U'b'}));
   EXPECT_EQ(DecodeUtf8("\xF0\x9F\x98\x80"), std::u32string(1, 0x1F600));
 }
 
@@ -101,8 +113,8 @@ TEST(CodePage, AnOpenTableGivesEachCharacterAByteAndWritesUtf8Back) {
 
   // Room: the text's UTF-8 and the bytes after it, trailing blanks aside.
   table.SetCapacity(8, "!");
-  EXPECT_TRUE(table.Fits("S\x80o\x80"));         // 6 bytes and "!"
-  EXPECT_FALSE(table.Fits("S\x80o\x80\x80"));    // 8 bytes and "!"
+  EXPECT_TRUE(table.Fits("S\x80o\x80"));       // 6 bytes and "!"
+  EXPECT_FALSE(table.Fits("S\x80o\x80\x80"));  // 8 bytes and "!"
   EXPECT_FALSE(table.Fits("S\x80o    ")) << "blanks before the tail take room";
   table.SetCapacity(4);
   EXPECT_TRUE(table.Fits("S\x80o    ")) << "trailing blanks do not";
@@ -130,9 +142,15 @@ TEST(CodePage, CellsCarryWhatCodePage437Lacks) {
     uint8_t ch;
     char16_t glyph;
   } cases[] = {
-      {U'a', 'a', 0},           {U'\u00FC', 0x81, 0},        {U'\u2554', 0xC9, 0},
-      {U'\u00A7', 0x15, 0},     {U'\u00E3', '?', u'\u00E3'}, {U'\u0416', '?', u'\u0416'},
-      {U'\u20AC', '?', u'\u20AC'}, {0xDCFF, '?', u'\uFFFD'}, {0x1F600, '?', u'\uFFFD'},
+      {U'a', 'a', 0},
+      {U'\u00FC', 0x81, 0},
+      {U'\u2554', 0xC9, 0},
+      {U'\u00A7', 0x15, 0},
+      {U'\u00E3', '?', u'\u00E3'},
+      {U'\u0416', '?', u'\u0416'},
+      {U'\u20AC', '?', u'\u20AC'},
+      {0xDCFF, '?', u'\uFFFD'},
+      {0x1F600, '?', u'\uFFFD'},
       {0x85, '?', u'\uFFFD'},
   };
   for (const auto& c : cases) {

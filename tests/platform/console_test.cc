@@ -100,8 +100,8 @@ TEST_F(ConsoleTest, GotoXYOutsideTheWindowIsIgnored) {
 
 TEST_F(ConsoleTest, InvalidWindowsAreIgnored) {
   Window(5, 5, 10, 10);
-  for (auto [x1, y1, x2, y2] : {std::tuple{0, 1, 10, 10}, {1, 1, 81, 25}, {1, 1, 80, 26},
-                                {10, 1, 9, 25}, {1, 10, 80, 9}}) {
+  for (auto [x1, y1, x2, y2] :
+       {std::tuple{0, 1, 10, 10}, {1, 1, 81, 25}, {1, 1, 80, 26}, {10, 1, 9, 25}, {1, 10, 80, 9}}) {
     Window(x1, y1, x2, y2);
     const WindowRect w = CurrentWindow();
     EXPECT_EQ(w.x1, 5);

@@ -17,9 +17,7 @@ namespace {
 
 class FileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StartHeadless();
-  }
+  void SetUp() override { StartHeadless(); }
   void TearDown() override { SetFileFaultHook(nullptr); }
   std::string Path(const char* name) const { return dir_ / name; }
   TestDir dir_{"file"};
@@ -31,20 +29,16 @@ TEST(ErrnoMapping, GivesTheTableNumbers) {
     FileOp op;
     int number;
   } cases[] = {
-      {0, FileOp::kOpen, 0},          {ENOENT, FileOp::kOpen, 2},
-      {ENOTDIR, FileOp::kOpen, 3},    {EMFILE, FileOp::kOpen, 4},
-      {ENFILE, FileOp::kOpen, 4},     {EACCES, FileOp::kOpen, 5},
-      {EPERM, FileOp::kRemove, 5},    {EISDIR, FileOp::kOpen, 5},
-      {EBADF, FileOp::kRead, 6},      {ENOMEM, FileOp::kOpen, 8},
-      {EINVAL, FileOp::kWrite, 12},   {EXDEV, FileOp::kRename, 17},
-      {EROFS, FileOp::kWrite, 150},   {ENOSPC, FileOp::kWrite, 101},
-      {EDQUOT, FileOp::kWrite, 101},  {EFBIG, FileOp::kWrite, 101},
-      {EIO, FileOp::kRead, 100},      {EIO, FileOp::kWrite, 101},
-      {ESPIPE, FileOp::kRead, 156},   {EPROTO, FileOp::kRead, 100},
-      {EPROTO, FileOp::kWrite, 101},  {EPROTO, FileOp::kClose, 162},
+      {0, FileOp::kOpen, 0},         {ENOENT, FileOp::kOpen, 2},    {ENOTDIR, FileOp::kOpen, 3},
+      {EMFILE, FileOp::kOpen, 4},    {ENFILE, FileOp::kOpen, 4},    {EACCES, FileOp::kOpen, 5},
+      {EPERM, FileOp::kRemove, 5},   {EISDIR, FileOp::kOpen, 5},    {EBADF, FileOp::kRead, 6},
+      {ENOMEM, FileOp::kOpen, 8},    {EINVAL, FileOp::kWrite, 12},  {EXDEV, FileOp::kRename, 17},
+      {EROFS, FileOp::kWrite, 150},  {ENOSPC, FileOp::kWrite, 101}, {EDQUOT, FileOp::kWrite, 101},
+      {EFBIG, FileOp::kWrite, 101},  {EIO, FileOp::kRead, 100},     {EIO, FileOp::kWrite, 101},
+      {ESPIPE, FileOp::kRead, 156},  {EPROTO, FileOp::kRead, 100},  {EPROTO, FileOp::kWrite, 101},
+      {EPROTO, FileOp::kClose, 162},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ErrorFromErrno(c.err, c.op), c.number) << "errno " << c.err;
+  for (const Case& c : cases) EXPECT_EQ(ErrorFromErrno(c.err, c.op), c.number) << "errno " << c.err;
 }
 
 TEST_F(FileTest, PositionedReadsAndWritesWithShortReadOnlyAtEnd) {

@@ -38,19 +38,19 @@ TEST(KeyDecoder, PlainKeysAndText) {
       {"\x7f", P(8)},  // Backspace as most terminals send it
       {"\b", P(8)},
       {"\x03\x11\x13\x1a", "\x03\x11\x13\x1a"},  // Ctrl-C, -Q, -S, -Z are keys
-      {std::string(1, '\0'), X(3)},                // Ctrl-@, as the PC gives it
-      {"\xc3\xa9", P(0x82)},                       // é in UTF-8
-      {"\xc3\x9f", P(0xE1)},                       // ß
-      {"\xe2\x82\xac", C(0x20AC)},                  // € has no code page 437 byte
-      {"\xc3\xa3", C(0xE3)},                        // ã neither
-      {"\xd0\x96", C(0x416)},                       // Cyrillic Zhe
-      {"\xf0\x9f\x98\x80", C(0x1F600)},             // beyond 16 bits
-      {"\xc2\xa7", C(0xA7)},                        // §: byte 21 of code page 437 is Ctrl-U
-      {"\xe2\x98\xba", C(0x263A)},                  // ☺ would be Ctrl-A: never that key
-      {"\xc2\x85", ""},                             // a C1 control in UTF-8: nothing
-      {"\xe9", P(0x82)},                           // é as a Latin-1 byte
-      {"\x85", ""},                                // a C1 control: nothing
-      {"\xc3(", C(0xC3) + "("},                   // Ã as a Latin-1 byte: no code page 437 letter
+      {std::string(1, '\0'), X(3)},              // Ctrl-@, as the PC gives it
+      {"\xc3\xa9", P(0x82)},                     // é in UTF-8
+      {"\xc3\x9f", P(0xE1)},                     // ß
+      {"\xe2\x82\xac", C(0x20AC)},               // € has no code page 437 byte
+      {"\xc3\xa3", C(0xE3)},                     // ã neither
+      {"\xd0\x96", C(0x416)},                    // Cyrillic Zhe
+      {"\xf0\x9f\x98\x80", C(0x1F600)},          // beyond 16 bits
+      {"\xc2\xa7", C(0xA7)},                     // §: byte 21 of code page 437 is Ctrl-U
+      {"\xe2\x98\xba", C(0x263A)},               // ☺ would be Ctrl-A: never that key
+      {"\xc2\x85", ""},                          // a C1 control in UTF-8: nothing
+      {"\xe9", P(0x82)},                         // é as a Latin-1 byte
+      {"\x85", ""},                              // a C1 control: nothing
+      {"\xc3(", C(0xC3) + "("},                  // Ã as a Latin-1 byte: no code page 437 letter
   });
 }
 
@@ -61,19 +61,25 @@ TEST(KeyDecoder, EscAloneAndAltWithACharacter) {
       {"\x1bq", X(16)},  // Alt-Q
       {"\x1bQ", X(16)},
       {"\x1bw", X(17)},
-      {"\x1b" "d", X(32)},  // Alt-D
+      {"\x1b"
+       "d",
+       X(32)},           // Alt-D
       {"\x1bx", X(45)},  // Alt-X
       {"\x1bm", X(50)},
-      {"\x1b" "1", X(120)},
+      {"\x1b"
+       "1",
+       X(120)},
       {"\x1b!", X(120)},  // a shifted character counts as its key
-      {"\x1b" "0", X(129)},
+      {"\x1b"
+       "0",
+       X(129)},
       {"\x1b-", X(130)},
       {"\x1b=", X(131)},
-      {"\x1b\r", X(28)},    // Alt-Enter
-      {"\x1b\x7f", X(14)},  // Alt-Backspace
-      {"\x1b\t", X(165)},   // Alt-Tab
-      {"\x1b ", " "},       // the BIOS gives Alt-Space as a blank
-      {"\x1b\x01", ""},     // Alt with a control character: no key
+      {"\x1b\r", X(28)},     // Alt-Enter
+      {"\x1b\x7f", X(14)},   // Alt-Backspace
+      {"\x1b\t", X(165)},    // Alt-Tab
+      {"\x1b ", " "},        // the BIOS gives Alt-Space as a blank
+      {"\x1b\x01", ""},      // Alt with a control character: no key
       {"\x1b\xc3\xa9", ""},  // Alt-é: the PC has no code
       {"\x1b[", X(26)},      // typed alone: Alt-[
       {"\x1bO", X(24)},
@@ -86,24 +92,64 @@ TEST(KeyDecoder, EscAloneAndAltWithACharacter) {
 TEST(KeyDecoder, EditingAndFunctionKeysInEveryForm) {
   ExpectTable({
       // CSI n ~
-      {"\x1b[1~", X(71)},  {"\x1b[2~", X(82)},  {"\x1b[3~", X(83)},  {"\x1b[4~", X(79)},
-      {"\x1b[5~", X(73)},  {"\x1b[6~", X(81)},  {"\x1b[7~", X(71)},  {"\x1b[8~", X(79)},
-      {"\x1b[11~", X(59)}, {"\x1b[12~", X(60)}, {"\x1b[13~", X(61)}, {"\x1b[14~", X(62)},
-      {"\x1b[15~", X(63)}, {"\x1b[17~", X(64)}, {"\x1b[18~", X(65)}, {"\x1b[19~", X(66)},
-      {"\x1b[20~", X(67)}, {"\x1b[21~", X(68)}, {"\x1b[23~", X(133)}, {"\x1b[24~", X(134)},
-      {"\x1b[25~", X(86)}, {"\x1b[26~", X(87)}, {"\x1b[28~", X(88)}, {"\x1b[29~", X(89)},
-      {"\x1b[31~", X(90)}, {"\x1b[34~", X(93)},
+      {"\x1b[1~", X(71)},
+      {"\x1b[2~", X(82)},
+      {"\x1b[3~", X(83)},
+      {"\x1b[4~", X(79)},
+      {"\x1b[5~", X(73)},
+      {"\x1b[6~", X(81)},
+      {"\x1b[7~", X(71)},
+      {"\x1b[8~", X(79)},
+      {"\x1b[11~", X(59)},
+      {"\x1b[12~", X(60)},
+      {"\x1b[13~", X(61)},
+      {"\x1b[14~", X(62)},
+      {"\x1b[15~", X(63)},
+      {"\x1b[17~", X(64)},
+      {"\x1b[18~", X(65)},
+      {"\x1b[19~", X(66)},
+      {"\x1b[20~", X(67)},
+      {"\x1b[21~", X(68)},
+      {"\x1b[23~", X(133)},
+      {"\x1b[24~", X(134)},
+      {"\x1b[25~", X(86)},
+      {"\x1b[26~", X(87)},
+      {"\x1b[28~", X(88)},
+      {"\x1b[29~", X(89)},
+      {"\x1b[31~", X(90)},
+      {"\x1b[34~", X(93)},
       // CSI and SS3 letters
-      {"\x1b[A", X(72)}, {"\x1b[B", X(80)}, {"\x1b[C", X(77)}, {"\x1b[D", X(75)},
-      {"\x1b[H", X(71)}, {"\x1b[F", X(79)}, {"\x1bOA", X(72)}, {"\x1bOB", X(80)},
-      {"\x1bOC", X(77)}, {"\x1bOD", X(75)}, {"\x1bOH", X(71)}, {"\x1bOF", X(79)},
-      {"\x1bOP", X(59)}, {"\x1bOQ", X(60)}, {"\x1bOR", X(61)}, {"\x1bOS", X(62)},
+      {"\x1b[A", X(72)},
+      {"\x1b[B", X(80)},
+      {"\x1b[C", X(77)},
+      {"\x1b[D", X(75)},
+      {"\x1b[H", X(71)},
+      {"\x1b[F", X(79)},
+      {"\x1bOA", X(72)},
+      {"\x1bOB", X(80)},
+      {"\x1bOC", X(77)},
+      {"\x1bOD", X(75)},
+      {"\x1bOH", X(71)},
+      {"\x1bOF", X(79)},
+      {"\x1bOP", X(59)},
+      {"\x1bOQ", X(60)},
+      {"\x1bOR", X(61)},
+      {"\x1bOS", X(62)},
       {"\x1b[Z", X(15)},
       // The Linux console's F1..F5
-      {"\x1b[[A", X(59)}, {"\x1b[[C", X(61)}, {"\x1b[[E", X(63)}, {"\x1b[[Z", ""},
+      {"\x1b[[A", X(59)},
+      {"\x1b[[C", X(61)},
+      {"\x1b[[E", X(63)},
+      {"\x1b[[Z", ""},
       // The keypad in application mode
-      {"\x1bOM", P(13)}, {"\x1bOp", "0"}, {"\x1bOy", "9"}, {"\x1bOk", "+"}, {"\x1bOn", "."},
-      {"\x1bOE", ""}, {"\x1b[E", ""}, {"\x1b[G", ""},
+      {"\x1bOM", P(13)},
+      {"\x1bOp", "0"},
+      {"\x1bOy", "9"},
+      {"\x1bOk", "+"},
+      {"\x1bOn", "."},
+      {"\x1bOE", ""},
+      {"\x1b[E", ""},
+      {"\x1b[G", ""},
   });
 }
 
@@ -124,12 +170,12 @@ TEST(KeyDecoder, ModifiersBecomeThePcCodesWhereThePcHasThem) {
       {"\x1b[1;9D", X(155)},  // Meta counts as Alt
       {"\x1b[1;2A", X(72)},   // Shift with a grey key: the key itself, as on the PC
       {"\x1b[6;2~", X(81)},
-      {"\x1b[1;2P", X(84)},   // Shift-F1
-      {"\x1b[1;5P", X(94)},   // Ctrl-F1
-      {"\x1b[1;3P", X(104)},  // Alt-F1
-      {"\x1b[1;6P", X(94)},   // Ctrl outranks Shift
-      {"\x1b[1;7C", X(157)},  // Alt outranks Ctrl
-      {"\x1b[15;2~", X(88)},  // Shift-F5
+      {"\x1b[1;2P", X(84)},    // Shift-F1
+      {"\x1b[1;5P", X(94)},    // Ctrl-F1
+      {"\x1b[1;3P", X(104)},   // Alt-F1
+      {"\x1b[1;6P", X(94)},    // Ctrl outranks Shift
+      {"\x1b[1;7C", X(157)},   // Alt outranks Ctrl
+      {"\x1b[15;2~", X(88)},   // Shift-F5
       {"\x1b[21;5~", X(103)},  // Ctrl-F10
       {"\x1b[17;3~", X(109)},  // Alt-F6
       {"\x1b[23;5~", X(137)},  // Ctrl-F11
@@ -170,35 +216,39 @@ TEST(KeyDecoder, ModifiersBecomeThePcCodesWhereThePcHasThem) {
 
 TEST(KeyDecoder, WhatIsNoKeyIsSwallowedWhole) {
   ExpectTable({
-      {"\x1b[?64;1;2;6;9;15;18;21;22c", ""},   // device attributes
-      {"\x1b[>41;367;0c", ""},                 // secondary device attributes
-      {"\x1b[0n", ""},                         // status report
-      {"\x1b[12;40R", ""},                     // cursor position report
-      {"\x1b[?1;2$y", ""},                     // mode report
-      {"\x1b[I", ""},                          // focus in
-      {"\x1b[O", ""},                          // focus out
-      {"\x1b[<0;10;5M", ""},                   // mouse, SGR form
-      {"\x1b[M !!", ""},                       // mouse, old form: three raw bytes
-      {"\x1b[201~", ""},                       // a paste end outside a paste
-      {"\x1b[200;5~", ""},                     // no paste begin
-      {"\x1b[99~", ""},                        // a key the PC has not
+      {"\x1b[?64;1;2;6;9;15;18;21;22c", ""},  // device attributes
+      {"\x1b[>41;367;0c", ""},                // secondary device attributes
+      {"\x1b[0n", ""},                        // status report
+      {"\x1b[12;40R", ""},                    // cursor position report
+      {"\x1b[?1;2$y", ""},                    // mode report
+      {"\x1b[I", ""},                         // focus in
+      {"\x1b[O", ""},                         // focus out
+      {"\x1b[<0;10;5M", ""},                  // mouse, SGR form
+      {"\x1b[M !!", ""},                      // mouse, old form: three raw bytes
+      {"\x1b[201~", ""},                      // a paste end outside a paste
+      {"\x1b[200;5~", ""},                    // no paste begin
+      {"\x1b[99~", ""},                       // a key the PC has not
       {"\x1b[9;5~", ""},
-      {"\x1b[2 q", ""},                        // intermediates: never a key
+      {"\x1b[2 q", ""},                          // intermediates: never a key
       {"\x1b]11;rgb:0000/0000/0000\x1b\\", ""},  // colour report, ST
       {"\x1b]10;rgb:ffff/ffff/ffff\x07", ""},    // ..., BEL
       {"\x1bP1$r2 q\x1b\\", ""},                 // DCS reply
       {"\x1b_Gi=1;OK\x1b\\", ""},                // APC
       {"\x1bP>|xterm(367)\x1b\\", ""},
-      {"\x9b" "A", X(72)},                       // 8-bit CSI
+      {"\x9b"
+       "A",
+       X(72)},  // 8-bit CSI
       {"\x9b?6c", ""},
-      {"\x90" "abc\x9c", ""},                    // 8-bit DCS ... ST
+      {"\x90"
+       "abc\x9c",
+       ""},  // 8-bit DCS ... ST
       // A broken sequence is dropped up to the byte that broke it; that
       // byte is a key of its own.
       {"\x1b[1\r", P(13)},
       {"\x1b[\r", X(26) + P(13)},
       {"\x1bO\r", X(24) + P(13)},
-      {"\x1b[1;", ""},        // cut short, and nothing more came
-      {"\x1b]0;title", ""},   // an unended string, nothing more came
+      {"\x1b[1;", ""},       // cut short, and nothing more came
+      {"\x1b]0;title", ""},  // an unended string, nothing more came
       // What follows a sequence is typed text again
       {"\x1b[1~x", X(71) + "x"},
       {"\x1b[?6cab", "ab"},
@@ -219,9 +269,8 @@ TEST(KeyDecoder, NoSequenceEverBecomesEscAndCharacters) {
         SCOPED_TRACE(::testing::PrintToString(typed) + " -> " + ::testing::PrintToString(keys));
         EXPECT_EQ(keys.find('\x1b'), std::string::npos);
         const bool one_key = keys.empty() || (keys.size() == 2 && keys[0] == '\0') ||
-                             (keys.size() == 1 && (keys[0] == '\r' ||
-                                                   std::string("0123456789*+,-./=").find(keys[0]) !=
-                                                       std::string::npos));
+                             (keys.size() == 1 &&
+                              (keys[0] == '\r' || std::string("0123456789*+,-./=").find(keys[0]) != std::string::npos));
         EXPECT_TRUE(one_key);
       }
     }
@@ -253,13 +302,18 @@ TEST(KeyDecoder, PastedTextIsTextOnly) {
       {"\x1b[200~a\tb\x1b[201~", B + "a b" + E},
       {"\x1b[200~x\x03\x11\x17\x1a\x08\x7f\x01\x0cy\x1b[201~", B + "xy" + E},
       {"\x1b[200~a\x1b[Ab\x1b[6~c\x1bOPd\x1b[31me\x1b\x1b[201~", B + "abcde" + E},
-      {"\x1b[200~a\x1bqb\x1b\rc\x1b]0;t\x07" "d\x1b[201~", B + "abcd" + E},  // Alt keys, a title
+      {"\x1b[200~a\x1bqb\x1b\rc\x1b]0;t\x07"
+       "d\x1b[201~",
+       B + "abcd" + E},  // Alt keys, a title
       // é, € (no byte of code page 437), é as Latin-1, a C1 control.
       {"\x1b[200~\xc3\xa9\xe2\x82\xac\xe9\x85\x1b[201~", B + P(0x82) + C(U'€') + P(0x82) + E},
       {"\x1b[200~a\x1b[200~b\x1b[201~c\x1b[201~d", B + "ab" + E + "cd"},  // no nesting
       {"\x1b[200~q\x1b[201~q", B + "q" + E + "q"},
       {"\x1b\x1b[200~x\x1b[201~", P(27) + B + "x" + E},  // Esc typed just before
-      {"\x9b" "200~x\x9b" "201~", B + "x" + E},             // 8-bit CSI
+      {"\x9b"
+       "200~x\x9b"
+       "201~",
+       B + "x" + E},  // 8-bit CSI
       // The end has not come (yet): the paste stays open; a broken end
       // marker is dropped.
       {"\x1b[200~abc", B + "abc"},

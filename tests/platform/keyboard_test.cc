@@ -231,8 +231,8 @@ TEST_F(KeyboardTest, TypedCharactersAreNamedWhetherCodePage437HasThemOrNot) {
   struct Step {
     int key;
     char32_t typed;
-  } steps[] = {{0, 0},    {scan::kCharacter, U'ã'}, {0x81, U'ü'}, {'a', 0},
-               {0, 0},    {scan::kUp, 0},               {0, 0},            {scan::kCharacter, U'€'}};
+  } steps[] = {{0, 0}, {scan::kCharacter, U'ã'}, {0x81, U'ü'}, {'a', 0},
+               {0, 0}, {scan::kUp, 0},           {0, 0},       {scan::kCharacter, U'€'}};
   for (const Step& s : steps) {
     EXPECT_EQ(ReadKey(), s.key);
     EXPECT_EQ(TypedCharacter(), s.typed) << s.key;

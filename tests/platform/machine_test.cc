@@ -90,7 +90,7 @@ TEST_F(MachineTest, CursorShapesFollowTheBiosScanLines) {
     uint16_t shape;
     bool visible;
     bool block;
-  } cases[] = {{0x0607, true, false}, {0x0407, true, true}, {0x0C0D, true, false},
+  } cases[] = {{0x0607, true, false}, {0x0407, true, true},   {0x0C0D, true, false},
                {0x070D, true, true},  {0x2020, false, false}, {0x2607, false, false}};
   for (const Case& c : cases) {
     SetCursorShape(c.shape);
@@ -105,8 +105,7 @@ TEST_F(MachineTest, CursorShapesFollowTheBiosScanLines) {
 }
 
 TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
-  for (int b = 1; b < 256; ++b)
-    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << b;
+  for (int b = 1; b < 256; ++b) EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(b))), b) << b;
   EXPECT_EQ(Cp437ToUnicode(0xC9), U'╔');
   EXPECT_EQ(Cp437ToUnicode(0x10), U'►');
   EXPECT_EQ(UnicodeToCp437(U'é'), 0x82);
@@ -130,8 +129,8 @@ TEST(ColourMap, PcAttributesOnColourAndMonochromeTerminals) {
       // red (4) on light grey (7): the input fields
       {0x74, true, true, {1, 7}},
       {0x07, true, true, {7, 0}},
-      {0x30, true, true, {0, 6}},     // black on cyan
-      {0x62, true, true, {2, 3}},     // green on brown
+      {0x30, true, true, {0, 6}},               // black on cyan
+      {0x62, true, true, {2, 3}},               // green on brown
       {0x85, true, true, {5, 0, false, true}},  // blinking magenta
       {0x07, false, false, {}},
       // Monochrome: what stood out in colour still stands out. A light
@@ -153,8 +152,7 @@ TEST(ColourMap, PcAttributesOnColourAndMonochromeTerminals) {
   };
   for (const Case& c : cases) {
     const TermStyle s = MapAttribute(c.attr, c.colours, c.bright);
-    SCOPED_TRACE(testing::Message() << "attr 0x" << std::hex << int(c.attr) << " colours "
-                                    << c.colours);
+    SCOPED_TRACE(testing::Message() << "attr 0x" << std::hex << int(c.attr) << " colours " << c.colours);
     EXPECT_EQ(s.fg, c.want.fg);
     EXPECT_EQ(s.bg, c.want.bg);
     EXPECT_EQ(s.bold, c.want.bold);

@@ -33,9 +33,7 @@ class NewFileTest : public ::testing::TestWithParam<bool> {
     StartHeadless();
     if (!GetParam()) SetFileFaultHook(NoUnnamedFiles);
   }
-  void TearDown() override {
-    SetFileFaultHook(nullptr);
-  }
+  void TearDown() override { SetFileFaultHook(nullptr); }
   std::string Path(const std::string& name) const { return dir_ / name; }
 
   std::vector<std::string> Entries() const {

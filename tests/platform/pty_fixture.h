@@ -202,6 +202,7 @@ class TerminalModel {
 
   void Escape(unsigned char c) {
     state_ = kText;
+    // clang-format off
     switch (c) {
       case '[': state_ = kCsi; params_.clear(); break;
       case ']': case 'P': case '_': case '^': case 'X': state_ = kString; break;
@@ -215,6 +216,7 @@ class TerminalModel {
       case 'E': col_ = 0; LineFeed(); break;
       default: break;  // =, >, \\ and the like change no cell
     }
+    // clang-format on
   }
 
   int P(size_t i, int fallback) const {
@@ -245,17 +247,40 @@ class TerminalModel {
       col_ = std::max(0, std::min(cols_ - 1, col_));
     };
     auto erase = [&](int r, int from, int to) {
-      for (int x = from; x < to && x < cols_; ++x)
-        cells_[static_cast<size_t>(r)][static_cast<size_t>(x)] = " ";
+      for (int x = from; x < to && x < cols_; ++x) cells_[static_cast<size_t>(r)][static_cast<size_t>(x)] = " ";
     };
     switch (c) {
-      case 'H': case 'f': row_ = P(0, 1) - 1; col_ = P(1, 1) - 1; clamp(); break;
-      case 'd': row_ = n - 1; clamp(); break;
-      case 'G': case '`': col_ = n - 1; clamp(); break;
-      case 'A': row_ -= n; clamp(); break;
-      case 'B': row_ += n; clamp(); break;
-      case 'C': col_ += n; clamp(); break;
-      case 'D': col_ = std::min(col_, cols_ - 1) - n; clamp(); break;
+      case 'H':
+      case 'f':
+        row_ = P(0, 1) - 1;
+        col_ = P(1, 1) - 1;
+        clamp();
+        break;
+      case 'd':
+        row_ = n - 1;
+        clamp();
+        break;
+      case 'G':
+      case '`':
+        col_ = n - 1;
+        clamp();
+        break;
+      case 'A':
+        row_ -= n;
+        clamp();
+        break;
+      case 'B':
+        row_ += n;
+        clamp();
+        break;
+      case 'C':
+        col_ += n;
+        clamp();
+        break;
+      case 'D':
+        col_ = std::min(col_, cols_ - 1) - n;
+        clamp();
+        break;
       case 'K': {
         const int mode = P(0, 0);
         if (mode == 0) erase(row_, col_, cols_);
@@ -293,11 +318,17 @@ class TerminalModel {
         }
         break;
       }
-      case 'L': if (row_ >= top_ && row_ <= bottom_) Scroll(row_, bottom_, -n); break;
-      case 'M': if (row_ >= top_ && row_ <= bottom_) Scroll(row_, bottom_, n); break;
+      case 'L':
+        if (row_ >= top_ && row_ <= bottom_) Scroll(row_, bottom_, -n);
+        break;
+      case 'M':
+        if (row_ >= top_ && row_ <= bottom_) Scroll(row_, bottom_, n);
+        break;
       case 'S': Scroll(top_, bottom_, n); break;
       case 'T': Scroll(top_, bottom_, -n); break;
-      case 'b': for (int i = 0; i < n; ++i) Put(last_); break;
+      case 'b':
+        for (int i = 0; i < n; ++i) Put(last_);
+        break;
       case 'r':
         top_ = P(0, 1) - 1;
         bottom_ = P(1, rows_) - 1;

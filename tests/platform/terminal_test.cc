@@ -82,29 +82,52 @@ TEST_F(TerminalTest, KeysOfEveryTerminalsEntryAndTheCommonSequences) {
     const char* cap;
     std::vector<int> key;
   } caps[] = {
-      {"kcuu1", X(72)}, {"kcud1", X(80)}, {"kcub1", X(75)}, {"kcuf1", X(77)}, {"khome", X(71)},
-      {"kend", X(79)},  {"kich1", X(82)}, {"kdch1", X(83)}, {"kpp", X(73)},   {"knp", X(81)},
-      {"kcbt", X(15)},  {"kent", {13}},   {"kfnd", X(71)},  {"kslt", X(79)},  {"kf1", X(59)},
-      {"kf2", X(60)},   {"kf3", X(61)},   {"kf4", X(62)},   {"kf5", X(63)},   {"kf6", X(64)},
-      {"kf7", X(65)},   {"kf8", X(66)},   {"kf9", X(67)},   {"kf10", X(68)},  {"kf11", X(133)},
-      {"kf12", X(134)},
+      {"kcuu1", X(72)}, {"kcud1", X(80)}, {"kcub1", X(75)}, {"kcuf1", X(77)}, {"khome", X(71)}, {"kend", X(79)},
+      {"kich1", X(82)}, {"kdch1", X(83)}, {"kpp", X(73)},   {"knp", X(81)},   {"kcbt", X(15)},  {"kent", {13}},
+      {"kfnd", X(71)},  {"kslt", X(79)},  {"kf1", X(59)},   {"kf2", X(60)},   {"kf3", X(61)},   {"kf4", X(62)},
+      {"kf5", X(63)},   {"kf6", X(64)},   {"kf7", X(65)},   {"kf8", X(66)},   {"kf9", X(67)},   {"kf10", X(68)},
+      {"kf11", X(133)}, {"kf12", X(134)},
   };
   const struct {
     const char* typed;
     std::vector<int> key;
   } common[] = {
-      {"\x1b[1~", X(71)},   {"\x1b[4~", X(79)},    {"\x1b[7~", X(71)},  {"\x1b[8~", X(79)},
-      {"\x1b[2~", X(82)},   {"\x1b[3~", X(83)},    {"\x1b[5~", X(73)},  {"\x1b[6~", X(81)},
-      {"\x1b[11~", X(59)},  {"\x1b[15~", X(63)},   {"\x1b[24~", X(134)}, {"\x1b[[A", X(59)},
-      {"\x1bOP", X(59)},    {"\x1b[A", X(72)},     {"\x1bOD", X(75)},   {"\x1b[H", X(71)},
-      {"\x1b[F", X(79)},    {"\x1b[1;5C", X(116)}, {"\x1b[1;5D", X(115)}, {"\x1b[1;5F", X(117)},
-      {"\x1b[1;2P", X(84)}, {"\x1b[1;5P", X(94)},  {"\x1b[1;3P", X(104)}, {"\x1b[5;5~", X(132)},
-      {"\x1bx", X(45)},     {"\x1bq", X(16)},      {"\x1b" "d", X(32)}, {"\x1b\r", X(28)},
-      {"\x1b[?64;1c", {}},  {"\x1b]11;rgb:0/0/0\x07", {}}, {"\x1b[Z", X(15)},
+      {"\x1b[1~", X(71)},
+      {"\x1b[4~", X(79)},
+      {"\x1b[7~", X(71)},
+      {"\x1b[8~", X(79)},
+      {"\x1b[2~", X(82)},
+      {"\x1b[3~", X(83)},
+      {"\x1b[5~", X(73)},
+      {"\x1b[6~", X(81)},
+      {"\x1b[11~", X(59)},
+      {"\x1b[15~", X(63)},
+      {"\x1b[24~", X(134)},
+      {"\x1b[[A", X(59)},
+      {"\x1bOP", X(59)},
+      {"\x1b[A", X(72)},
+      {"\x1bOD", X(75)},
+      {"\x1b[H", X(71)},
+      {"\x1b[F", X(79)},
+      {"\x1b[1;5C", X(116)},
+      {"\x1b[1;5D", X(115)},
+      {"\x1b[1;5F", X(117)},
+      {"\x1b[1;2P", X(84)},
+      {"\x1b[1;5P", X(94)},
+      {"\x1b[1;3P", X(104)},
+      {"\x1b[5;5~", X(132)},
+      {"\x1bx", X(45)},
+      {"\x1bq", X(16)},
+      {"\x1b"
+       "d",
+       X(32)},
+      {"\x1b\r", X(28)},
+      {"\x1b[?64;1c", {}},
+      {"\x1b]11;rgb:0/0/0\x07", {}},
+      {"\x1b[Z", X(15)},
       {"a\x1b[1~b", {'a', 0, 71, 'b'}},
   };
-  for (const char* term :
-       {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "vt100"}) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "screen", "linux", "rxvt-unicode", "vt100"}) {
     SCOPED_TRACE(term);
     Open(80, 25, term);
     int listed = 0;
@@ -115,8 +138,7 @@ TEST_F(TerminalTest, KeysOfEveryTerminalsEntryAndTheCommonSequences) {
       EXPECT_EQ(KeysFor(seq), c.key) << c.cap << " = " << ::testing::PrintToString(seq);
     }
     EXPECT_GE(listed, 10) << "tput found the entry";
-    for (const auto& c : common)
-      EXPECT_EQ(KeysFor(c.typed), c.key) << ::testing::PrintToString(std::string(c.typed));
+    for (const auto& c : common) EXPECT_EQ(KeysFor(c.typed), c.key) << ::testing::PrintToString(std::string(c.typed));
     pty_.Close();
   }
 }
@@ -125,7 +147,7 @@ TEST_F(TerminalTest, PlainKeysAndTypedText) {
   Open(80, 25);
   EXPECT_EQ(KeysFor("a\r\x7f\b\t"), (std::vector<int>{'a', 13, 8, 8, 9}));
   EXPECT_EQ(KeysFor("\x03\x13\x11\x1a"), (std::vector<int>{3, 19, 17, 26}));  // keys, not signals
-  EXPECT_EQ(KeysFor("\xc3\xa9"), (std::vector<int>{0x82}));  // é
+  EXPECT_EQ(KeysFor("\xc3\xa9"), (std::vector<int>{0x82}));                   // é
   // € has no code page 437 byte: a key that names the character.
   EXPECT_EQ(KeysFor("\xe2\x82\xac"), (std::vector<int>{0, scan::kCharacter}));
   pty_.Type("\xe2\x82\xac\xc3\xa9");
@@ -198,8 +220,7 @@ TEST_F(TerminalTest, PastesAreTextForAFieldEditorOnly) {
   // dropped too.
   pty_.Type("\x1b[200~ab");
   const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(150))
-    EXPECT_FALSE(KeyPressed());
+  while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(150)) EXPECT_FALSE(KeyPressed());
   pty_.Type("cd\x1b[201~!");
   EXPECT_EQ(field_keys(1), (Keys{{'!', false}}));
 
@@ -268,12 +289,10 @@ TEST_F(TerminalTest, WhatTheOperatorSeesIsVideoMemory) {
     pty_.Type("k");
     ReadKey();
     model.Feed(pty_.TakeOutput());
-    for (int r = 0; r < kScreenRows; ++r)
-      ASSERT_EQ(model.Row(r), ScreenRowText(r)) << after << ", row " << r;
+    for (int r = 0; r < kScreenRows; ++r) ASSERT_EQ(model.Row(r), ScreenRowText(r)) << after << ", row " << r;
   };
   for (int i = 0; i < kScreenCells; ++i)
-    VideoMemory()[i] = Cell{static_cast<uint8_t>(i % 7 == 0 ? 0xC4 : 'a' + i % 26),
-                            static_cast<uint8_t>(1 + i % 15)};
+    VideoMemory()[i] = Cell{static_cast<uint8_t>(i % 7 == 0 ? 0xC4 : 'a' + i % 26), static_cast<uint8_t>(1 + i % 15)};
   same("the first paint");
   ScrollRect(1, 3, 80, 20, 2, 0x1E);
   same("a scroll up");
@@ -341,7 +360,7 @@ TEST_F(TerminalTest, LightBackgroundsAreReverseVideoOnAMonochromeTerminal) {
   Open(80, 25, "xterm-mono");
   EXPECT_EQ(VideoMode(), 7);
   for (int x = 0; x < 10; ++x) VideoCell(x, 5) = Cell{' ', 0x74};  // an empty input field
-  VideoCell(20, 5) = Cell{'Y', 0x1E};                               // text on blue
+  VideoCell(20, 5) = Cell{'Y', 0x1E};                              // text on blue
   pty_.Type("k");
   ReadKey();
   const std::string out = pty_.TakeOutput();
@@ -604,8 +623,7 @@ TEST_F(TerminalTest, WithoutAnAlternateScreenTheBannerComesBack) {
     const std::string out = pty_.TakeOutput();
     const size_t clear = out.find("\x1b[H\x1b[J");
     ASSERT_NE(clear, std::string::npos) << ::testing::PrintToString(out);
-    EXPECT_NE(out.find("KORVELT version  1.02\r\n", clear), std::string::npos)
-        << ::testing::PrintToString(out);
+    EXPECT_NE(out.find("KORVELT version  1.02\r\n", clear), std::string::npos) << ::testing::PrintToString(out);
     pty_.Close();
   }
 }
@@ -623,12 +641,11 @@ TEST_F(TerminalTest, BusyProgramIsSeenAFewTimesASecondWithoutAKeyWait) {
   int phase = 0;
   bool key = false;
   for (;;) {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     if (elapsed.count() >= 500) break;
     phase = static_cast<int>(elapsed.count() / 50 % 2);
-    for (int i = 0; i < 10; ++i)
-      VideoCell(i, 2) = Cell{static_cast<uint8_t>(texts[phase][i]), 0x07};
+    for (int i = 0; i < 10; ++i) VideoCell(i, 2) = Cell{static_cast<uint8_t>(texts[phase][i]), 0x07};
     for (int i = 0; i < 100; ++i, ++polls) key = key || KeyPressed();
   }
   EXPECT_FALSE(key);
@@ -657,8 +674,7 @@ TEST_F(TerminalTest, BusyProgramIsSeenAFewTimesASecondWithoutAKeyWait) {
   pty_.Type("z");
   bool seen = false;
   const auto typed = std::chrono::steady_clock::now();
-  while (!seen && std::chrono::steady_clock::now() - typed < std::chrono::seconds(2))
-    seen = KeyPressed();
+  while (!seen && std::chrono::steady_clock::now() - typed < std::chrono::seconds(2)) seen = KeyPressed();
   EXPECT_TRUE(seen);
   EXPECT_EQ(ReadKey(), 'z');
 }

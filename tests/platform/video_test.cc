@@ -22,8 +22,8 @@ TEST_F(VideoTest, SizesAreHeldBetweenThePcScreenAndWhatAWindowCoordinateNames) {
   struct Case {
     int cols, rows, want_cols, want_rows;
   } cases[] = {
-      {80, 25, 80, 25},   {132, 43, 132, 43}, {200, 60, 200, 60}, {79, 24, 80, 25},
-      {0, -3, 80, 25},    {254, 254, 254, 254}, {255, 300, 254, 254}, {81, 26, 81, 26},
+      {80, 25, 80, 25}, {132, 43, 132, 43},   {200, 60, 200, 60},   {79, 24, 80, 25},
+      {0, -3, 80, 25},  {254, 254, 254, 254}, {255, 300, 254, 254}, {81, 26, 81, 26},
   };
   for (const Case& c : cases) {
     SetScreenSize(c.cols, c.rows);

@@ -41,14 +41,10 @@ TEST_F(CellsTest, RunsAreClippedToTheScreenAtBothEnds) {
       const char* text;
       std::string written;
     } cases[] = {
-        {0, "AB", "0:A 1:B"},
-        {-2, "ABCD", "0:C 1:D"},
-        {-5, "ABC", ""},
-        {last - 1, "ABCD", std::to_string(last - 1) + ":A " + end + ":B"},
-        {last + 1, "AB", ""},
-        {cols - 1, "AB", std::to_string(cols - 1) + ":A " + std::to_string(cols) + ":B"},
-        {7, "", ""},
-        {-1000000, "AB", ""},
+        {0, "AB", "0:A 1:B"}, {-2, "ABCD", "0:C 1:D"},
+        {-5, "ABC", ""},      {last - 1, "ABCD", std::to_string(last - 1) + ":A " + end + ":B"},
+        {last + 1, "AB", ""}, {cols - 1, "AB", std::to_string(cols - 1) + ":A " + std::to_string(cols) + ":B"},
+        {7, "", ""},          {-1000000, "AB", ""},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(cols) + " columns, at " + std::to_string(c.at));
@@ -69,8 +65,7 @@ TEST_F(CellsTest, RunsAreClippedToTheScreenAtBothEnds) {
       SetAttrsAt(c.at, static_cast<int>(std::string(c.text).size()), 0x70);
       int attrs = 0;
       for (int i = 0; i < platform::ScreenCells(); ++i) attrs += platform::VideoMemory()[i].attr == 0x70;
-      EXPECT_EQ(attrs, static_cast<int>(std::count(c.written.begin(), c.written.end(), ':')))
-          << "attributes";
+      EXPECT_EQ(attrs, static_cast<int>(std::count(c.written.begin(), c.written.end(), ':'))) << "attributes";
     }
   }
   FillPattern();

@@ -31,8 +31,11 @@ struct Console {
 };
 
 Console Now() {
-  Console c{platform::CurrentWindow(), {}, base::Shared().RowColMode, GetColors(), platform::TextAttr(),
-            platform::CursorCol(), platform::CursorRow(), platform::CursorShape(), CursorVisibleFlag()};
+  Console c{platform::CurrentWindow(), {},
+            base::Shared().RowColMode, GetColors(),
+            platform::TextAttr(),      platform::CursorCol(),
+            platform::CursorRow(),     platform::CursorShape(),
+            CursorVisibleFlag()};
   SaveScreen(c.cells);
   return c;
 }
@@ -97,7 +100,7 @@ TEST_F(ConsoleGuardTest, GivesBackTheNamedPartsAndLeavesTheOthers) {
   struct Case {
     const char* name;
     unsigned parts;
-    unsigned as_before;  // parts that must be as before the guard
+    unsigned as_before;   // parts that must be as before the guard
     unsigned as_changed;  // parts that must keep the change made under it
   } cases[] = {
       // Giving the window back homes the cursor in it.
@@ -117,8 +120,7 @@ TEST_F(ConsoleGuardTest, GivesBackTheNamedPartsAndLeavesTheOthers) {
        Guard::kWindow | Guard::kScreen | Guard::kColours | Guard::kTextAttr | Guard::kCursorAt | Guard::kCursorShape,
        kEveryPart & ~Guard::kRowColMode, Guard::kRowColMode},
       {"browse", Guard::kWindow | Guard::kRowColMode | Guard::kColours | Guard::kCursorShape,
-       Guard::kWindow | Guard::kRowColMode | Guard::kColours | Guard::kCursorShape,
-       Guard::kScreen},
+       Guard::kWindow | Guard::kRowColMode | Guard::kColours | Guard::kCursorShape, Guard::kScreen},
       {"pick list", Guard::kWindow | Guard::kRowColMode | Guard::kCursorAt,
        Guard::kWindow | Guard::kRowColMode | Guard::kCursorAt,
        Guard::kScreen | Guard::kColours | Guard::kTextAttr | Guard::kCursorShape},

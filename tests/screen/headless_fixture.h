@@ -30,16 +30,13 @@ class HeadlessTest : public ::testing::Test {
   // drawing of the system produces by chance.
   static void FillPattern() {
     for (int i = 0; i < platform::ScreenCells(); ++i)
-      platform::VideoMemory()[i] =
-          platform::Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 13)};
+      platform::VideoMemory()[i] = platform::Cell{static_cast<uint8_t>('a' + i % 26), static_cast<uint8_t>(1 + i % 13)};
   }
 
   static platform::Cell CellAt(int col0, int row0) { return platform::VideoCell(col0, row0); }
 };
 
-inline bool SameCells(const platform::Cell& a, const platform::Cell& b) {
-  return a.ch == b.ch && a.attr == b.attr;
-}
+inline bool SameCells(const platform::Cell& a, const platform::Cell& b) { return a.ch == b.ch && a.attr == b.attr; }
 
 }  // namespace korvelt::testing
 

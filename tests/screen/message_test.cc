@@ -64,8 +64,7 @@ TEST_F(MessageTest, FatalErrorReportsAndHaltsWithTheNumberAsExitCode) {
         dup2(2, 1);
         FatalError(217, "Insufficient Memory for GET");
       },
-      ::testing::ExitedWithCode(217),
-      "^\aProgram halted.\nError # 217 Insufficient Memory for GET\n$");
+      ::testing::ExitedWithCode(217), "^\aProgram halted.\nError # 217 Insufficient Memory for GET\n$");
 }
 
 TEST_F(MessageTest, FatalErrorWritesOnTheConsoleAndRecordsTheCode) {
@@ -79,8 +78,7 @@ TEST_F(MessageTest, FatalErrorWritesOnTheConsoleAndRecordsTheCode) {
     code = base::Shared().ErrorCode;
     std::fprintf(stderr, "[%s] %d", console.c_str(), code);
   });
-  EXPECT_EXIT(FatalError(7, "Bad"), ::testing::ExitedWithCode(7),
-              "\\[Program halted.\\|Error #   7 Bad\\] 7");
+  EXPECT_EXIT(FatalError(7, "Bad"), ::testing::ExitedWithCode(7), "\\[Program halted.\\|Error #   7 Bad\\] 7");
 }
 
 TEST_F(MessageTest, BeepIsSilentWithCountZeroAndCountsTones) {

@@ -42,8 +42,7 @@ void TakeSnapshot() {
   g_snapshot.rows.clear();
   for (int r = 0; r < 25; ++r) g_snapshot.rows.push_back(platform::ScreenRowUtf8(r));
   g_snapshot.attrs.clear();
-  for (int i = 0; i < platform::kScreenCells; ++i)
-    g_snapshot.attrs.push_back(platform::VideoMemory()[i].attr);
+  for (int i = 0; i < platform::kScreenCells; ++i) g_snapshot.attrs.push_back(platform::VideoMemory()[i].attr);
   g_snapshot.cursor_shape = platform::CursorShape();
   const std::string after = g_after.empty() ? "{Esc}" : g_after;
   g_after = "{Esc}";
@@ -92,7 +91,12 @@ class PickListTest : public HeadlessTest {
     for (size_t i = 0; i < row.size();) {
       size_t len = 1;
       const auto b = static_cast<uint8_t>(row[i]);
-      if (b >= 0xF0) len = 4; else if (b >= 0xE0) len = 3; else if (b >= 0xC0) len = 2;
+      if (b >= 0xF0)
+        len = 4;
+      else if (b >= 0xE0)
+        len = 3;
+      else if (b >= 0xC0)
+        len = 2;
       if (col >= col0 && col < col0 + n) out += row.substr(i, len);
       i += len;
       ++col;
@@ -114,7 +118,7 @@ TEST_F(PickListTest, BoxOf17RowsWithTitleBarAndScrollMark) {
   EXPECT_EQ(Utf8Columns(g_snapshot.rows[4], 78, 1), "║");
   EXPECT_EQ(BarSlot(), 0);
   EXPECT_EQ(g_snapshot.attrs[5 * 80 + 60], 14 + 16);  // item 2 in the SAY colour
-  EXPECT_EQ(Mark(), "═↓");  // on the first item
+  EXPECT_EQ(Mark(), "═↓");                            // on the first item
   EXPECT_EQ(g_snapshot.cursor_shape, platform::cursor_shape::kHidden);
 }
 
@@ -188,13 +192,13 @@ TEST_F(PickListTest, HomeEndAndOtherExtendedKeys) {
 }
 
 TEST_F(PickListTest, FirstLetterSearchWithWrapAround) {
-  EXPECT_EQ(Run("W", "{Enter}"), 48);  // Washington
-  EXPECT_EQ(Run("WW", "{Enter}"), 49);  // West Virginia
-  EXPECT_EQ(Run("w", "{Enter}"), 48);  // lower case finds the upper-case names
+  EXPECT_EQ(Run("W", "{Enter}"), 48);      // Washington
+  EXPECT_EQ(Run("WW", "{Enter}"), 49);     // West Virginia
+  EXPECT_EQ(Run("w", "{Enter}"), 48);      // lower case finds the upper-case names
   EXPECT_EQ(Run("W", "{Enter}", 51), 48);  // from Wyoming: wraps to the top
-  EXPECT_EQ(Run("A", "{Enter}", 5), 1);  // wraps and finds the first item itself
-  EXPECT_EQ(Run("Z", "{Enter}", 5), 5);  // no match: back where it was
-  EXPECT_EQ(Run("P", "{Enter}"), 39);  // Pennsylvania before Puerto Rico
+  EXPECT_EQ(Run("A", "{Enter}", 5), 1);    // wraps and finds the first item itself
+  EXPECT_EQ(Run("Z", "{Enter}", 5), 5);    // no match: back where it was
+  EXPECT_EQ(Run("P", "{Enter}"), 39);      // Pennsylvania before Puerto Rico
   EXPECT_EQ(Slot(16), State(39));
 }
 
@@ -224,8 +228,7 @@ TEST_F(PickListTest, ExitKeysAndTheScreenGivenBack) {
   struct Case {
     const char* key;
     int32_t result;
-  } cases[] = {{"{Esc}", 0},     {"{Left}", -1},   {"{Right}", -2},
-               {"{Ctrl-S}", -1}, {"{Ctrl-D}", -2}, {"{Down}{Enter}", 2}};
+  } cases[] = {{"{Esc}", 0}, {"{Left}", -1}, {"{Right}", -2}, {"{Ctrl-S}", -1}, {"{Ctrl-D}", -2}, {"{Down}{Enter}", 2}};
   for (const Case& c : cases) {
     FillPattern();
     ScreenImage before;
@@ -295,7 +298,8 @@ TEST_F(PickListTest, SetPickWindowClamps) {
     int x1, y1, x2, y2, frame;
     int top, bottom, left, right, stored_frame;
   } cases[] = {
-      {60, 4, 79, 22, 2, 3, 21, 59, 78, 2}, {0, 5, 90, 3, 9, 2, 4, 0, 79, 1},
+      {60, 4, 79, 22, 2, 3, 21, 59, 78, 2},
+      {0, 5, 90, 3, 9, 2, 4, 0, 79, 1},
       {30, 10, 10, 20, 0, 9, 19, 9, 29, 0},
   };
   for (const Case& c : cases) {

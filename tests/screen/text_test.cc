@@ -34,16 +34,18 @@ TEST_F(TextTest, Trimming) {
 TEST_F(TextTest, UpperCharCodePagePairs) {
   struct Case {
     uint8_t in, out;
-  } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'}, {129, 154}, {130, 144},
-               {132, 142}, {134, 143}, {135, 128}, {145, 146}, {148, 153}, {164, 165},
-               {131, 131}, {225, 225}, {'{', '{'}};
-  for (const Case& c : cases)
-    EXPECT_EQ(static_cast<uint8_t>(UpperChar(static_cast<char>(c.in))), c.out) << int(c.in);
+  } cases[] = {{'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'}, {129, 154}, {130, 144}, {132, 142}, {134, 143},
+               {135, 128}, {145, 146}, {148, 153}, {164, 165}, {131, 131}, {225, 225}, {'{', '{'}};
+  for (const Case& c : cases) EXPECT_EQ(static_cast<uint8_t>(UpperChar(static_cast<char>(c.in))), c.out) << int(c.in);
 }
 
 TEST_F(TextTest, UpperCaseSharpSOnlyInLayout5) {
-  const std::string word = "stra\xE1" "e";
-  EXPECT_EQ(UpperCase(word), "STRA\xE1" "E");
+  const std::string word =
+      "stra\xE1"
+      "e";
+  EXPECT_EQ(UpperCase(word),
+            "STRA\xE1"
+            "E");
   Restart(5);
   EXPECT_EQ(UpperCase(word), "STRASSE");
   EXPECT_EQ(UpperCase(std::string(200, '\xE1')).size(), 255u);
@@ -54,9 +56,8 @@ TEST_F(TextTest, StrToIntTable) {
     const char* text;
     int16_t value;
   } cases[] = {
-      {"1,234", 1234}, {"  +12 34", 12},  {"99999", 32767}, {"-99999", -32768},
-      {"", 0},         {"abc", 0},        {"-", 0},         {"12-3", 0},
-      {"  -42xyz", -42}, {"+ 7", 7},      {"1.5", 1},       {"007", 7},
+      {"1,234", 1234}, {"  +12 34", 12}, {"99999", 32767},  {"-99999", -32768}, {"", 0},    {"abc", 0},
+      {"-", 0},        {"12-3", 0},      {"  -42xyz", -42}, {"+ 7", 7},         {"1.5", 1}, {"007", 7},
   };
   for (const Case& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << '"' << c.text << '"';
 }
@@ -72,9 +73,8 @@ TEST_F(TextTest, StrToRealTable) {
     const char* text;
     double value;
   } cases[] = {
-      {"12.", 12},       {".5", 0.5},     {"- .5", -0.5},    {"-.5", -0.5},  {"1,234.5", 1234.5},
-      {"  + 3.25", 3.25}, {"", 0},         {"-", 0},          {"1.2.3", 0},   {"12 34", 12},
-      {"7e3", 7},        {"-0012.50", -12.5}, {"3-4", 3},
+      {"12.", 12}, {".5", 0.5},  {"- .5", -0.5}, {"-.5", -0.5}, {"1,234.5", 1234.5}, {"  + 3.25", 3.25}, {"", 0},
+      {"-", 0},    {"1.2.3", 0}, {"12 34", 12},  {"7e3", 7},    {"-0012.50", -12.5}, {"3-4", 3},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(StrToReal(c.text), c.value) << '"' << c.text << '"';
 }

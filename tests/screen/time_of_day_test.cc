@@ -18,13 +18,13 @@ TEST_F(TimeOfDayTest, TimeStringTable) {
     uint8_t unit;
     const char* text;
   } cases[] = {
-      {0, kTicks, "00:00:00"},     {18, kTicks, "00:00:01"},   {1092, kTicks, "00:01:00"},
-      {1.5, kHours, "01:30:00"},   {-1, kTicks, "  :  :  "},   {-0.5, kHours, "  :  :  "},
-      {100, kHours, "100:00:0"},   {90.5, kMinutes, "01:30:30"}, {59.4, kSeconds, "00:00:59"},
-      {59.5, kSeconds, "00:01:00"}, {86399, kSeconds, "23:59:59"}, {1573030, kTicks, "23:59:59"}, {1573039, kTicks, "24:00:00"},
+      {0, kTicks, "00:00:00"},       {18, kTicks, "00:00:01"},      {1092, kTicks, "00:01:00"},
+      {1.5, kHours, "01:30:00"},     {-1, kTicks, "  :  :  "},      {-0.5, kHours, "  :  :  "},
+      {100, kHours, "100:00:0"},     {90.5, kMinutes, "01:30:30"},  {59.4, kSeconds, "00:00:59"},
+      {59.5, kSeconds, "00:01:00"},  {86399, kSeconds, "23:59:59"}, {1573030, kTicks, "23:59:59"},
+      {1573039, kTicks, "24:00:00"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TimeString(c.value, c.unit), c.text) << c.value << " unit " << int(c.unit);
+  for (const Case& c : cases) EXPECT_EQ(TimeString(c.value, c.unit), c.text) << c.value << " unit " << int(c.unit);
 }
 
 TEST_F(TimeOfDayTest, LastPartsAreKept) {

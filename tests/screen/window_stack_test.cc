@@ -82,11 +82,10 @@ TEST_F(WindowStackTest, EmptyStackShowsError218AndWaitsForOneWholeKey) {
   platform::SetTextAttr(0x1E);
   platform::PushScript("{F5}x");
   PopWindow();
-  EXPECT_EQ(platform::ScreenRowText(0),
-            "Error # 218 Empty Window Stack (PopWindow) Press any key...");
+  EXPECT_EQ(platform::ScreenRowText(0), "Error # 218 Empty Window Stack (PopWindow) Press any key...");
   EXPECT_EQ(platform::AttrAt(79, 0), 0x1E);  // the row cleared in the console colour
   EXPECT_EQ(platform::BellCount(), 1u);
-  EXPECT_EQ(platform::ReadKey(), 'x');  // both codes of F5 were taken
+  EXPECT_EQ(platform::ReadKey(), 'x');               // both codes of F5 were taken
   EXPECT_EQ(platform::CharAt(0, 1), 'a' + 80 % 26);  // the next row is as it was
 }
 
@@ -96,8 +95,7 @@ TEST_F(WindowStackTest, NoMemoryForTheNodeShowsError217) {
   PushWindow(1, 1, 10, 10);
   platform::FailAllocationsAfter(-1);
   EXPECT_EQ(WindowDepth(), 0u);
-  EXPECT_EQ(platform::ScreenRowText(0),
-            "Error # 217 Insufficient Memory (PushWindow) Press any key...");
+  EXPECT_EQ(platform::ScreenRowText(0), "Error # 217 Insufficient Memory (PushWindow) Press any key...");
 }
 
 TEST_F(WindowStackTest, NoMemoryForTheCellsPushesNothingAndSaysNothing) {

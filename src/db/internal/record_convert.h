@@ -25,8 +25,7 @@ void PlainRecordToBuffer(const WorkArea& area, const uint8_t* image, uint8_t* bu
 
 // The same for the fields numbered (0-based) in fields[0 .. count - 1]
 // alone, without the flag: the fields the plan leaves to the plain rules.
-void FieldsToBuffer(const WorkArea& area, const uint8_t* image, uint8_t* buffer, const uint16_t* fields,
-                    size_t count);
+void FieldsToBuffer(const WorkArea& area, const uint8_t* image, uint8_t* buffer, const uint16_t* fields, size_t count);
 
 // Caller's buffer -> RecBuf (before each write of a whole record). A length
 // byte larger than its slot allows is taken as the slot's capacity. The

@@ -95,7 +95,7 @@ struct ReadAhead {
   int32_t capacity = 0;  // records
   int32_t first = 0;     // number of the first record held; 0 = empty
   int32_t count = 0;
-  int32_t last = 0;      // record read last; 0 = none
+  int32_t last = 0;  // record read last; 0 = none
   OutOfSequence cache;
 };
 
