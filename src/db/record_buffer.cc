@@ -94,9 +94,4 @@ void* FieldAddress(int n) {
   return static_cast<uint8_t*>(a.UserBuf) + a.Slots[n - 1].slot;
 }
 
-bool Deleted() {
-  const auto* u = static_cast<const uint8_t*>(CurrentWorkArea().UserBuf);
-  return u != nullptr && u[0] != 0;
-}
-
 }  // namespace korvelt::db

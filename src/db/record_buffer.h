@@ -53,8 +53,12 @@ uint8_t FieldDec(int field_num);
 void* FieldAddress(int field_num);
 
 // Whether the caller's buffer shows the current record marked deleted (its
-// first byte); false when the workarea is not in use (no error).
-bool Deleted();
+// first byte); false when the workarea is not in use (no error). Inline:
+// BROWSE asks for every row and cell it draws.
+inline bool Deleted() {
+  const auto* u = static_cast<const uint8_t*>(Db().WorkAreas[base::Shared().CurrentArea - 1].UserBuf);
+  return u != nullptr && u[0] != 0;
+}
 
 }  // namespace korvelt::db
 
