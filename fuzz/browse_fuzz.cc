@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "fuzz_dir.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/screen.h"
@@ -231,19 +232,11 @@ void CheckFile() {
   db::CLOSEALL();
 }
 
-void EnterDirectory() {
-  static bool done = false;
-  if (done) return;
-  char tmpl[] = "/tmp/korvelt-browse-fuzz-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) std::abort();
-  done = true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  EnterDirectory();
+  fuzz::EnterScratchDirectoryOnce("browse");
   platform::StartHeadless();
   platform::ClearExitProcs();
   platform::SetFakeClock({2024, 3, 15}, 36000.0);

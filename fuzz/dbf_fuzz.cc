@@ -17,25 +17,15 @@
 #include "db/db.h"
 #include "platform/file.h"
 #include "platform/headless.h"
+#include "fuzz_dir.h"
 
 using namespace korvelt;
 
 namespace {
 
 void StartOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  char dir[] = "/tmp/korvelt-dbf-fuzz-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  fuzz::EnterScratchDirectoryOnce("dbf");
   platform::StartHeadless();
-}
-
-void WriteFile(const char* name, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(name, "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
 }
 
 // The caller's buffer size the file asks for, or 0 when it does not open.
@@ -57,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Written in lower case, opened by its upper-case name, as files of other
   // programs are.
-  WriteFile("fuzz.dbf", data, size);
+  fuzz::WriteWholeFile("fuzz.dbf", data, size);
   const uint16_t buffer_size = BufferSizeOf("fuzz.dbf");
   std::vector<uint8_t> buffer(buffer_size ? buffer_size : 1);
 

@@ -17,6 +17,7 @@
 #include "index/index.h"
 #include "platform/exit.h"
 #include "platform/headless.h"
+#include "fuzz_dir.h"
 
 using namespace korvelt;
 
@@ -52,19 +53,8 @@ std::string Key() {
 }
 
 void StartOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  char dir[] = "/tmp/korvelt-index-fuzz-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  fuzz::EnterScratchDirectoryOnce("index");
   platform::StartHeadless();
-}
-
-void WriteFile(const char* name, const void* data, size_t size) {
-  FILE* f = std::fopen(name, "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
 }
 
 }  // namespace
@@ -82,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   key_len = size > 10 && data[10] <= 100 ? data[10] : 3;
 
   static const std::string dbf = Dbf();
-  WriteFile("FUZZ.DBF", dbf.data(), dbf.size());
-  WriteFile("FUZZ.IND", data, size);
+  fuzz::WriteWholeFile("FUZZ.DBF", dbf.data(), dbf.size());
+  fuzz::WriteWholeFile("FUZZ.IND", data, size);
   db::USE("FUZZ", buffer, sizeof buffer);
   if (s.ErrorCode != 0) std::abort();  // the database itself is fine
   index::SetIndex(Key, "FUZZ.IND", 1);

@@ -14,6 +14,7 @@
 #include "db/db.h"
 #include "platform/code_page.h"
 #include "platform/headless.h"
+#include "fuzz_dir.h"
 #include "table_export.h"
 
 using namespace korvelt;
@@ -21,11 +22,7 @@ using namespace korvelt;
 namespace {
 
 void StartOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  char dir[] = "/tmp/korvelt-table-fuzz-XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  fuzz::EnterScratchDirectoryOnce("table");
   platform::StartHeadless();
 }
 
